@@ -1,0 +1,69 @@
+#pragma once
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace blw {
+
+// The background picture of a page. It keeps the stored value exactly as
+// it was loaded or made: one length byte N, the format tag of N ASCII
+// characters ("TJPEGImage", "TBitmap", "TPngImage", "TIcon", "TMetafile",
+// ...) and the image's own data. Writing the definition again gives the
+// same bytes, so a JPEG is never recompressed. JPEG, Windows bitmap, PNG and
+// icon pictures are decoded for display on first use; a metafile, an
+// unknown tag or data that does not decode keep their bytes but show no
+// picture.
+//
+// A value type: copying copies the picture (the bytes are shared until one
+// copy changes).
+class TPicture {
+public:
+    enum Kind { pkNone, pkJpeg, pkBitmap, pkPng, pkIcon, pkMetafile, pkUnknown };
+
+    TPicture() = default;
+
+    // A JPEG file (JFIF), kept as it is.
+    static TPicture FromJpeg(const QByteArray& jpegFile);
+    // A Windows bitmap file (with its file header), kept as it is.
+    static TPicture FromBitmap(const QByteArray& bmpFile);
+    // An image file of any of the supported kinds, recognised by its first
+    // bytes: JPEG, BMP, PNG, icon, metafile (WMF/EMF). Throws nvx::Exception
+    // "Das Bildformat wird nicht unterstützt." for anything else.
+    static TPicture FromFileData(const QByteArray& fileData);
+    // Reads a picture file. Throws nvx::Exception when it cannot be read or
+    // is of no supported kind.
+    static TPicture LoadFromFile(const QString& fileName);
+    // Compresses an image as JPEG at the given quality (0..100).
+    static TPicture FromImageAsJpeg(const QImage& image, int quality);
+
+    bool IsEmpty() const { return m_data.isEmpty(); }
+    void Clear();
+
+    // The stored value (what Picture.Data holds): length byte, tag, data.
+    const QByteArray& Data() const { return m_data; }
+    // Takes a stored value as it is; it is not checked or decoded here.
+    void SetData(const QByteArray& data);
+
+    // The format tag, empty when the value holds none.
+    QByteArray FormatTag() const;
+    Kind kind() const;
+    // The image file inside the value (for JPEG and bitmap without the
+    // 4-byte length in front); empty when the value holds no image file.
+    QByteArray FileData() const;
+
+    // The decoded picture for display; a null image when there is nothing
+    // to show.
+    QImage Image() const;
+    bool CanShow() const { return !Image().isNull(); }
+
+    bool operator==(const TPicture& other) const { return m_data == other.m_data; }
+
+private:
+    static TPicture Make(const QByteArray& tag, const QByteArray& payload);
+
+    QByteArray m_data;
+    mutable QImage m_image;
+    mutable bool m_decoded = false;
+};
+
+} // namespace blw
