@@ -1,0 +1,104 @@
+#include "instanceguard.h"
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QFileInfo>
+
+namespace {
+
+QString runtimeFolder()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace
+
+QString TInstanceGuard::LockName(const QString& executablePath)
+{
+    QString name = QFileInfo(executablePath).fileName();
+    const int dot = name.indexOf('.');
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+TInstanceGuard::TInstanceGuard(const QString& lockName) : m_name(lockName)
+{
+}
+
+TInstanceGuard::~TInstanceGuard()
+{
+    if (m_server)
+        m_server->close();
+}
+
+QString TInstanceGuard::lockFilePath() const
+{
+    return runtimeFolder() + '/' + m_name + ".lock";
+}
+
+QString TInstanceGuard::socketPath() const
+{
+    return runtimeFolder() + '/' + m_name + ".socket";
+}
+
+bool TInstanceGuard::acquire()
+{
+    m_lock = std::make_unique<QLockFile>(lockFilePath());
+    // The lock is held for the whole run: never stale by age, only when its
+    // process is gone.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0))
+        return true;
+    if (m_lock->error() == QLockFile::LockFailedError) {
+        m_lock.reset();
+        return false;
+    }
+    // The lock file cannot be written at all: let the start go on.
+    return true;
+}
+
+bool TInstanceGuard::askFirstToRaise(int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write("raise\n");
+    const bool ok = socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    return ok;
+}
+
+void TInstanceGuard::listen(std::function<void()> onRaise, std::function<void(const QString&)> onMessage)
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(socketPath());
+    if (!m_server->listen(socketPath()))
+        return;
+    connect(m_server, &QLocalServer::newConnection, this, [this, onRaise, onMessage] {
+        while (QLocalSocket* s = m_server->nextPendingConnection()) {
+            connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            connect(s, &QLocalSocket::readyRead, s, [s, onRaise, onMessage] {
+                while (s->canReadLine()) {
+                    const QString line = QString::fromUtf8(s->readLine()).trimmed();
+                    if (line == "raise") {
+                        if (onRaise)
+                            onRaise();
+                    } else if (onMessage) {
+                        onMessage(line);
+                    }
+                }
+            });
+        }
+    });
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLockFile;
+class QLocalServer;
+
+// One running instance per lock name: a lock file and a local socket of
+// that name in the user's runtime folder. A second start asks the first,
+// through the socket, to raise its main window, and ends.
+class TInstanceGuard : public QObject {
+    Q_OBJECT
+public:
+    // The lock name: the executable's file name without its folder, cut at
+    // its first ".", the first character unchanged, the rest in lower case.
+    static QString LockName(const QString& executablePath);
+
+    explicit TInstanceGuard(const QString& lockName);
+    ~TInstanceGuard() override;
+
+    // Takes the lock; false when another running instance holds it. A lock
+    // left by a crashed instance is taken over. Works before the application
+    // object exists.
+    bool acquire();
+    // Second instance: asks the first to raise its main window; returns
+    // whether the request was delivered (waits at most timeoutMs).
+    bool askFirstToRaise(int timeoutMs = 1000);
+    // First instance, once the application object exists: serve requests of
+    // later starts. "raise" calls onRaise; any other line goes to onMessage.
+    void listen(std::function<void()> onRaise, std::function<void(const QString&)> onMessage = {});
+
+    QString lockFilePath() const;
+    QString socketPath() const;
+
+private:
+    QString m_name;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+};

@@ -1,0 +1,237 @@
+#include "dialogservice.h"
+#include "application.h"
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+
+namespace nvx {
+
+namespace {
+
+DialogResponder* g_responder = nullptr;
+
+constexpr TMsgDlgBtn kAllButtons[] = {
+    TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel,
+    TMsgDlgBtn::mbAbort, TMsgDlgBtn::mbRetry, TMsgDlgBtn::mbIgnore, TMsgDlgBtn::mbAll,
+    TMsgDlgBtn::mbNoToAll, TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbHelp};
+
+QMessageBox::Icon iconOf(TMsgDlgType t)
+{
+    switch (t) {
+    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+    case TMsgDlgType::mtError: return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation: return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    case TMsgDlgType::mtCustom: return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Result when the box is closed without a button: the cancel button's.
+int closeResult(TMsgDlgButtons buttons)
+{
+    if (buttons.contains(TMsgDlgBtn::mbCancel))
+        return mrCancel;
+    if (buttons.contains(TMsgDlgBtn::mbNo))
+        return mrNo;
+    if (buttons.contains(TMsgDlgBtn::mbOK))
+        return mrOk;
+    return mrCancel;
+}
+
+// Converts a filter in the program's "Text|*.a;*.b|..." form to Qt's form;
+// Qt's own form passes unchanged.
+QString qtFilter(const QString& filter)
+{
+    if (!filter.contains('|'))
+        return filter;
+    const QStringList parts = filter.split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString pats = parts[i + 1];
+        pats.replace(';', ' ');
+        pats = pats.simplified();
+        if (pats == "*.*")
+            pats = "*";
+        out << QStringLiteral("%1 (%2)").arg(parts[i], pats);
+    }
+    return out.join(";;");
+}
+
+} // namespace
+
+int ModalResultOf(TMsgDlgBtn b)
+{
+    static const int results[] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll, mrNoToAll, mrYesToAll, 0};
+    return results[int(b)];
+}
+
+QString ButtonCaption(TMsgDlgBtn b)
+{
+    static const char* const captions[] = {"&Ja", "&Nein", "OK", "Abbrechen", "&Abbrechen", "&Wiederholen",
+                                           "&Ignorieren", "&Alle", "&Alle Nein", "A&lle Ja", "&Hilfe"};
+    return QString::fromUtf8(captions[int(b)]);
+}
+
+QString StandardCaption(TMsgDlgType t)
+{
+    switch (t) {
+    case TMsgDlgType::mtWarning: return QStringLiteral("Warnung");
+    case TMsgDlgType::mtError: return QStringLiteral("Fehler");
+    case TMsgDlgType::mtInformation: return QStringLiteral("Informationen");
+    case TMsgDlgType::mtConfirmation: return QStringLiteral("Bestätigen");
+    case TMsgDlgType::mtCustom: return TApplication::Title();
+    }
+    return {};
+}
+
+QString StripAccelerators(QString text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&')
+                out += '&', ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+void DialogService::setResponder(DialogResponder* responder)
+{
+    g_responder = responder;
+}
+
+DialogResponder* DialogService::responder()
+{
+    return g_responder;
+}
+
+int DialogService::showMessage(TMsgDlgType type, const QString& caption, const QString& text,
+                               TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
+{
+    DialogRequest req;
+    req.kind = DialogRequest::Message;
+    req.type = type;
+    req.caption = caption;
+    req.text = text;
+    for (TMsgDlgBtn b : kAllButtons)
+        if (buttons.contains(b))
+            req.buttons << ButtonCaption(b);
+    if (g_responder)
+        return g_responder->respond(req).result;
+
+    QMessageBox box(iconOf(type), caption, QString(text).replace('\r', '\n'), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QAbstractButton* escape = nullptr;
+    const int cancelResult = closeResult(buttons);
+    for (TMsgDlgBtn b : kAllButtons) {
+        if (!buttons.contains(b))
+            continue;
+        QPushButton* pb = box.addButton(ButtonCaption(b), QMessageBox::ActionRole);
+        pb->setProperty("modalResult", ModalResultOf(b));
+        if (b == defaultButton)
+            box.setDefaultButton(pb);
+        if (ModalResultOf(b) == cancelResult)
+            escape = pb;
+    }
+    box.setEscapeButton(escape);
+    box.exec();
+    if (QAbstractButton* clicked = box.clickedButton())
+        return clicked->property("modalResult").toInt();
+    return cancelResult;
+}
+
+int DialogService::execDialog(QDialog* dialog, DialogRequest request)
+{
+    request.kind = DialogRequest::Window;
+    request.dialog = dialog;
+    if (request.caption.isEmpty())
+        request.caption = dialog->windowTitle();
+    if (g_responder)
+        return g_responder->respond(request).result;
+    return dialog->exec();
+}
+
+QString DialogService::getOpenFileName(QWidget* parent, const QString& caption, const QString& proposedFile,
+                                       const QString& filter, const QString& defaultSuffix)
+{
+    DialogRequest req;
+    req.kind = DialogRequest::OpenFile;
+    req.caption = caption;
+    req.proposedFile = proposedFile;
+    req.filter = filter;
+    req.defaultSuffix = defaultSuffix;
+    if (g_responder)
+        return g_responder->respond(req).fileName;
+    QFileDialog dlg(parent, caption, proposedFile, qtFilter(filter));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setDefaultSuffix(defaultSuffix);
+    if (!proposedFile.isEmpty())
+        dlg.selectFile(proposedFile);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().first();
+}
+
+QString DialogService::getSaveFileName(QWidget* parent, const QString& caption, const QString& proposedFile,
+                                       const QString& filter, const QString& defaultSuffix)
+{
+    DialogRequest req;
+    req.kind = DialogRequest::SaveFile;
+    req.caption = caption;
+    req.proposedFile = proposedFile;
+    req.filter = filter;
+    req.defaultSuffix = defaultSuffix;
+    if (g_responder)
+        return g_responder->respond(req).fileName;
+    QFileDialog dlg(parent, caption, proposedFile, qtFilter(filter));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(defaultSuffix);
+    if (!proposedFile.isEmpty())
+        dlg.selectFile(proposedFile);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().first();
+}
+
+std::optional<QFont> DialogService::getFont(QWidget* parent, const QFont& initial, const QString& caption)
+{
+    DialogRequest req;
+    req.kind = DialogRequest::Font;
+    req.caption = caption;
+    req.font = initial;
+    if (g_responder) {
+        DialogAnswer a = g_responder->respond(req);
+        if (a.result == 0)
+            return std::nullopt;
+        return a.font;
+    }
+    bool ok = false;
+    QFont f = QFontDialog::getFont(&ok, initial, parent, caption);
+    if (!ok)
+        return std::nullopt;
+    return f;
+}
+
+bool DialogService::execPrintDialog(QPrinter* printer, QWidget* parent)
+{
+    DialogRequest req;
+    req.kind = DialogRequest::Print;
+    req.caption = QStringLiteral("Drucken");
+    req.printer = printer;
+    if (g_responder)
+        return g_responder->respond(req).result != 0;
+    QPrintDialog dlg(printer, parent);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+} // namespace nvx

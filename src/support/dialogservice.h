@@ -1,0 +1,103 @@
+#pragma once
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QDialog;
+class QWidget;
+class QPrinter;
+
+namespace nvx {
+
+// Message types and standard buttons of the message dialogs, in their fixed
+// order.
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+
+class TMsgDlgButtons {
+public:
+    TMsgDlgButtons() = default;
+    TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> list) { for (auto b : list) *this << b; }
+    TMsgDlgButtons& operator<<(TMsgDlgBtn b) { m_bits |= 1u << int(b); return *this; }
+    void remove(TMsgDlgBtn b) { m_bits &= ~(1u << int(b)); }
+    bool contains(TMsgDlgBtn b) const { return m_bits & (1u << int(b)); }
+    bool isEmpty() const { return m_bits == 0; }
+    bool operator==(const TMsgDlgButtons&) const = default;
+
+private:
+    unsigned m_bits = 0;
+};
+
+// Modal results.
+enum TModalResult : int {
+    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+    mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10
+};
+
+int ModalResultOf(TMsgDlgBtn b);          // 6, 7, 1, 2, 3, 4, 5, 8, 9, 10, 0
+QString ButtonCaption(TMsgDlgBtn b);      // "&Ja", "&Nein", "OK", ...
+QString StandardCaption(TMsgDlgType t);   // "Warnung", "Fehler", ...; custom: application title
+QString StripAccelerators(QString text);  // "&Ja" -> "Ja", "&&" -> "&"
+
+// What a modal window asked of the user. Tests see exactly this.
+struct DialogRequest {
+    enum Kind { Message, Window, OpenFile, SaveFile, Font, Print };
+    Kind kind = Message;
+    TMsgDlgType type = TMsgDlgType::mtInformation;
+    QString caption;
+    QString text;
+    QString details;              // ShowErrorDetails
+    QStringList buttons;          // button captions as shown, accelerators kept
+    QDialog* dialog = nullptr;    // Window: the dialog to drive
+    QString proposedFile;         // OpenFile/SaveFile
+    QString filter;
+    QString defaultSuffix;
+    QFont font;                   // Font: the initial font
+    QPrinter* printer = nullptr;  // Print
+};
+
+// The answer: the modal result (or QDialog::DialogCode for windows), and
+// the chosen file or font.
+struct DialogAnswer {
+    int result = 0;
+    QString fileName;
+    QFont font;
+};
+
+// Answers in place of the user; set by tests.
+class DialogResponder {
+public:
+    virtual ~DialogResponder() = default;
+    virtual DialogAnswer respond(const DialogRequest& request) = 0;
+};
+
+// Every message box, question, file, font and print dialog and every modal
+// window of the program goes through here. Without a responder the real
+// dialog runs modally; with one, the responder answers (and may drive the
+// dialog of a Window request without a nested event loop).
+class DialogService {
+public:
+    static void setResponder(DialogResponder* responder);
+    static DialogResponder* responder();
+
+    // A standard message box; returns the modal result of the button pressed
+    // (closing the box gives the cancel button's result).
+    static int showMessage(TMsgDlgType type, const QString& caption, const QString& text,
+                           TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);
+
+    // Runs a modal window; returns its result code. request.dialog is set here.
+    static int execDialog(QDialog* dialog, DialogRequest request = {});
+
+    // File dialogs: empty when cancelled. filter in Qt form ("Bilder (*.jpg *.png);;Alle Dateien (*)").
+    static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& proposedFile,
+                                   const QString& filter, const QString& defaultSuffix = {});
+    static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& proposedFile,
+                                   const QString& filter, const QString& defaultSuffix = {});
+    static std::optional<QFont> getFont(QWidget* parent, const QFont& initial, const QString& caption = {});
+    // The print dialog on printer; true when the user chose to print.
+    static bool execPrintDialog(QPrinter* printer, QWidget* parent);
+};
+
+} // namespace nvx

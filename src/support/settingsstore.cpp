@@ -1,0 +1,206 @@
+#include "settingsstore.h"
+#include "application.h"
+#include "exception.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QtEndian>
+#include <cstring>
+
+namespace nvx {
+
+namespace {
+
+const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString storePath()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("NVX-Software"),
+                     QStringLiteral("Blattwerk"))
+        .fileName();
+}
+
+[[noreturn]] void wrongType(const QString& name)
+{
+    throw EConvertError(QStringLiteral("Ungültiger Datentyp für '%1'").arg(name));
+}
+
+} // namespace
+
+TSettingsStore::TSettingsStore(Mode mode) : m_mode(mode)
+{
+    const QString path = storePath();
+    if (mode == ReadOnly) {
+        QFileInfo fi(path);
+        m_open = fi.isFile() && fi.isReadable();
+    } else {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (!f.exists()) {
+            // Made for its owner only before anything is written into it.
+            if (f.open(QIODevice::WriteOnly, kOwnerOnly))
+                f.close();
+        }
+        m_open = QFileInfo(path).isWritable();
+    }
+    if (m_open)
+        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+TSettingsStore::~TSettingsStore()
+{
+    if (m_open && m_mode == ReadWrite)
+        flush();
+}
+
+bool TSettingsStore::isOpen() const
+{
+    return m_open;
+}
+
+QString TSettingsStore::fileName() const
+{
+    return storePath();
+}
+
+bool TSettingsStore::valueExists(const QString& name) const
+{
+    return m_open && m_settings->contains(name);
+}
+
+std::optional<QString> TSettingsStore::readString(const QString& name) const
+{
+    if (!valueExists(name))
+        return std::nullopt;
+    const QVariant v = m_settings->value(name);
+    if (v.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::QStringList)
+        wrongType(name);
+    return v.toString();
+}
+
+std::optional<qint32> TSettingsStore::readInteger(const QString& name) const
+{
+    if (!valueExists(name))
+        return std::nullopt;
+    const QVariant v = m_settings->value(name);
+    if (v.typeId() == QMetaType::Int)
+        return v.toInt();
+    if (v.typeId() != QMetaType::QString)
+        wrongType(name);
+    bool ok = false;
+    const qint32 i = v.toString().trimmed().toInt(&ok);
+    if (!ok)
+        wrongType(name);
+    return i;
+}
+
+std::optional<bool> TSettingsStore::readBool(const QString& name) const
+{
+    const auto i = readInteger(name);
+    if (!i)
+        return std::nullopt;
+    return *i != 0;
+}
+
+std::optional<double> TSettingsStore::readBinaryDouble(const QString& name) const
+{
+    if (!valueExists(name))
+        return std::nullopt;
+    const QVariant v = m_settings->value(name);
+    if (v.typeId() != QMetaType::QByteArray)
+        wrongType(name);
+    const QByteArray b = v.toByteArray();
+    if (b.size() != 8)
+        wrongType(name);
+    const quint64 bits = qFromLittleEndian<quint64>(b.constData());
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+void TSettingsStore::writeString(const QString& name, const QString& value)
+{
+    if (m_open)
+        m_settings->setValue(name, value);
+}
+
+void TSettingsStore::writeInteger(const QString& name, qint32 value)
+{
+    if (m_open)
+        m_settings->setValue(name, value);
+}
+
+void TSettingsStore::writeBool(const QString& name, bool value)
+{
+    writeInteger(name, value ? 1 : 0);
+}
+
+void TSettingsStore::writeBinaryDouble(const QString& name, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, 8);
+    QByteArray b(8, '\0');
+    qToLittleEndian(bits, b.data());
+    if (m_open)
+        m_settings->setValue(name, b);
+}
+
+void TSettingsStore::flush()
+{
+    if (!m_open)
+        return;
+    m_settings->sync();
+    QFile::setPermissions(storePath(), kOwnerOnly);
+}
+
+bool ReadSettings(TBlattwerkSettings& s,
+                  const std::function<void(const std::optional<QString>& database)>& openDatabase)
+{
+    TSettingsStore store(TSettingsStore::ReadOnly);
+    if (!store.isOpen())
+        return false;
+    HandleExceptions([&] {
+        if (auto v = store.readString(QStringLiteral("DatabaseUser")))
+            s.DatabaseUser = *v;
+        if (auto v = store.readString(QStringLiteral("DatabasePassword")))
+            s.DatabasePassword = *v;
+    });
+    std::optional<QString> database;
+    HandleExceptions([&] { database = store.readString(QStringLiteral("Database")); });
+    openDatabase(database);
+    HandleExceptions([&] {
+        if (auto v = store.readBool(QStringLiteral("CheckForUpdates")))
+            s.CheckForUpdates = *v;
+        if (auto v = store.readBinaryDouble(QStringLiteral("LastUpdateCheck")))
+            s.LastUpdateCheck = *v;
+        if (auto v = store.readBool(QStringLiteral("EnterAsTab")))
+            s.EnterAsTab = *v;
+        if (auto v = store.readBool(QStringLiteral("ShowFillOutTable")))
+            s.ShowFillOutTable = *v;
+        if (auto v = store.readInteger(QStringLiteral("DesignerRaster")))
+            s.DesignerRaster = *v;
+        if (auto v = store.readInteger(QStringLiteral("DesignerImageCompression")))
+            s.DesignerImageCompression = *v;
+    });
+    return true;
+}
+
+void WriteSettings(const TBlattwerkSettings& s)
+{
+    TSettingsStore store(TSettingsStore::ReadWrite);
+    if (!store.isOpen())
+        return;
+    store.writeString(QStringLiteral("Database"), s.Database);
+    store.writeBool(QStringLiteral("CheckForUpdates"), s.CheckForUpdates);
+    store.writeBinaryDouble(QStringLiteral("LastUpdateCheck"), s.LastUpdateCheck);
+    store.writeBool(QStringLiteral("EnterAsTab"), s.EnterAsTab);
+    store.writeBool(QStringLiteral("ShowFillOutTable"), s.ShowFillOutTable);
+    store.writeInteger(QStringLiteral("DesignerRaster"), s.DesignerRaster);
+    store.writeInteger(QStringLiteral("DesignerImageCompression"), s.DesignerImageCompression);
+    store.writeString(QStringLiteral("DatabaseUser"), s.DatabaseUser);
+    store.writeString(QStringLiteral("DatabasePassword"), s.DatabasePassword);
+    store.flush();
+}
+
+} // namespace nvx
