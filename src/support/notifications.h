@@ -1,0 +1,22 @@
+#pragma once
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace nvx {
+
+// The refresh notification: posted to the application after every
+// successful save; the main window reloads its overview tree on it.
+constexpr QEvent::Type WM_REFRESH = QEvent::Type(1026);
+// The update notice of the download program (reaches the running instance
+// through its local socket).
+constexpr QEvent::Type WM_UPDATENOTICE = QEvent::Type(2024);
+
+// Posts the refresh notification to the application (not sent: the reload
+// runs after the saving window's handler has returned).
+inline void PostRefreshNotification()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QCoreApplication::postEvent(app, new QEvent(WM_REFRESH));
+}
+
+} // namespace nvx
