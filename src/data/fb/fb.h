@@ -135,10 +135,11 @@ public:
     Firebird::IAttachment* handle() const;
     static Firebird::IMaster* master();
 
+    struct Impl;  // private to the access layer
+
 private:
     friend class Transaction;
     friend class Statement;
-    struct Impl;
     std::unique_ptr<Impl> d;
 };
 
@@ -172,10 +173,12 @@ public:
 
     Firebird::ITransaction* handle() const;
 
+    struct Impl;  // private to the access layer
+
 private:
     friend class Statement;
     friend class Database;
-    struct Impl;
+    void closeCursors() noexcept;
     std::unique_ptr<Impl> d;
 };
 
@@ -273,10 +276,11 @@ public:
     QString blobText(int index) const;
     QString blobText(const QString& name) const;
 
+    struct Impl;  // private to the access layer
+
 private:
     friend class Transaction;
     friend class Database;
-    struct Impl;
     std::unique_ptr<Impl> d;
 };
 

@@ -1,0 +1,185 @@
+// Attachment to one database: attach, create, detach, database information.
+
+#include "data/fb/fbinternal.h"
+
+#include "support/win1252.h"
+
+using namespace fb::detail;
+
+namespace fb {
+
+Database::Database() : d(std::make_unique<Impl>()) {}
+
+Database::~Database()
+{
+    detach();
+    for (Transaction* tr : std::as_const(d->transactions))
+        tr->d->db = nullptr;
+    for (Statement* st : std::as_const(d->statements))
+        st->d->db = nullptr;
+}
+
+QString Database::databaseName() const { return d->name; }
+void Database::setDatabaseName(const QString& name) { d->name = name; }
+const ConnectParams& Database::params() const { return d->params; }
+void Database::setParams(const ConnectParams& params) { d->params = params; }
+int Database::dialect() const { return d->params.dialect; }
+bool Database::isConnected() const { return d->att != nullptr; }
+Firebird::IAttachment* Database::handle() const { return d->att; }
+Firebird::IMaster* Database::master() { return detail::master(); }
+Transaction* Database::defaultTransaction() const { return d->defaultTransaction; }
+void Database::setDefaultTransaction(Transaction* tr) { d->defaultTransaction = tr; }
+
+void Database::attach(const QString& name, const ConnectParams& params)
+{
+    d->name = name;
+    d->params = params;
+    attach();
+}
+
+void Database::attach()
+{
+    if (d->att)
+        raiseUsage(QStringLiteral("Die Datenbankverbindung ist bereits geöffnet."));
+    // User, password and character set are checked before anything is sent.
+    const QByteArray user = nvx::ToWin1252(d->params.user);
+    const QByteArray password = nvx::ToWin1252(d->params.password);
+    const QByteArray charset = d->params.charset.toLatin1();
+    // The file system takes UTF-8 names.
+    const QByteArray path = d->name.toUtf8();
+
+    Status* st = status();
+    Firebird::IXpbBuilder* dpb = util()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    check(st);
+    struct Dispose {
+        Firebird::IXpbBuilder* b;
+        ~Dispose() { b->dispose(); }
+    } guard{dpb};
+    dpb->insertInt(st, isc_dpb_utf8_filename, 0);
+    if (!user.isEmpty())
+        dpb->insertString(st, isc_dpb_user_name, user.constData());
+    if (!password.isEmpty())
+        dpb->insertString(st, isc_dpb_password, password.constData());
+    if (!charset.isEmpty())
+        dpb->insertString(st, isc_dpb_lc_ctype, charset.constData());
+    dpb->insertInt(st, isc_dpb_sql_dialect, d->params.dialect);
+    check(st);
+
+    Firebird::IProvider* prov = master()->getDispatcher();
+    Firebird::IAttachment* att =
+        prov->attachDatabase(st, path.constData(), dpb->getBufferLength(st), dpb->getBuffer(st));
+    prov->release();
+    check(st);
+    d->att = att;
+}
+
+void Database::executeCreateDatabase(const QString& statement, int dialect)
+{
+    if (d->att)
+        raiseUsage(QStringLiteral("Die Datenbankverbindung ist bereits geöffnet."));
+    // The statement names a file: paths are UTF-8 on this system. User and
+    // password must still be Windows-1252 texts.
+    nvx::ToWin1252(statement);
+    const QByteArray text = statement.toUtf8();
+    Status* st = status();
+    FB_BOOLEAN isCreate = FB_FALSE;
+    Firebird::IAttachment* att = util()->executeCreateDatabase(
+        st, static_cast<unsigned>(text.size()), text.constData(), static_cast<unsigned>(dialect), &isCreate);
+    check(st);
+    if (!att)
+        raiseUsage(QStringLiteral("Die Anweisung ist keine CREATE DATABASE-Anweisung:\r%1").arg(statement));
+    d->att = att;
+}
+
+void Database::create(const QString& name, const ConnectParams& params)
+{
+    auto dq = [](const QString& s) {
+        QString q = s;
+        q.replace(u'"', QStringLiteral("\"\""));
+        return u'"' + q + u'"';
+    };
+    QString sql = QStringLiteral("CREATE DATABASE ") + QuotedLiteral(name);
+    if (!params.user.isEmpty())
+        sql += QStringLiteral(" USER ") + (params.dialect == 1 ? dq(params.user) : QuotedLiteral(params.user));
+    if (!params.password.isEmpty())
+        sql += QStringLiteral(" PASSWORD ") + (params.dialect == 1 ? dq(params.password) : QuotedLiteral(params.password));
+    if (!params.charset.isEmpty())
+        sql += QStringLiteral(" DEFAULT CHARACTER SET ") + params.charset;
+    executeCreateDatabase(sql, params.dialect);
+    d->name = name;
+    d->params = params;
+}
+
+void Database::detach() noexcept
+{
+    if (!d->att)
+        return;
+    for (Statement* s : d->statements)
+        s->unprepare();
+    for (Transaction* tr : d->transactions) {
+        if (tr->inTransaction()) {
+            try {
+                tr->rollback();
+            } catch (...) {
+                // The connection may be lost; the handle is gone either way.
+            }
+        }
+    }
+    Status* st = status();
+    d->att->detach(st);
+    if (st->getState() & Firebird::IStatus::STATE_ERRORS)
+        d->att->release();
+    d->att = nullptr;
+}
+
+void Database::executeImmediate(Transaction& tr, const QString& sql)
+{
+    if (!d->att)
+        raiseUsage(QStringLiteral("Die Datenbank ist nicht verbunden."));
+    if (!tr.inTransaction())
+        raiseUsage(QStringLiteral("Die Transaktion ist nicht aktiv."));
+    const QByteArray text = nvx::ToWin1252(sql);
+    Status* st = status();
+    d->att->execute(st, tr.d->tra, static_cast<unsigned>(text.size()), text.constData(),
+                    static_cast<unsigned>(d->params.dialect), nullptr, nullptr, nullptr, nullptr);
+    check(st);
+}
+
+QStringList Database::attachedUserNames()
+{
+    if (!d->att)
+        raiseUsage(QStringLiteral("Die Datenbank ist nicht verbunden."));
+    const unsigned char items[] = {isc_info_user_names, isc_info_end};
+    std::vector<unsigned char> buf(1024);
+    for (;;) {
+        Status* st = status();
+        d->att->getInfo(st, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
+        check(st);
+        QStringList names;
+        bool truncated = false;
+        size_t p = 0;
+        while (p < buf.size()) {
+            const unsigned char item = buf[p++];
+            if (item == isc_info_end)
+                break;
+            if (item == isc_info_truncated) {
+                truncated = true;
+                break;
+            }
+            if (p + 2 > buf.size())
+                break;
+            const unsigned len = buf[p] | (buf[p + 1] << 8);
+            p += 2;
+            if (item == isc_info_user_names && len >= 1 && p + len <= buf.size()) {
+                const unsigned n = std::min<unsigned>(buf[p], len - 1);
+                names.append(decode(reinterpret_cast<const char*>(&buf[p + 1]), static_cast<int>(n)));
+            }
+            p += len;
+        }
+        if (!truncated)
+            return names;
+        buf.resize(buf.size() * 4);
+    }
+}
+
+} // namespace fb
