@@ -26,9 +26,8 @@ public:
     static TPicture FromJpeg(const QByteArray& jpegFile);
     // A Windows bitmap file (with its file header), kept as it is.
     static TPicture FromBitmap(const QByteArray& bmpFile);
-    // An image file of any of the supported kinds, recognised by its first
-    // bytes: JPEG, BMP, PNG, icon, metafile (WMF/EMF). Throws nvx::Exception
-    // "Das Bildformat wird nicht unterstützt." for anything else.
+    // An image file of any kind that can be shown, recognised by its first
+    // bytes: JPEG, BMP, PNG, icon. Throws nvx::Exception for anything else.
     static TPicture FromFileData(const QByteArray& fileData);
     // Reads a picture file. Throws nvx::Exception when it cannot be read or
     // is of no supported kind.
