@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QtEndian>
 #include <cstring>
 
@@ -16,9 +17,8 @@ const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice
 
 QString storePath()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("NVX-Software"),
-                     QStringLiteral("Blattwerk"))
-        .fileName();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/NVX-Software/Blattwerk.conf");
 }
 
 [[noreturn]] void wrongType(const QString& name)

@@ -1,4 +1,5 @@
 #pragma once
+#include "qtprint.h"
 #include "support/dialogservice.h"
 #include <deque>
 #include <functional>

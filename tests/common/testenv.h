@@ -1,4 +1,5 @@
 #pragma once
+#include "qtprint.h"
 #include <QString>
 
 // Every test process runs in a temporary HOME with XDG folders of its own,

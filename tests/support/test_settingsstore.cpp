@@ -8,6 +8,11 @@ using namespace nvx;
 
 namespace {
 
+class SettingsStore : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(TSettingsStore(TSettingsStore::ReadOnly).fileName()); }
+};
+
 // Writes raw values into the settings file, as another program or an old
 // version might have left them.
 void writeRaw(const QList<QPair<QString, QVariant>>& values)
@@ -35,7 +40,7 @@ TBlattwerkSettings readAll(std::optional<QString>* database = nullptr, bool* exi
 
 } // namespace
 
-TEST(SettingsStore, MissingStoreReadsNothingAndKeepsDefaults)
+TEST_F(SettingsStore, MissingStoreReadsNothingAndKeepsDefaults)
 {
     bool existed = true;
     const TBlattwerkSettings s = readAll(nullptr, &existed);
@@ -50,7 +55,7 @@ TEST(SettingsStore, MissingStoreReadsNothingAndKeepsDefaults)
     EXPECT_EQ(s.DatabasePassword.size(), 9);
 }
 
-TEST(SettingsStore, RoundTripOfAllValuesOwnerOnly)
+TEST_F(SettingsStore, RoundTripOfAllValuesOwnerOnly)
 {
     TBlattwerkSettings out;
     out.Database = QString::fromUtf8("server:/var/lib/Blattwerk Ä.fdb");
@@ -81,7 +86,7 @@ TEST(SettingsStore, RoundTripOfAllValuesOwnerOnly)
     EXPECT_EQ(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
 }
 
-TEST(SettingsStore, StoredKindsAreThoseOfTheOriginalStore)
+TEST_F(SettingsStore, StoredKindsAreThoseOfTheOriginalStore)
 {
     TBlattwerkSettings out;
     out.LastUpdateCheck = 1.5;
@@ -92,7 +97,7 @@ TEST(SettingsStore, StoredKindsAreThoseOfTheOriginalStore)
     EXPECT_EQ(raw.value("DesignerRaster").toString(), "8");
 }
 
-TEST(SettingsStore, MissingValuesKeepDefaultsAndAnyNonZeroIsTrue)
+TEST_F(SettingsStore, MissingValuesKeepDefaultsAndAnyNonZeroIsTrue)
 {
     writeRaw({{"EnterAsTab", 7}, {"DesignerRaster", 3}});
     std::optional<QString> db = QString("x");
@@ -103,7 +108,7 @@ TEST(SettingsStore, MissingValuesKeepDefaultsAndAnyNonZeroIsTrue)
     EXPECT_EQ(s.DesignerImageCompression, 80);
 }
 
-TEST(SettingsStore, WrongTypeIsReportedAndItAndLaterValuesKeepDefaults)
+TEST_F(SettingsStore, WrongTypeIsReportedAndItAndLaterValuesKeepDefaults)
 {
     writeRaw({{"CheckForUpdates", 1}, {"LastUpdateCheck", "gestern"}, {"EnterAsTab", 1},
               {"DesignerRaster", 4}});
@@ -112,20 +117,20 @@ TEST(SettingsStore, WrongTypeIsReportedAndItAndLaterValuesKeepDefaults)
     const TBlattwerkSettings s = readAll();
     ASSERT_EQ(r.asked().size(), 1u);
     EXPECT_EQ(r.asked()[0].type, TMsgDlgType::mtError);
-    EXPECT_EQ(r.asked()[0].text, "Ungültiger Datentyp für 'LastUpdateCheck'.");
+    EXPECT_EQ(r.asked()[0].text, "Ungültiger Datentyp für 'LastUpdateCheck'");  // no "." after a quote
     EXPECT_TRUE(s.CheckForUpdates);        // before the faulty value
     EXPECT_EQ(s.LastUpdateCheck, 0.0);     // the faulty value
     EXPECT_FALSE(s.EnterAsTab);            // after it
     EXPECT_EQ(s.DesignerRaster, 8);
 }
 
-TEST(SettingsStore, IntegerExpectedButTextStored)
+TEST_F(SettingsStore, IntegerExpectedButTextStored)
 {
     writeRaw({{"DesignerRaster", "acht"}, {"DesignerImageCompression", 50}});
     ScriptedResponder r;
     r.answer(mrOk);
     const TBlattwerkSettings s = readAll();
-    EXPECT_EQ(r.last().text, "Ungültiger Datentyp für 'DesignerRaster'.");
+    EXPECT_EQ(r.last().text, "Ungültiger Datentyp für 'DesignerRaster'");
     EXPECT_EQ(s.DesignerRaster, 8);
     EXPECT_EQ(s.DesignerImageCompression, 80);
 }

@@ -1,0 +1,21 @@
+#pragma once
+// Lets GoogleTest print Qt strings readably in failure messages.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '[' << l.join("|").toStdString() << ']';
+}
+
+inline void PrintTo(const QByteArray& b, std::ostream* os)
+{
+    *os << "QByteArray(" << b.size() << " bytes: " << b.left(64).toHex(' ').toStdString() << ')';
+}
