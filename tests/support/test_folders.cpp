@@ -1,0 +1,351 @@
+// The maker's folders, version and system information, temporary names,
+// numbered backups and the process functions.
+#include "common/qtprint.h"
+#include "common/testenv.h"
+#include "support/exception.h"
+#include "support/folders.h"
+#include "support/versioninfo.h"
+#include "buildinfo.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace nvx;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
+}
+
+// Sets an environment variable for the scope.
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~EnvOverride()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+QString folderError(const QString& folder)
+{
+    return QString::fromUtf8("Das Verzeichnis %1 konnte nicht angelegt werden.").arg(folder);
+}
+
+template <typename F>
+QString messageOf(F&& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("<keine Ausnahme>");
+}
+
+} // namespace
+
+TEST(Folders, DataFolderCreatedWithItsMakerFolder)
+{
+    const QString dataHome = testenv::makeDir("xdg-fresh");
+    EnvOverride env("XDG_DATA_HOME", dataHome);
+    ASSERT_FALSE(QFileInfo::exists(dataHome + "/NVX-Software"));
+
+    const QString data = GetDataFolder();
+    EXPECT_EQ(data, dataHome + "/NVX-Software/Daten/");
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    EXPECT_EQ(GetMakerDataFolder(), dataHome + "/NVX-Software/");
+    // A second call finds them.
+    EXPECT_EQ(GetDataFolder(), data);
+}
+
+TEST(Folders, FolderThatCannotBeCreatedRaisesTheFolderError)
+{
+    // Root may write anywhere, so the folders are put below a regular file.
+    const QString root = testenv::makeDir("xdg-broken");
+    writeFile(root + "/datei", "kein Verzeichnis");
+    {
+        EnvOverride env("XDG_DATA_HOME", root + "/datei/share");
+        EXPECT_EQ(messageOf([] { GetMakerDataFolder(); }), folderError(root + "/datei/share/NVX-Software"));
+        EXPECT_EQ(messageOf([] { GetDataFolder(); }), folderError(root + "/datei/share/NVX-Software"));
+    }
+    {
+        // The maker's folder is there, but "Daten" is a file.
+        EnvOverride env("XDG_DATA_HOME", root);
+        QDir().mkpath(root + "/NVX-Software");
+        writeFile(root + "/NVX-Software/Daten", "");
+        EXPECT_EQ(messageOf([] { GetDataFolder(); }), folderError(root + "/NVX-Software/Daten"));
+    }
+    {
+        EnvOverride env("XDG_DATA_HOME", root + "/datei2");
+        writeFile(root + "/datei2", "");
+        EXPECT_EQ(messageOf([] { GetMakerDataFolder(); }), folderError(root + "/datei2/NVX-Software"));
+    }
+}
+
+TEST(Folders, ProgramFolderInTheUsersLibraryWithoutOpt)
+{
+    if (QFileInfo::exists("/opt/NVX-Software"))
+        GTEST_SKIP() << "/opt/NVX-Software exists on this machine";
+    const QString home = testenv::makeDir("home-programs");
+    {
+        EnvOverride env("HOME", home);
+        EXPECT_EQ(GetMakerProgramFolder(), home + "/.local/lib/NVX-Software/");
+        EXPECT_TRUE(QFileInfo(home + "/.local/lib/NVX-Software").isDir());
+    }
+    writeFile(home + "/kein-home", "");
+    EnvOverride env("HOME", home + "/kein-home");
+    EXPECT_EQ(messageOf([] { GetMakerProgramFolder(); }), folderError(home + "/kein-home/.local/lib/NVX-Software"));
+}
+
+TEST(VersionInfo, TrailingZeroPartsAreLeftOut)
+{
+    const struct {
+        int v[4];
+        int parts;
+        const char* text;
+    } cases[] = {
+        {{2, 1, 0, 0}, 4, "2.1"},     {{3, 0, 2, 0}, 4, "3.0.2"}, {{1, 0, 0, 0}, 4, "1"},
+        {{2, 1, 0, 5}, 4, "2.1.0.5"}, {{0, 0, 0, 7}, 4, "0.0.0.7"}, {{2, 1, 3, 4}, 1, "2"},
+        {{2, 1, 3, 4}, 2, "2.1"},     {{2, 1, 3, 4}, 3, "2.1.3"}, {{2, 0, 0, 4}, 3, "2"},
+        {{2, 0, 3, 0}, 2, "2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFileVersion(c.v[0], c.v[1], c.v[2], c.v[3], c.parts), c.text)
+            << c.v[0] << "." << c.v[1] << "." << c.v[2] << "." << c.v[3] << " parts " << c.parts;
+}
+
+TEST(VersionInfo, RunningProgramCarriesTheBuildsValues)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    EXPECT_EQ(GetFileVersionString(self, 4),
+              FormatFileVersion(BLW_VERSION_MAJOR + 0, BLW_VERSION_MINOR + 0, BLW_VERSION_PATCH + 0, BLW_VERSION_TWEAK + 0, 4));
+    EXPECT_FALSE(GetFileVersionString(self, 1).isEmpty());
+    EXPECT_EQ(GetAppVersionInfoValue("CompanyName"), "NVX-Software");
+    EXPECT_EQ(GetAppVersionInfoValue("companyname"), "NVX-Software");
+    EXPECT_EQ(GetAppVersionInfoValue("FileDescription"), QString::fromUtf8(BLW_DESCRIPTION));
+    EXPECT_EQ(GetAppVersionInfoValue("FileVersion"), BLW_VERSION_STRING);
+    EXPECT_EQ(GetAppVersionInfoValue("ProductName"), "NVX-Blattwerk");
+    EXPECT_TRUE(GetAppVersionInfoValue("LegalCopyright").contains("NVX-Software"));
+    EXPECT_EQ(GetAppVersionInfoValue("Language"), "Deutsch (Deutschland)");
+    EXPECT_EQ(GetAppVersionInfoValue("GibtEsNicht"), "");
+    // The same program under another name of its file.
+    const QString link = testenv::root() + "/selbst";
+    ASSERT_TRUE(QFile::link(self, link));
+    EXPECT_EQ(GetVersionInfoValue(link, "CompanyName"), "NVX-Software");
+    // Other files carry no version information.
+    EXPECT_EQ(GetFileVersionString("/bin/sh", 4), "");
+    EXPECT_EQ(GetVersionInfoValue("/bin/sh", "CompanyName"), "");
+    EXPECT_EQ(GetFileVersionString(testenv::root() + "/gibt-es-nicht", 4), "");
+}
+
+TEST(SystemName, FromTheOsReleaseFile)
+{
+    const QString dir = testenv::makeDir("osrelease");
+    const struct {
+        const char* content;
+        const char* name;
+    } cases[] = {
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n", "Debian GNU/Linux 12 (bookworm)"},
+        {"# Kommentar\nPRETTY_NAME='Mein \"System\"'\n", "Mein \"System\""},
+        {"PRETTY_NAME=\"Ein \\\"Zitat\\\" \\\\ und \\$\"\n", "Ein \"Zitat\" \\ und $"},
+        {"PRETTY_NAME=Unquoted\n", "Unquoted"},
+        {"NAME=Fedora Linux\nVERSION=\"40 (Workstation Edition)\"\n", "Fedora Linux 40 (Workstation Edition)"},
+        {"ID=irgendwas\n", ""},
+        {"", ""},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const QString path = dir + QString("/os-release-%1").arg(i++);
+        writeFile(path, c.content);
+        EXPECT_EQ(SystemNameFromOsRelease(path), QString::fromUtf8(c.name)) << c.content;
+    }
+    EXPECT_EQ(SystemNameFromOsRelease(dir + "/fehlt"), "");
+
+    const QString expected = SystemNameFromOsRelease("/etc/os-release");
+    if (!expected.isEmpty()) {
+        EXPECT_EQ(GetSystemName(), expected);
+    } else {
+        EXPECT_FALSE(GetSystemName().isEmpty());
+    }
+}
+
+TEST(TempFileName, NeverAnExistingName)
+{
+    QSet<QString> seen;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = MakeTempFileName(".jpg");
+        const QFileInfo fi(name);
+        ASSERT_FALSE(fi.exists()) << name.toStdString();
+        EXPECT_EQ(fi.absolutePath(), QDir(QDir::tempPath()).absolutePath());
+        EXPECT_TRUE(fi.fileName().startsWith('~')) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(".jpg"));
+        EXPECT_FALSE(seen.contains(name));
+        seen.insert(name);
+        writeFile(name, "belegt"); // taken from now on
+    }
+}
+
+TEST(RotateBackups, ShiftsNumberedBackups)
+{
+    const struct {
+        const char* name;
+        int count;
+        QStringList before;  // existing backup numbers
+        QStringList after;   // number -> content after rotating ("" = gone)
+    } cases[] = {
+        // The file and backups 1 and 2: 2 is deleted, 1 becomes 2, the file becomes 1.
+        {"DB-Mandant.Blattwerk.gdb.log", 2, {"1", "2"}, {"1=neu", "2=alt1", "3="}},
+        // Only the file: it becomes backup 1.
+        {"DB-Mandant.Blattwerk.gdb.log", 2, {}, {"1=neu", "2="}},
+        // Room for three: nothing is deleted.
+        {"update.log", 3, {"1", "2"}, {"1=neu", "2=alt1", "3=alt2"}},
+        // A gap stops the shifting: backup 3 stays as it is.
+        {"update.log", 5, {"1", "3"}, {"1=neu", "2=alt1", "3=alt3"}},
+        // Count 1 keeps only the newest.
+        {"update.log", 1, {"1"}, {"1=neu", "2="}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString dir = testenv::makeDir(QString("rotate%1.d").arg(n++));
+        const QString file = dir + "/" + c.name;
+        const QString base = file.left(file.lastIndexOf('.'));
+        auto backup = [&](const QString& k) { return base + k + ".log"; };
+        writeFile(file, "neu");
+        for (const QString& k : c.before)
+            writeFile(backup(k), ("alt" + k).toUtf8());
+        RotateBackups(file, c.count);
+        SCOPED_TRACE(QString("%1 count %2").arg(c.name).arg(c.count).toStdString());
+        EXPECT_FALSE(QFileInfo::exists(file));
+        for (const QString& a : c.after) {
+            const QString k = a.section('=', 0, 0), content = a.section('=', 1);
+            if (content.isEmpty()) {
+                EXPECT_FALSE(QFileInfo::exists(backup(k))) << k.toStdString();
+            } else {
+                EXPECT_EQ(readFile(backup(k)), content.toUtf8()) << k.toStdString();
+            }
+        }
+    }
+    // The example names of the update log.
+    const QString dir = testenv::makeDir("rotate-names");
+    writeFile(dir + "/DB-Mandant.Blattwerk.gdb.log", "x");
+    RotateBackups(dir + "/DB-Mandant.Blattwerk.gdb.log", 2);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"DB-Mandant.Blattwerk.gdb1.log"});
+}
+
+TEST(Processes, RunProgramStartsWithoutWaiting)
+{
+    const QString dir = testenv::makeDir("run");
+    const QString out = dir + "/gestartet";
+    const qint64 pid = RunProgram(QString("/bin/sh -c \"sleep 0.2; echo ok > '%1'\"").arg(out), 0);
+    EXPECT_GT(pid, 0);
+    EXPECT_FALSE(QFileInfo::exists(out)) << "RunProgram waited for the program";
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(out) && t.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_TRUE(QFileInfo::exists(out));
+
+    errno = 0;
+    EXPECT_EQ(RunProgram(dir + "/gibt-es-nicht --x", 0), 0);
+    EXPECT_EQ(LastSystemErrorText(), QString::fromLocal8Bit(strerror(ENOENT)));
+    EXPECT_EQ(RunProgram("", 0), 0);
+}
+
+TEST(Processes, RunElevatedWaitsInTheFolderAndReportsTheStart)
+{
+    if (!IsElevated())
+        GTEST_SKIP() << "needs to run as root (consent through pkexec cannot be given in a test)";
+    const QString dir = testenv::makeDir("elevated");
+    EXPECT_TRUE(RunElevated(nullptr, "sh", "-c \"sleep 0.2; pwd > ort.txt\"", 0, dir));
+    // Waited: the file is there at once, written in the given folder.
+    EXPECT_EQ(readFile(dir + "/ort.txt").trimmed(), QDir(dir).canonicalPath().toUtf8());
+    EXPECT_FALSE(RunElevated(nullptr, dir + "/gibt-es-nicht", "", 0, dir));
+}
+
+TEST(Processes, RightsAndSystemErrors)
+{
+    EXPECT_EQ(IsElevated(), geteuid() == 0);
+    if (IsElevated()) {
+        EXPECT_TRUE(IsAdministrator());
+    }
+    EXPECT_TRUE(IsVistaOrLater());
+    EXPECT_EQ(SystemErrorText(0), "");
+    EXPECT_EQ(SystemErrorText(EACCES), QString::fromLocal8Bit(strerror(EACCES)));
+    errno = ENOENT;
+    EXPECT_EQ(LastSystemErrorText(), QString::fromLocal8Bit(strerror(ENOENT)));
+}
+
+namespace {
+
+class CountingWidget : public QWidget {
+public:
+    int paints = 0;
+    int keys = 0;
+    int others = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            ++others;
+        return QWidget::event(e);
+    }
+};
+
+} // namespace
+
+TEST(Processes, ProcessPaintMessagesPaintsAndDiscardsInput)
+{
+    CountingWidget w;
+    w.resize(100, 100);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    const int paintsBefore = w.paints;
+
+    w.update();
+    QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    ProcessPaintMessages();
+    EXPECT_GT(w.paints, paintsBefore);
+    EXPECT_EQ(w.keys, 0);
+    // The key is gone, not merely put off.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.keys, 0);
+    // Afterwards input reaches the widget again.
+    QTest::keyClick(&w, Qt::Key_B);
+    EXPECT_EQ(w.keys, 1);
+}
