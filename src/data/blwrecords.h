@@ -1,0 +1,125 @@
+#pragma once
+// The stored records: a group, a form and a filled copy of a form. Each loads
+// one row by its identifier, carries its values while a window edits them,
+// knows whether they changed, and stores them with one INSERT or UPDATE
+// through the data module's general statement and its one transaction.
+
+#include "support/exception.h"
+
+#include <QDateTime>
+#include <QString>
+
+// The kinds of stored records, numbered like the TYP of the overview rows.
+enum class TBLWKind { Gruppe = 0, Formular = 1, Inhalt = 2 };
+
+// A record that no longer exists (deleted meanwhile by another user).
+class EBLWRecordNotFound : public nvx::Exception {
+public:
+    using nvx::Exception::Exception;
+};
+
+class TBLWBasis {
+public:
+    virtual ~TBLWBasis() = default;
+
+    bool Modified = false;
+
+    QString TableName() const { return m_tableName; }
+    int ID = -1;
+    QString Bezeichnung() const { return m_bezeichnung; }
+    void SetBezeichnung(const QString& value);
+
+    bool IsNew() const { return ID == -1; }
+
+    // Reads the row of identifier into the record; EBLWRecordNotFound when
+    // there is none.
+    virtual void Load(int identifier) = 0;
+    // Inserts a new record (drawing its identifier), updates a stored one.
+    virtual void Save() = 0;
+    // Deletes the record's row (the database's cascades remove what hangs below).
+    void Delete();
+
+    static void DeleteByID(TBLWKind kind, int identifier);
+
+protected:
+    explicit TBLWBasis(const QString& tableName) : m_tableName(tableName) {}
+
+    // "Die Gruppe", "Das Formular", ...: how messages name the record.
+    virtual QString Noun() const = 0;
+
+    // Runs f inside the shared transaction: start, f, commit; on any
+    // exception rollback and pass it on.
+    template <typename F>
+    void inTransaction(F&& f);
+    // The common part of Load: the row is current in the statement afterwards.
+    void loadRow(int identifier);
+    // The common part of Save: runs insert or update with the kind's
+    // parameters set by bind.
+    template <typename Bind>
+    void saveRow(const QString& insertText, const QString& updateText, Bind&& bind);
+    void checkOneRow(const QString& action);
+
+private:
+    QString m_tableName;
+    QString m_bezeichnung;
+};
+
+class TBLWGruppe : public TBLWBasis {
+public:
+    TBLWGruppe() : TBLWBasis(QStringLiteral("BLW_GRUPPE")) {}
+
+    int ProgrammID() const { return m_programmID; }
+    void SetProgrammID(int value);
+
+    void Load(int identifier) override;
+    void Save() override;
+
+protected:
+    QString Noun() const override { return QStringLiteral("Die Gruppe"); }
+
+private:
+    int m_programmID = -1;
+};
+
+class TBLWFormular : public TBLWBasis {
+public:
+    TBLWFormular() : TBLWBasis(QStringLiteral("BLW_FORMULAR")) {}
+
+    QString Daten() const { return m_daten; }
+    void SetDaten(const QString& value);
+    int GruppeID() const { return m_gruppeID; }
+    void SetGruppeID(int value) { m_gruppeID = value; }  // does not mark the record changed
+
+    void Load(int identifier) override;
+    void Save() override;
+
+protected:
+    QString Noun() const override { return QStringLiteral("Das Formular"); }
+
+private:
+    QString m_daten;
+    int m_gruppeID = -1;
+};
+
+class TBLWInhalt : public TBLWBasis {
+public:
+    TBLWInhalt() : TBLWBasis(QStringLiteral("BLW_INHALT")), m_erstellt(QDateTime::currentDateTime()) {}
+
+    QString Daten() const { return m_daten; }
+    void SetDaten(const QString& value);
+    int FormularID() const { return m_formularID; }
+    void SetFormularID(int value);
+    QDateTime Erstellt() const { return m_erstellt; }
+    void SetErstellt(const QDateTime& value);
+
+    void Load(int identifier) override;
+    void Save() override;
+
+protected:
+    QString Noun() const override { return QStringLiteral("Das ausgefüllte Formular"); }
+
+private:
+    QString m_daten;
+    int m_formularID = -1;
+    QDateTime m_erstellt;
+};

@@ -1,0 +1,71 @@
+#pragma once
+// The main data module: the one connection, its transaction, the overview
+// and identifier queries, the general statement of the stored records, and
+// the user's settings while the program runs.
+
+#include "data/fb/fb.h"
+#include "data/nvxibdb.h"
+
+#include <QObject>
+#include <QString>
+
+class TdmMain : public QObject {
+    Q_OBJECT
+public:
+    // Sets the defaults, reads the settings and opens (or creates) the
+    // database they name. Errors of the opening reach the default error box;
+    // the module exists all the same, with the connection closed.
+    explicit TdmMain(QObject* parent = nullptr);
+    // Writes every setting back, "Database" from the current connection string.
+    ~TdmMain() override;
+
+    void OpenDatabase(const QString& databaseName);
+    void CreateNewDatabase(const QString& databaseName);
+    QString DatabaseName() const { return dbMandant.DatabaseName(); }
+    bool Connected() const { return dbMandant.Connected(); }
+
+    // A new identifier from NEXTID, inside the running transaction if there is one.
+    int GetNextID();
+    // The general statement object of the stored records.
+    fb::Statement& Statement() { return IBSQL; }
+    fb::Transaction& Transaction() { return ibtrDefault; }
+
+    // The overview rows (TYP, ID, BEZEICHNUNG, ERSTELLT) lie in ibsqlTree
+    // between the two calls.
+    bool OpenTreeQuery();
+    void CloseTreeQuery();
+
+    int ProgrammID() const { return 9; }
+
+    // The default database file: data folder + "Blattwerk.gdb".
+    static QString DefaultDatabaseName();
+    // The object script and the procedure script of the schema.
+    static QStringList SchemaScript();
+    static QStringList ProcedureScript();
+
+    nvx::TNVXIbDb dbMandant;
+    fb::Transaction ibtrDefault;
+    fb::Statement ibsqlTree;
+    fb::Statement ibsqlNextID;
+    fb::Statement IBSQL;
+
+    // Settings.
+    bool CheckForUpdates = false;
+    double LastUpdateCheck = 0;  // days since 30.12.1899
+    bool EnterAsTab = false;
+    bool ShowFillOutTable = false;
+    int DesignerRaster = 8;
+    int DesignerImageCompression = 80;
+
+private:
+    void readSettings();
+    void writeSettings();
+    nvx::TDBCredentials credentials() const;
+    void closeQuietly();
+
+    QString m_databaseUser;
+    QString m_databasePassword;
+};
+
+// The one data module of the running program (nullptr when there is none).
+extern TdmMain* dmMain;

@@ -1,0 +1,182 @@
+#pragma once
+// Helpers of the data-layer tests: fresh database files, queries for
+// checking what the database holds, and a data module on a new database.
+
+#include "data/dmmain.h"
+#include "data/fb/fb.h"
+#include "support/settingsstore.h"
+#include "testenv.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace datatest {
+
+// A database file name in a new folder of its own (the file does not exist).
+inline QString newDatabasePath(const QString& folder, const QString& fileName = QStringLiteral("Blattwerk.gdb"))
+{
+    return testenv::makeDir(folder) + QLatin1Char('/') + fileName;
+}
+
+// The credentials of the local engine, as the settings store gives them.
+inline fb::ConnectParams connectParams(int dialect = 1)
+{
+    const nvx::TBlattwerkSettings s;
+    fb::ConnectParams p;
+    p.user = s.DatabaseUser;
+    p.password = s.DatabasePassword;
+    p.charset = QStringLiteral("ISO8859_1");
+    p.dialect = dialect;
+    return p;
+}
+
+inline QStringList tpb()
+{
+    return {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
+}
+
+// A connection of its own for looking into a database.
+class Probe {
+public:
+    explicit Probe(const QString& path, int dialect = 1) : tr(&db)
+    {
+        db.attach(path, connectParams(dialect));
+        tr.setParams(tpb());
+    }
+
+    // All rows of sql, each row as its columns' texts joined by "|"
+    // (NULL as "<null>", texts trimmed at the right).
+    QStringList rows(const QString& sql)
+    {
+        tr.start();
+        QStringList out;
+        {
+            fb::Statement q(&db, &tr);
+            q.prepare(sql, true);
+            q.execute();
+            for (; !q.eof(); q.next()) {
+                QStringList cols;
+                for (int i = 0; i < q.fieldCount(); ++i) {
+                    if (q.isNull(i)) {
+                        cols << QStringLiteral("<null>");
+                    } else {
+                        QString v = q.asString(i);
+                        while (v.endsWith(QLatin1Char(' ')))
+                            v.chop(1);
+                        cols << v;
+                    }
+                }
+                out << cols.join(QLatin1Char('|'));
+            }
+        }
+        tr.commit();
+        return out;
+    }
+
+    QString value(const QString& sql)
+    {
+        const QStringList r = rows(sql);
+        return r.isEmpty() ? QString() : r.first();
+    }
+
+    void exec(const QString& sql)
+    {
+        tr.start();
+        try {
+            db.executeImmediate(tr, sql);
+            tr.commit();
+        } catch (...) {
+            tr.rollback();
+            throw;
+        }
+    }
+
+    fb::Database db;
+    fb::Transaction tr;
+};
+
+// Writes the settings store so that the next data module opens database.
+inline void storeDatabaseSetting(const QString& database)
+{
+    nvx::TBlattwerkSettings s;
+    s.Database = database;
+    nvx::WriteSettings(s);
+}
+
+inline void removeSettings()
+{
+    nvx::TSettingsStore store(nvx::TSettingsStore::ReadOnly);
+    const QString name = store.fileName();
+    QFile::remove(name);
+}
+
+// A data module on a new database at the default place (data folder +
+// "Blattwerk.gdb"), created without a question as on a first start.
+inline std::unique_ptr<TdmMain> newDataModule()
+{
+    removeSettings();
+    auto dm = std::make_unique<TdmMain>();
+    EXPECT_TRUE(dm->Connected()) << dm->DatabaseName().toStdString();
+    return dm;
+}
+
+// A database that the data module created, made once for this build of the
+// test program and shared by its test processes (creating a database takes
+// seconds, copying one milliseconds). Tests of the creation itself do not use it.
+inline QString templateDatabase()
+{
+    static QString cached;
+    if (!cached.isEmpty())
+        return cached;
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    const QString dir = exe.absolutePath() + QStringLiteral("/datatest-templates");
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/schema-%1-%2.gdb").arg(exe.size()).arg(exe.lastModified().toMSecsSinceEpoch());
+    QLockFile lock(dir + QStringLiteral("/lock"));
+    lock.setStaleLockTime(120000);
+    lock.lock();
+    if (!QFile::exists(path)) {
+        for (const QString& old : QDir(dir).entryList({QStringLiteral("schema-*")}, QDir::Files))
+            QFile::remove(dir + QLatin1Char('/') + old);
+        QString made;
+        {
+            auto dm = newDataModule();
+            made = dm->DatabaseName();
+        }
+        removeSettings();
+        QFile::copy(made, path + QStringLiteral(".part"));
+        QFile::rename(path + QStringLiteral(".part"), path);
+        QFile::remove(made);
+    }
+    cached = path;
+    return cached;
+}
+
+// A copy of the shared new database in a folder of its own.
+inline QString copyOfNewDatabase(const QString& folder)
+{
+    const QString target = newDatabasePath(folder);
+    if (!QFile::copy(templateDatabase(), target))
+        ADD_FAILURE() << "cannot copy the template database to " << target.toStdString();
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+// A data module opened on a copy of the shared new database, through the
+// settings as at a normal start.
+inline std::unique_ptr<TdmMain> dataModuleOnNewDatabase(const QString& folder = QStringLiteral("db"))
+{
+    storeDatabaseSetting(copyOfNewDatabase(folder));
+    auto dm = std::make_unique<TdmMain>();
+    EXPECT_TRUE(dm->Connected()) << dm->DatabaseName().toStdString();
+    return dm;
+}
+
+} // namespace datatest
