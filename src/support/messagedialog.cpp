@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
+#include <cstdlib>
 
 namespace nvx {
 
@@ -63,9 +64,11 @@ QPoint GetAveCharSize(const QFont& font)
 
 int MulDiv(int a, int b, int c)
 {
+    if (c == 0)
+        return -1;
     const qint64 p = qint64(a) * b;
-    const qint64 half = c / 2;
-    return int((p >= 0) == (c >= 0) ? (p + (p >= 0 ? half : -half)) / c : (p - (p >= 0 ? half : -half)) / c);
+    const qint64 q = (std::abs(p) * 2 + std::abs(c)) / (2 * qint64(std::abs(c)));
+    return int((p < 0) != (c < 0) ? -q : q);
 }
 
 int ShieldSize(int buttonWidth, int buttonHeight)
