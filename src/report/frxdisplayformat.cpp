@@ -1,0 +1,54 @@
+#include "frxdisplayformat.h"
+#include "formatfloat.h"
+#include "support/exception.h"
+
+namespace blw {
+
+namespace {
+
+QString formatNumeric(const QString& fmt, const TfrxValue& number)
+{
+    if (fmt.contains('#'))
+        return FormatFloat(fmt, *number.toNumber());
+    if (HasTemplatePlaceholder(fmt))
+        return FormatTemplate(fmt, number);
+    if (fmt.contains('0'))
+        return FormatFloat(fmt, *number.toNumber());
+    return FormatTemplate(fmt, number);
+}
+
+} // namespace
+
+QString FormatDisplayValue(const TfrxDisplayFormat& format, bool hideZeros, const TfrxValue& value)
+{
+    if (value.isNull())
+        return {};
+    if (hideZeros && value.isNumeric() && value.toNumber() == 0.0)
+        return {};
+
+    switch (format.Kind) {
+    case fkText:
+        break;
+    case fkNumeric: {
+        const auto number = value.toNumeric();
+        if (!number)
+            break;
+        if (hideZeros && number->toNumber() == 0.0)
+            return {};
+        try {
+            return formatNumeric(format.FormatStr, *number);
+        } catch (const nvx::EConvertError&) {
+            break;
+        }
+    }
+    case fkDateTime: {
+        const auto dt = value.toDateTime();
+        if (!dt)
+            break;
+        return nvx::FormatDateTime(format.FormatStr, nvx::FromDateTime(*dt));
+    }
+    }
+    return value.toString();
+}
+
+} // namespace blw

@@ -1,0 +1,238 @@
+#include "frxrender.h"
+#include "support/dialogservice.h"
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <cmath>
+
+namespace blw {
+
+bool ShowsBackground(const TfrxPreparedPage& page, TfrxTarget target)
+{
+    if (page.Background.IsEmpty())
+        return false;
+    return target == TfrxTarget::Screen ? page.BackgroundVisible : page.BackgroundPrintable;
+}
+
+QImage DecodePicture(const TPicture& picture)
+{
+    const TPicture copy = picture;
+    return copy.Image();
+}
+
+namespace {
+
+void drawText(QPainter& p, const TfrxPreparedText& t, double scale)
+{
+    if (t.Text.isEmpty())
+        return;
+    QFont font = t.Font;
+    // Point sizes are meant at the scale of the page: at 96 units per inch
+    // a font of n points is n * 96 / 72 units high.
+    const double dpi = p.device()->logicalDpiY();
+    font.setPointSizeF(font.pointSizeF() * scale * 96.0 / dpi);
+    p.setFont(font);
+    p.setPen(t.Color);
+
+    const QRectF box(t.Bounds.left() * scale, t.Bounds.top() * scale, t.Bounds.width() * scale,
+                     t.Bounds.height() * scale);
+    const QRectF inner = box.adjusted(t.GapX * scale, t.GapY * scale, -t.GapX * scale, -t.GapY * scale);
+    const int hflags = t.HAlign == haRight ? Qt::AlignRight : t.HAlign == haCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    const int vflags = t.VAlign == vaBottom ? Qt::AlignBottom : t.VAlign == vaCenter ? Qt::AlignVCenter : Qt::AlignTop;
+    if (t.WordWrap) {
+        p.drawText(inner, hflags | vflags | Qt::TextWordWrap | Qt::TextDontClip, t.Text);
+        return;
+    }
+
+    // One line (or the lines of a text with line breaks), placed from the
+    // font's ascent so that the line's top lies at the object's top.
+    const QFontMetricsF fm(font, p.device());
+    const QStringList lines = QString(t.Text).replace("\r\n", "\n").replace('\r', '\n').split('\n');
+    const double total = fm.height() + (lines.size() - 1) * fm.lineSpacing();
+    double y = inner.top();
+    if (t.VAlign == vaBottom)
+        y = inner.bottom() - total;
+    else if (t.VAlign == vaCenter)
+        y = inner.top() + (inner.height() - total) / 2;
+    for (const QString& line : lines) {
+        const double w = fm.horizontalAdvance(line);
+        double x = inner.left();
+        if (t.HAlign == haRight)
+            x = inner.right() - w;
+        else if (t.HAlign == haCenter)
+            x = inner.left() + (inner.width() - w) / 2;
+        p.drawText(QPointF(x, y + fm.ascent()), line);
+        y += fm.lineSpacing();
+    }
+}
+
+// Decodes each distinct background once and keeps it while later pages
+// still use it, so that the same picture is one image object in a PDF and
+// never more than the pictures in use are held decoded.
+class BackgroundCache {
+public:
+    BackgroundCache(const std::vector<TfrxPreparedPage>& pages, int first, int last, TfrxTarget target)
+        : m_pages(pages), m_target(target)
+    {
+        for (int i = first; i <= last; ++i)
+            if (ShowsBackground(pages[i], target))
+                ++m_uses[pages[i].Background.Data()];
+    }
+
+    QImage take(int index)
+    {
+        const TfrxPreparedPage& page = m_pages[index];
+        if (!ShowsBackground(page, m_target))
+            return {};
+        const QByteArray& key = page.Background.Data();
+        auto it = m_images.find(key);
+        QImage image = it != m_images.end() ? *it : DecodePicture(page.Background);
+        int& uses = m_uses[key];
+        if (--uses <= 0)
+            m_images.remove(key);
+        else
+            m_images.insert(key, image);
+        return image;
+    }
+
+private:
+    const std::vector<TfrxPreparedPage>& m_pages;
+    TfrxTarget m_target;
+    QHash<QByteArray, int> m_uses;
+    QHash<QByteArray, QImage> m_images;
+};
+
+} // namespace
+
+void RenderPreparedPage(QPainter& painter, const TfrxPreparedPage& page, double scale, const QImage& background)
+{
+    painter.save();
+    if (!background.isNull()) {
+        const QSizeF paper = page.PaperSizeUnits() * scale;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(0, 0), paper), background);
+    }
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const TfrxPreparedText& t : page.Texts)
+        drawText(painter, t, scale);
+    painter.restore();
+}
+
+QImage RenderPageImage(const TfrxPreparedPage& page, double zoom, TfrxTarget target)
+{
+    const QSizeF size = page.PaperSizeUnits() * zoom;
+    QImage img(std::max(1, int(std::ceil(size.width()))), std::max(1, int(std::ceil(size.height()))),
+               QImage::Format_RGB32);
+    const int dpm = int(std::lround(96.0 * zoom / 0.0254));
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    RenderPreparedPage(p, page, zoom, ShowsBackground(page, target) ? DecodePicture(page.Background) : QImage());
+    return img;
+}
+
+QPageLayout PaperLayout(const TfrxPreparedPage& page)
+{
+    const double w = page.PaperWidth;
+    const double h = page.PaperHeight;
+    // Width and height say how the page lies; the orientation decides only
+    // for square paper.
+    const bool landscape = w > h || (w == h && page.Orientation == poLandscape);
+    const QPageSize size(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
+void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& pages, int first, int last,
+                TfrxTarget target, int copies)
+{
+    if (first < 0 || last >= int(pages.size()) || first > last)
+        return;
+    device.setPageLayout(PaperLayout(pages[first]));
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw EfrxError(QStringLiteral("Die Ausgabe des Berichts konnte nicht begonnen werden."));
+    const double scale = device.logicalDpiX() / 96.0;
+    bool firstPage = true;
+    for (int copy = 0; copy < std::max(1, copies); ++copy) {
+        BackgroundCache backgrounds(pages, first, last, target);
+        for (int i = first; i <= last; ++i) {
+            if (!firstPage) {
+                device.setPageLayout(PaperLayout(pages[i]));
+                if (!device.newPage()) {
+                    painter.end();
+                    throw EfrxError(QStringLiteral("Eine neue Seite konnte nicht begonnen werden."));
+                }
+            }
+            firstPage = false;
+            RenderPreparedPage(painter, pages[i], scale, backgrounds.take(i));
+        }
+    }
+    if (!painter.end())
+        throw EfrxError(QStringLiteral("Die Ausgabe des Berichts konnte nicht abgeschlossen werden."));
+}
+
+// ---------------------------------------------------------------------------
+// Print and PDF
+
+bool TfrxReport::Print(QWidget* parent)
+{
+    if (m_prepared.empty() && !PrepareReport())
+        return false;
+    if (m_prepared.empty())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setDocName(ReportName.isEmpty() ? QStringLiteral("Bericht") : ReportName);
+    printer.setPageLayout(PaperLayout(m_prepared.front()));
+    printer.setFromTo(0, 0);
+    if (!nvx::DialogService::execPrintDialog(&printer, parent))
+        return false;
+    printer.setFullPage(true);
+
+    int first = 0;
+    int last = int(m_prepared.size()) - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max(first, printer.fromPage() - 1);
+        last = std::min(last, std::max(printer.toPage(), printer.fromPage()) - 1);
+        if (first > last)
+            return false;
+    }
+    // Printers that cannot make copies themselves get the pages again.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    PaintPages(printer, m_prepared, first, last, TfrxTarget::Paper, copies);
+    return true;
+}
+
+void TfrxReport::ExportToPDF(const QString& fileName, bool printableOnly)
+{
+    if (m_prepared.empty())
+        Prepare();
+    if (m_prepared.empty())
+        throw EfrxError(QStringLiteral("Der Bericht enthält keine Seiten."));
+    {
+        QPdfWriter writer(fileName);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("NVX-Blattwerk"));
+        writer.setTitle(ReportName);
+        try {
+            PaintPages(writer, m_prepared, 0, int(m_prepared.size()) - 1,
+                       printableOnly ? TfrxTarget::Paper : TfrxTarget::Screen);
+        } catch (const EfrxError&) {
+            throw EfrxError(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName));
+        }
+    }
+    if (!QFileInfo(fileName).isFile() || QFileInfo(fileName).size() == 0)
+        throw EfrxError(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName));
+}
+
+} // namespace blw

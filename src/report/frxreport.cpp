@@ -1,0 +1,244 @@
+#include "frxreport.h"
+#include "model/fontconversion.h"
+#include "support/application.h"
+#include <QFontMetricsF>
+#include <QImage>
+
+namespace blw {
+
+// ---------------------------------------------------------------------------
+// Names, fonts and measuring
+
+bool IsValidObjectName(const QString& name)
+{
+    for (int i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !(digit && i > 0))
+            return false;
+    }
+    return true;
+}
+
+QFont ReportFont(const TFontDesc& font)
+{
+    QFont f = ToQFont(font, 96);
+    // Positions are computed from outline metrics, so the text must not be
+    // fitted to a pixel grid anywhere.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(true);
+    return f;
+}
+
+namespace {
+
+// Metrics are taken at the resolution of the PDF and printer output, so
+// that measuring and drawing agree.
+constexpr int kMeasureDpi = 1200;
+
+const QImage& measureDevice()
+{
+    static const QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        const int dpm = int(std::lround(kMeasureDpi / 0.0254));
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    }();
+    return device;
+}
+
+} // namespace
+
+QSizeF MeasureText(const QFont& font, const QString& text)
+{
+    const QFontMetricsF fm(font, &measureDevice());
+    const double toUnits = 96.0 / measureDevice().logicalDpiY();
+    const QStringList lines = QString(text).replace("\r\n", "\n").replace('\r', '\n').split('\n');
+    double width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, fm.horizontalAdvance(line));
+    const double height = fm.height() + (lines.size() - 1) * fm.lineSpacing();
+    return {width * 96.0 / measureDevice().logicalDpiX(), height * toUnits};
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+void TfrxMemoView::SetName(const QString& name)
+{
+    if (name == m_name)
+        return;
+    m_page->Report()->checkName(name, this);
+    m_name = name;
+}
+
+double TfrxMemoView::CalcHeight() const
+{
+    return MeasureText(ReportFont(Font), Text).height() + 2 * GapY;
+}
+
+double TfrxMemoView::CalcWidth() const
+{
+    return MeasureText(ReportFont(Font), Text).width() + 2 * GapX;
+}
+
+void TfrxReportPage::SetName(const QString& name)
+{
+    if (name == m_name)
+        return;
+    m_report->checkName(name, this);
+    m_name = name;
+}
+
+void TfrxReportPage::SetPaperSize(int code)
+{
+    struct Known {
+        int code;
+        double w, h;
+    };
+    static const Known known[] = {
+        {DMPAPER_LETTER, 215.9, 279.4}, {DMPAPER_LEGAL, 215.9, 355.6}, {DMPAPER_A3, 297, 420},
+        {DMPAPER_A4, 210, 297},         {DMPAPER_A5, 148, 210},        {DMPAPER_B5, 182, 257},
+    };
+    m_paperSize = code;
+    for (const Known& k : known) {
+        if (k.code != code)
+            continue;
+        const bool landscape = Orientation == poLandscape;
+        PaperWidth = landscape ? k.h : k.w;
+        PaperHeight = landscape ? k.w : k.h;
+    }
+}
+
+TfrxMemoView* TfrxReportPage::AddMemo()
+{
+    m_memos.push_back(std::unique_ptr<TfrxMemoView>(new TfrxMemoView(this)));
+    return m_memos.back().get();
+}
+
+TfrxReport::TfrxReport() = default;
+TfrxReport::~TfrxReport() = default;
+
+void TfrxReport::Clear()
+{
+    m_prepared.clear();
+    m_pages.clear();
+}
+
+TfrxReportPage* TfrxReport::AddPage()
+{
+    m_pages.push_back(std::unique_ptr<TfrxReportPage>(new TfrxReportPage(this)));
+    return m_pages.back().get();
+}
+
+const void* TfrxReport::FindObject(const QString& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (const auto& page : m_pages) {
+        if (page->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return page.get();
+        for (const auto& memo : page->m_memos)
+            if (memo->Name().compare(name, Qt::CaseInsensitive) == 0)
+                return memo.get();
+    }
+    return nullptr;
+}
+
+void TfrxReport::checkName(const QString& name, const void* self) const
+{
+    if (!IsValidObjectName(name))
+        throw EfrxError(QStringLiteral("\"%1\" ist kein gültiger Objektname. Ein Objektname beginnt mit einem "
+                                       "Buchstaben (A-Z) oder \"_\" und enthält nur Buchstaben, Ziffern und \"_\", "
+                                       "keine Leerzeichen und keine Umlaute.")
+                            .arg(name));
+    const void* other = FindObject(name);
+    if (other && other != self)
+        throw EfrxError(QStringLiteral("Der Objektname \"%1\" kommt im Bericht mehrfach vor. "
+                                       "Jedes Objekt braucht einen eigenen Namen.")
+                            .arg(name));
+}
+
+// ---------------------------------------------------------------------------
+// Preparing
+
+namespace {
+
+QString objectDescription(const TfrxMemoView& memo, int page)
+{
+    if (memo.Name().isEmpty())
+        return QStringLiteral("auf Seite %1").arg(page);
+    return QStringLiteral("im Objekt \"%1\" auf Seite %2").arg(memo.Name()).arg(page);
+}
+
+TfrxPreparedText prepareMemo(const TfrxMemoView& memo, const TfrxReportPage& page, const TfrxExpressionContext& ctx)
+{
+    TfrxPreparedText t;
+    t.Name = memo.Name();
+    try {
+        t.Text = ExpandExpressions(memo.Text, ctx, [&memo](const TfrxValue& v) {
+            return FormatDisplayValue(memo.DisplayFormat, memo.HideZeros, v);
+        });
+    } catch (const EfrxExpressionError& e) {
+        throw EfrxError(QStringLiteral("Fehler im Ausdruck \"[%1]\" %2: %3")
+                            .arg(e.expression(), objectDescription(memo, ctx.Page), e.reason()));
+    }
+    t.Font = ReportFont(memo.Font);
+    t.Color = ToQColor(memo.Font.Color);
+    t.HAlign = memo.HAlign;
+    t.VAlign = memo.VAlign;
+    t.GapX = memo.GapX;
+    t.GapY = memo.GapY;
+    t.WordWrap = memo.WordWrap && !memo.AutoWidth;
+
+    double left = memo.Left;
+    double width = memo.Width;
+    if (memo.AutoWidth) {
+        const double w = MeasureText(t.Font, t.Text).width() + 2 * memo.GapX;
+        if (memo.HAlign == haRight)
+            left += width - w;
+        else if (memo.HAlign == haCenter)
+            left += (width - w) / 2;
+        width = w;
+    }
+    t.Bounds = QRectF(page.LeftMargin * fr1mm + left, page.TopMargin * fr1mm + memo.Top, width, memo.Height);
+    return t;
+}
+
+} // namespace
+
+void TfrxReport::Prepare()
+{
+    m_prepared.clear();
+    std::vector<TfrxPreparedPage> pages;
+    pages.reserve(m_pages.size());
+    TfrxExpressionContext ctx;
+    ctx.OnGetValue = OnGetValue;
+    ctx.TotalPages = PageCount();
+    ctx.Now = FixedNow.value_or(QDateTime::currentDateTime());
+    for (int i = 0; i < PageCount(); ++i) {
+        const TfrxReportPage& page = *m_pages[i];
+        ctx.Page = i + 1;
+        TfrxPreparedPage p;
+        p.PaperWidth = page.PaperWidth;
+        p.PaperHeight = page.PaperHeight;
+        p.Orientation = page.Orientation;
+        p.Background = page.BackPicture;
+        p.BackgroundVisible = page.BackPictureVisible;
+        p.BackgroundPrintable = page.BackPicturePrintable;
+        p.Texts.reserve(page.MemoCount());
+        for (int m = 0; m < page.MemoCount(); ++m)
+            p.Texts.push_back(prepareMemo(*page.Memos(m), page, ctx));
+        pages.push_back(std::move(p));
+    }
+    m_prepared = std::move(pages);
+}
+
+bool TfrxReport::PrepareReport()
+{
+    return nvx::HandleExceptions([this] { Prepare(); });
+}
+
+} // namespace blw

@@ -1,0 +1,228 @@
+#pragma once
+#include "frxdisplayformat.h"
+#include "frxexpression.h"
+#include "frxvalue.h"
+#include "model/fontdesc.h"
+#include "model/formular.h"
+#include "model/picture.h"
+#include "support/exception.h"
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace blw {
+
+// Report units are 1/96 inch; this is the engine's constant for one
+// millimetre, used as written.
+constexpr double fr1mm = 3.77953;
+
+// Paper size codes of the page (the Windows DMPAPER numbers).
+constexpr int DMPAPER_LETTER = 1;
+constexpr int DMPAPER_LEGAL = 5;
+constexpr int DMPAPER_A3 = 8;
+constexpr int DMPAPER_A4 = 9;
+constexpr int DMPAPER_A5 = 11;
+constexpr int DMPAPER_B5 = 13;
+constexpr int DMPAPER_USER = 256;
+
+enum TfrxHAlign { haLeft, haRight, haCenter };
+enum TfrxVAlign { vaTop, vaBottom, vaCenter };
+
+// A failure of the report engine: a refused object name, an expression that
+// cannot be evaluated, output that cannot be written. The message is the
+// German text to show.
+class EfrxError : public nvx::Exception {
+public:
+    using nvx::Exception::Exception;
+};
+
+class TfrxReport;
+class TfrxReportPage;
+
+// Object names: empty, or an ASCII letter or "_" followed by ASCII letters,
+// digits or "_".
+bool IsValidObjectName(const QString& name);
+
+// The size a text needs in a font, in report units: the advance width of
+// its widest line and the height of its lines (ascent plus descent per
+// line), measured at a high resolution so that it does not depend on the
+// screen.
+QSizeF MeasureText(const QFont& font, const QString& text);
+// The font of a font description for drawing and measuring (sizes in points
+// as at 96 pixels per inch).
+QFont ReportFont(const TFontDesc& font);
+
+// A one-line text object of a page. Positions and sizes are report units
+// from the top left corner of the page's printable area (the paper's corner
+// when the margins are 0).
+class TfrxMemoView {
+public:
+    const QString& Name() const { return m_name; }
+    // Throws EfrxError when the name is not an identifier or another object
+    // of the report already has it (compared without regard to case).
+    void SetName(const QString& name);
+
+    TFontDesc Font;
+    double GapX = 2;
+    double GapY = 1;
+    bool WordWrap = true;
+    TfrxVAlign VAlign = vaTop;
+    TfrxHAlign HAlign = haLeft;
+    bool HideZeros = false;
+    TfrxDisplayFormat DisplayFormat;
+    QString Text;
+    double Left = 0;
+    double Top = 0;
+    double Width = 0;
+    double Height = 0;
+    // Widens or narrows the object to its final text, keeping the left edge,
+    // the right edge or the centre by HAlign.
+    bool AutoWidth = false;
+
+    // The height and the width that the current Text needs in the font,
+    // gaps included.
+    double CalcHeight() const;
+    double CalcWidth() const;
+
+    TfrxReportPage* Page() const { return m_page; }
+
+private:
+    friend class TfrxReportPage;
+    explicit TfrxMemoView(TfrxReportPage* page) : m_page(page) {}
+    TfrxReportPage* m_page;
+    QString m_name;
+};
+
+// A page of the report: paper size in millimetres, margins, background.
+class TfrxReportPage {
+public:
+    const QString& Name() const { return m_name; }
+    void SetName(const QString& name); // as TfrxMemoView::SetName
+
+    int PaperSize() const { return m_paperSize; }
+    // A known code sets PaperWidth and PaperHeight for the orientation;
+    // DMPAPER_USER and unknown codes keep them.
+    void SetPaperSize(int code);
+    TPrinterOrientation Orientation = poPortrait;
+    double PaperWidth = 210;  // mm, as the page lies
+    double PaperHeight = 297; // mm
+    double LeftMargin = 0;    // mm
+    double TopMargin = 0;
+    double RightMargin = 0;
+    double BottomMargin = 0;
+    // Drawn stretched over the whole paper: in the preview when visible, on
+    // paper only when printable as well.
+    TPicture BackPicture;
+    bool BackPictureVisible = true;
+    bool BackPicturePrintable = true;
+
+    TfrxMemoView* AddMemo();
+    int MemoCount() const { return int(m_memos.size()); }
+    TfrxMemoView* Memos(int index) const { return m_memos.at(index).get(); }
+
+    TfrxReport* Report() const { return m_report; }
+
+private:
+    friend class TfrxReport;
+    explicit TfrxReportPage(TfrxReport* report) : m_report(report) {}
+    TfrxReport* m_report;
+    QString m_name;
+    int m_paperSize = DMPAPER_A4;
+    std::vector<std::unique_ptr<TfrxMemoView>> m_memos;
+};
+
+// One text of a prepared page, ready to draw.
+struct TfrxPreparedText {
+    QString Name;
+    QString Text;       // the final text, expressions replaced
+    QRectF Bounds;      // report units from the paper's top left corner
+    QFont Font;         // sizes in points
+    QColor Color;
+    TfrxHAlign HAlign = haLeft;
+    TfrxVAlign VAlign = vaTop;
+    double GapX = 0;
+    double GapY = 0;
+    bool WordWrap = false;
+};
+
+// A page as it comes out of preparing.
+struct TfrxPreparedPage {
+    double PaperWidth = 210;  // mm
+    double PaperHeight = 297; // mm
+    TPrinterOrientation Orientation = poPortrait;
+    TPicture Background;      // encoded; decoded only while it is drawn
+    bool BackgroundVisible = true;
+    bool BackgroundPrintable = true;
+    std::vector<TfrxPreparedText> Texts;
+
+    QSizeF PaperSizeUnits() const { return {PaperWidth * fr1mm, PaperHeight * fr1mm}; }
+};
+
+// A report built in memory: pages with text objects, prepared into final
+// pages for the preview, the printer and PDF files.
+class TfrxReport {
+public:
+    TfrxReport();
+    ~TfrxReport();
+    TfrxReport(const TfrxReport&) = delete;
+    TfrxReport& operator=(const TfrxReport&) = delete;
+
+    // The report name (shown in the preview's caption, the print job and
+    // the PDF title).
+    QString ReportName;
+    // Asked for every name in an expression before the engine's own names.
+    TfrxGetValueEvent OnGetValue;
+    // The moment Date, Time and Now report; the current time when unset.
+    std::optional<QDateTime> FixedNow;
+
+    // Removes all pages and objects, and the prepared pages.
+    void Clear();
+    TfrxReportPage* AddPage();
+    int PageCount() const { return int(m_pages.size()); }
+    TfrxReportPage* Pages(int index) const { return m_pages.at(index).get(); }
+    // The page or text object with that name (without regard to case), or
+    // nullptr; empty names are never found.
+    const void* FindObject(const QString& name) const;
+
+    // Evaluates every text and builds the prepared pages, discarding those
+    // of an earlier run. Throws EfrxError naming the object and expression
+    // that failed; the prepared pages are empty then.
+    void Prepare();
+    // Prepare, showing a failure in the default error box; true on success.
+    bool PrepareReport();
+    const std::vector<TfrxPreparedPage>& PreparedPages() const { return m_prepared; }
+
+    // Prepares the report and shows it in the modal preview window; returns
+    // false when preparing failed.
+    bool ShowReport(QWidget* parent = nullptr);
+    // Prints the prepared pages (preparing first when there are none) after
+    // the print dialog: each page on paper of its own size and orientation,
+    // the origin at the paper's top left corner, the background only where
+    // it is printable. False when the dialog was cancelled or there was
+    // nothing to print. Throws EfrxError when printing cannot start.
+    bool Print(QWidget* parent = nullptr);
+    // Writes the prepared pages (preparing first when there are none) to a
+    // PDF file. The background appears as in the preview, or with
+    // printableOnly as on paper. Throws EfrxError when the file cannot be
+    // written.
+    void ExportToPDF(const QString& fileName, bool printableOnly = false);
+
+private:
+    friend class TfrxMemoView;
+    friend class TfrxReportPage;
+    void checkName(const QString& name, const void* self) const;
+
+    std::vector<std::unique_ptr<TfrxReportPage>> m_pages;
+    std::vector<TfrxPreparedPage> m_prepared;
+};
+
+} // namespace blw

@@ -1,0 +1,258 @@
+// Printing and PDF export, read back with Poppler: every text at its
+// millimetre position, paper sizes and orientations, the background on
+// paper only when printable.
+#include "reporttestutil.h"
+#include "report/frxpreview.h"
+#include "report/frxrender.h"
+#include "scriptedresponder.h"
+#include "testenv.h"
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <gtest/gtest.h>
+
+using namespace blw;
+
+namespace {
+
+constexpr double kTolerance = 0.3; // mm
+
+// Prints the report through the print dialog into a PDF file.
+QString PrintToPdf(TfrxReport& report, const QString& name = "print.pdf")
+{
+    const QString file = testenv::root() + "/" + name;
+    QFile::remove(file);
+    ScriptedResponder responder;
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        EXPECT_EQ(q.kind, nvx::DialogRequest::Print);
+        q.printer->setOutputFileName(file);
+        return nvx::DialogAnswer{1, {}, {}};
+    });
+    EXPECT_TRUE(report.Print());
+    return file;
+}
+
+TPicture SolidPicture(const QColor& color, QSize size = {21, 30})
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return TPicture::FromFileData(png);
+}
+
+bool IsRed(QRgb p)
+{
+    return qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80;
+}
+
+// Share of the pixels of img that are clearly red.
+double RedShare(const QImage& img)
+{
+    const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+    qint64 red = 0;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            red += IsRed(rgb.pixel(x, y));
+    return double(red) / (qint64(rgb.width()) * rgb.height());
+}
+
+std::optional<TfrxValue> Values(const QString& name)
+{
+    if (name.compare("Betrag", Qt::CaseInsensitive) == 0)
+        return TfrxValue("1.234.567,89 EUR");
+    if (name.compare("Ort", Qt::CaseInsensitive) == 0)
+        return TfrxValue("Musterstadt an der Weinstraße");
+    return std::nullopt;
+}
+
+struct Paper {
+    const char* label;
+    int width;
+    int height;
+    TPrinterOrientation orientation;
+};
+
+class PrintedPositions : public ::testing::TestWithParam<Paper> {};
+
+} // namespace
+
+// A left-aligned value begins at its mark and its top lies at the mark's
+// top; a right-aligned value (longer than the name it was measured for)
+// ends at its mark; a centred one is centred on it.
+TEST_P(PrintedPositions, ValuesLandAtTheirMillimetres)
+{
+    const Paper paper = GetParam();
+    TfrxReport report;
+    report.OnGetValue = Values;
+    TfrxReportPage* page = rt::AddPaper(report, paper.width, paper.height, paper.orientation);
+    const int right = paper.width - 20;
+    const int centre = paper.width / 2;
+    rt::AddMark(page, "Links", "Links", 20, 30, taLeftJustify);
+    rt::AddMark(page, "Betrag", "[Betrag]", right, 45, taRightJustify);
+    rt::AddMark(page, "Ort", "[Ort]", centre, 60, taCenter, rt::TestFont(9));
+    EXPECT_NEAR(page->Memos(0)->Top, 113.3859, 1e-9);
+    EXPECT_NEAR(page->Memos(0)->Left, 75.5906, 1e-9);
+
+    const auto pages = rt::ReadPdf(PrintToPdf(report));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].sizeMm.width(), paper.width, kTolerance);
+    EXPECT_NEAR(pages[0].sizeMm.height(), paper.height, kTolerance);
+
+    const QRectF links = rt::FindText(pages[0], "Links");
+    ASSERT_FALSE(links.isNull()) << rt::PageText(pages[0]).toStdString();
+    EXPECT_NEAR(links.left(), 20, kTolerance);
+    EXPECT_NEAR(links.top(), 30, kTolerance);
+
+    const QRectF betrag = rt::FindText(pages[0], "1.234.567,89 EUR");
+    ASSERT_FALSE(betrag.isNull()) << rt::PageText(pages[0]).toStdString();
+    EXPECT_NEAR(betrag.right(), right, kTolerance);
+    EXPECT_NEAR(betrag.top(), 45, kTolerance);
+
+    const QRectF ort = rt::FindText(pages[0], "Musterstadt an der Weinstraße");
+    ASSERT_FALSE(ort.isNull()) << rt::PageText(pages[0]).toStdString();
+    EXPECT_NEAR(ort.center().x(), centre, kTolerance);
+    EXPECT_NEAR(ort.top(), 60, kTolerance);
+    EXPECT_GT(ort.width(), 40); // really the long value, not the name
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, PrintedPositions,
+                         ::testing::Values(Paper{"A4_portrait", 210, 297, poPortrait},
+                                           Paper{"A4_landscape", 297, 210, poLandscape},
+                                           Paper{"user_landscape", 180, 95, poLandscape},
+                                           Paper{"user_portrait", 105, 250, poPortrait}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Every page goes on paper of its own size and orientation.
+TEST(PrintedPages, EachPageKeepsItsOwnPaper)
+{
+    TfrxReport report;
+    rt::AddMark(rt::AddPaper(report, 210, 297, poPortrait), "P1", "Eins", 10, 10);
+    rt::AddMark(rt::AddPaper(report, 297, 210, poLandscape), "P2", "Zwei", 250, 180);
+    rt::AddMark(rt::AddPaper(report, 148, 105, poLandscape), "P3", "Drei", 120, 90);
+    const auto pages = rt::ReadPdf(PrintToPdf(report));
+    ASSERT_EQ(pages.size(), 3u);
+    const QSizeF sizes[] = {{210, 297}, {297, 210}, {148, 105}};
+    const QPointF marks[] = {{10, 10}, {250, 180}, {120, 90}};
+    const char* texts[] = {"Eins", "Zwei", "Drei"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(pages[i].sizeMm.width(), sizes[i].width(), kTolerance);
+        EXPECT_NEAR(pages[i].sizeMm.height(), sizes[i].height(), kTolerance);
+        const QRectF box = rt::FindText(pages[i], texts[i]);
+        ASSERT_FALSE(box.isNull());
+        EXPECT_NEAR(box.left(), marks[i].x(), kTolerance);
+        EXPECT_NEAR(box.top(), marks[i].y(), kTolerance);
+    }
+}
+
+// The page range chosen in the print dialog is honoured; cancelling the
+// dialog prints nothing.
+TEST(PrintedPages, PrintDialogRangeAndCancel)
+{
+    TfrxReport report;
+    rt::AddMark(rt::AddPaper(report, 210, 297, poPortrait), "P1", "Eins", 10, 10);
+    rt::AddMark(rt::AddPaper(report, 210, 297, poPortrait), "P2", "Zwei", 10, 10);
+
+    const QString file = testenv::root() + "/range.pdf";
+    {
+        ScriptedResponder responder;
+        responder.answerWith([&](const nvx::DialogRequest& q) {
+            q.printer->setOutputFileName(file);
+            q.printer->setPrintRange(QPrinter::PageRange);
+            q.printer->setFromTo(2, 2);
+            return nvx::DialogAnswer{1, {}, {}};
+        });
+        ASSERT_TRUE(report.Print());
+    }
+    const auto pages = rt::ReadPdf(file);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(rt::PageText(pages[0]), "Zwei");
+
+    const QString cancelled = testenv::root() + "/cancelled.pdf";
+    ScriptedResponder responder;
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        q.printer->setOutputFileName(cancelled);
+        return nvx::DialogAnswer{0, {}, {}};
+    });
+    EXPECT_FALSE(report.Print());
+    EXPECT_FALSE(QFile::exists(cancelled));
+}
+
+// A background that is not printable is absent from the print and present
+// in the preview; a printable one is stretched over the whole paper.
+TEST(PrintedBackground, OnPaperOnlyWhenPrintable)
+{
+    for (const bool printable : {false, true}) {
+        SCOPED_TRACE(printable ? "printable" : "not printable");
+        TfrxReport report;
+        TfrxReportPage* page = rt::AddPaper(report, 210, 297, poPortrait);
+        page->BackPicture = SolidPicture(Qt::red);
+        page->BackPicturePrintable = printable;
+        rt::AddMark(page, "Wert", "Wert", 20, 30);
+
+        const QString printed = PrintToPdf(report);
+        const QImage paper = rt::RenderPdfPage(printed, 0, 20);
+        ASSERT_FALSE(paper.isNull());
+        if (printable) {
+            EXPECT_GT(RedShare(paper), 0.95);
+            // stretched to the very corners of the paper
+            EXPECT_TRUE(IsRed(paper.pixel(1, 1)));
+            EXPECT_TRUE(IsRed(paper.pixel(paper.width() - 2, paper.height() - 2)));
+        } else {
+            EXPECT_EQ(RedShare(paper), 0.0);
+        }
+        EXPECT_EQ(rt::PageText(rt::ReadPdf(printed)[0]), "Wert");
+
+        // the preview always shows it
+        TfrxPreviewForm preview(report);
+        EXPECT_GT(RedShare(preview.PageImage()), 0.9);
+
+        // a PDF export shows what the preview shows, or with printableOnly what paper gets
+        const QString exported = testenv::root() + "/export.pdf";
+        report.ExportToPDF(exported);
+        EXPECT_GT(RedShare(rt::RenderPdfPage(exported, 0, 20)), 0.9);
+        report.ExportToPDF(exported, true);
+        EXPECT_EQ(RedShare(rt::RenderPdfPage(exported, 0, 20)) > 0.9, printable);
+    }
+}
+
+// Pages sharing one picture put it into the PDF once.
+TEST(PrintedBackground, SharedPictureIsStoredOnce)
+{
+    auto pdfSize = [](int pages, bool shared) {
+        TfrxReport report;
+        QImage noise(400, 560, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * x + y) % 256, (y * y + 3 * x) % 256));
+        const TPicture picture = TPicture::FromImageAsJpeg(noise, 90);
+        for (int i = 0; i < pages; ++i) {
+            TfrxReportPage* page = rt::AddPaper(report, 210, 297, poPortrait);
+            page->BackPicture = shared ? picture : TPicture::FromImageAsJpeg(noise, 90 - i);
+        }
+        const QString file = testenv::root() + "/shared.pdf";
+        report.ExportToPDF(file);
+        return QFileInfo(file).size();
+    };
+    const qint64 one = pdfSize(1, true);
+    EXPECT_LT(pdfSize(5, true), one * 1.2);
+    EXPECT_GT(pdfSize(5, false), one * 3);
+}
+
+// An export that cannot be written says so.
+TEST(PdfExport, UnwritableFileFails)
+{
+    TfrxReport report;
+    rt::AddMark(rt::AddPaper(report, 210, 297, poPortrait), "A", "Text", 10, 10);
+    const QString file = testenv::root() + "/kein/ordner/x.pdf";
+    try {
+        report.ExportToPDF(file);
+        FAIL() << "no error";
+    } catch (const EfrxError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(file));
+    }
+}

@@ -1,0 +1,150 @@
+#pragma once
+// Helpers of the report tests: building text objects the way the fill-in
+// window builds them from text marks, and reading PDF output back with
+// Poppler.
+#include "report/frxreport.h"
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <poppler/qt6/poppler-qt6.h>
+#include <memory>
+#include <vector>
+
+namespace rt {
+
+constexpr double kPtToMm = 25.4 / 72.0;
+
+inline blw::TFontDesc TestFont(int points = 12)
+{
+    blw::TFontDesc f;
+    f.Name = QStringLiteral("DejaVu Sans");
+    f.SetSize(points);
+    f.Color = blw::clBlack;
+    return f;
+}
+
+// A text object for a mark at leftMm/topMm: gaps 0, one line, top aligned,
+// measured size, auto-width, left edge by the alignment.
+inline blw::TfrxMemoView* AddMark(blw::TfrxReportPage* page, const QString& name, const QString& text, int leftMm,
+                                  int topMm, blw::TAlignment alignment = blw::taLeftJustify,
+                                  const blw::TFontDesc& font = TestFont())
+{
+    blw::TfrxMemoView* m = page->AddMemo();
+    m->SetName(name);
+    m->Font = font;
+    m->GapX = 0;
+    m->GapY = 0;
+    m->WordWrap = false;
+    m->VAlign = blw::vaTop;
+    m->HideZeros = false;
+    m->Text = text;
+    m->Top = topMm * blw::fr1mm;
+    m->Left = 0;
+    m->Height = m->CalcHeight();
+    m->Width = m->CalcWidth();
+    m->AutoWidth = true;
+    switch (alignment) {
+    case blw::taLeftJustify:
+        m->Left = leftMm * blw::fr1mm;
+        m->HAlign = blw::haLeft;
+        break;
+    case blw::taRightJustify:
+        m->Left = leftMm * blw::fr1mm - m->Width;
+        m->HAlign = blw::haRight;
+        break;
+    case blw::taCenter:
+        m->Left = leftMm * blw::fr1mm - m->Width / 2;
+        m->HAlign = blw::haCenter;
+        break;
+    }
+    return m;
+}
+
+inline blw::TfrxReportPage* AddPaper(blw::TfrxReport& report, double widthMm, double heightMm,
+                                     blw::TPrinterOrientation orientation)
+{
+    blw::TfrxReportPage* page = report.AddPage();
+    page->SetName(QStringLiteral("Page%1").arg(report.PageCount()));
+    page->SetPaperSize(blw::DMPAPER_USER);
+    page->Orientation = orientation;
+    page->PaperWidth = widthMm;
+    page->PaperHeight = heightMm;
+    return page;
+}
+
+// A word of a PDF page; its box in millimetres from the paper's top left
+// corner.
+struct PdfWord {
+    QString text;
+    QRectF mm;
+};
+
+struct PdfPage {
+    QSizeF sizeMm;
+    std::vector<PdfWord> words;
+};
+
+inline std::unique_ptr<Poppler::Document> LoadPdf(const QString& fileName)
+{
+    auto doc = Poppler::Document::load(fileName);
+    if (doc)
+        doc->setRenderHint(Poppler::Document::Antialiasing);
+    return doc;
+}
+
+inline std::vector<PdfPage> ReadPdf(const QString& fileName)
+{
+    std::vector<PdfPage> pages;
+    auto doc = LoadPdf(fileName);
+    if (!doc)
+        return pages;
+    for (int i = 0; i < doc->numPages(); ++i) {
+        auto page = doc->page(i);
+        PdfPage p;
+        p.sizeMm = page->pageSizeF() * kPtToMm;
+        for (const auto& box : page->textList()) {
+            const QRectF b = box->boundingBox();
+            p.words.push_back({box->text(), QRectF(b.topLeft() * kPtToMm, b.size() * kPtToMm)});
+        }
+        pages.push_back(std::move(p));
+    }
+    return pages;
+}
+
+// The words of a page joined with blanks, in reading order.
+inline QString PageText(const PdfPage& page)
+{
+    QStringList words;
+    for (const PdfWord& w : page.words)
+        words << w.text;
+    return words.join(' ');
+}
+
+// The box of the words of one line that together spell text (words joined
+// by blanks); an empty rectangle when it is not on the page.
+inline QRectF FindText(const PdfPage& page, const QString& text)
+{
+    const QStringList parts = text.split(' ', Qt::SkipEmptyParts);
+    for (size_t i = 0; i + parts.size() <= page.words.size(); ++i) {
+        bool match = true;
+        QRectF box;
+        for (int k = 0; k < parts.size() && match; ++k) {
+            match = page.words[i + k].text == parts[k];
+            box = box.isNull() ? page.words[i + k].mm : box.united(page.words[i + k].mm);
+        }
+        if (match)
+            return box;
+    }
+    return {};
+}
+
+// A page rendered by Poppler at dpi.
+inline QImage RenderPdfPage(const QString& fileName, int index, double dpi)
+{
+    auto doc = LoadPdf(fileName);
+    if (!doc || index >= doc->numPages())
+        return {};
+    return doc->page(index)->renderToImage(dpi, dpi);
+}
+
+} // namespace rt
