@@ -37,17 +37,27 @@ public:
             m_out.append(QLatin1StringView("  "));
     }
 
-    // Upper-case hexadecimal digits of data, written straight into the text.
-    void hex(const char* data, qsizetype count)
+    // Binary data as upper-case hexadecimal digits, kBytesPerLine bytes a
+    // line; with lineStart (line break and indentation) before every line
+    // when given. Written straight into the text with one resize.
+    void hexLines(const QByteArray& data, QLatin1StringView lineStart)
     {
         static const char16_t digits[] = u"0123456789ABCDEF";
+        const qsizetype count = data.size();
+        const qsizetype lines = (count + kBytesPerLine - 1) / kBytesPerLine;
         const qsizetype old = m_out.size();
-        m_out.resize(old + 2 * count);
+        m_out.resize(old + 2 * count + lines * lineStart.size());
         char16_t* w = reinterpret_cast<char16_t*>(m_out.data()) + old;
-        const auto* b = reinterpret_cast<const unsigned char*>(data);
-        for (qsizetype i = 0; i < count; ++i) {
-            w[2 * i] = digits[b[i] >> 4];
-            w[2 * i + 1] = digits[b[i] & 0x0F];
+        const auto* b = reinterpret_cast<const unsigned char*>(data.constData());
+        for (qsizetype pos = 0; pos < count; pos += kBytesPerLine) {
+            for (char c : lineStart)
+                *w++ = char16_t(c);
+            const qsizetype n = qMin<qsizetype>(kBytesPerLine, count - pos);
+            for (qsizetype i = 0; i < n; ++i) {
+                w[2 * i] = digits[b[pos + i] >> 4];
+                w[2 * i + 1] = digits[b[pos + i] & 0x0F];
+            }
+            w += 2 * n;
         }
     }
 
@@ -196,14 +206,12 @@ private:
     {
         begin(level, name);
         m_w.ch('{');
-        const bool multiLine = data.size() >= kBytesPerLine;
-        for (qsizetype pos = 0; pos < data.size(); pos += kBytesPerLine) {
-            if (multiLine) {
-                m_w.newLine();
-                m_w.indent(level + 1);
-            }
-            m_w.hex(data.constData() + pos, qMin<qsizetype>(kBytesPerLine, data.size() - pos));
-        }
+        // With 32 bytes or more every line of digits starts on a new line
+        // one level deeper.
+        QByteArray lineStart;
+        if (data.size() >= kBytesPerLine)
+            lineStart = "\r\n" + QByteArray(2 * (level + 1), ' ');
+        m_w.hexLines(data, QLatin1StringView(lineStart));
         m_w.ch('}');
         m_w.newLine();
     }
@@ -418,37 +426,43 @@ public:
     }
 
     // The hexadecimal digits after "{" up to "}"; the current token is the "{".
+    // Works on locals only: the byte stores could otherwise alias the
+    // members and force them to be reloaded for every digit.
     QByteArray binary()
     {
-        const char16_t* close = m_p;
-        {
-            const qsizetype at = QStringView(m_p, m_end - m_p).indexOf(u'}');
-            if (at < 0)
-                error(QStringLiteral("Ungültiger Binärwert"));
-            close = m_p + at;
-        }
-        QByteArray out;
-        out.resize((close - m_p) / 2);
-        char* w = out.data();
+        const qsizetype at = QStringView(m_p, m_end - m_p).indexOf(u'}');
+        if (at < 0)
+            error(QStringLiteral("Ungültiger Binärwert"));
         const char16_t* q = m_p;
+        const char16_t* const close = m_p + at;
+        QByteArray out;
+        out.resize(at / 2);
+        char* w = out.data();
+        int line = m_line;
+        // close points at the "}", so q[1] can always be read.
         while (q < close) {
-            const char16_t c = *q;
-            if (c <= u' ') {
-                if (c == u'\n' || (c == u'\r' && (q + 1 >= m_end || q[1] != u'\n')))
-                    ++m_line;
-                ++q;
+            const int hi = hexValue(q[0]);
+            if (hi >= 0) {
+                const int lo = hexValue(q[1]);
+                if (lo < 0)
+                    break;
+                *w++ = char(hi << 4 | lo);
+                q += 2;
                 continue;
             }
-            const int hi = hexValue(c);
-            const int lo = q + 1 < close ? hexValue(q[1]) : -1;
-            if (hi < 0 || lo < 0) {
-                m_tokenLine = m_line;
-                error(QStringLiteral("Ungültiger Binärwert"));
-            }
-            *w++ = char(hi << 4 | lo);
-            q += 2;
+            const char16_t c = *q;
+            if (c > u' ')
+                break;
+            if (c == u'\n' || (c == u'\r' && q[1] != u'\n'))
+                ++line;
+            ++q;
+        }
+        if (q < close) {
+            m_line = m_tokenLine = line;
+            error(QStringLiteral("Ungültiger Binärwert"));
         }
         out.resize(w - out.data());
+        m_line = line;
         m_p = close + 1;
         next();
         return out;
@@ -460,13 +474,16 @@ private:
     static bool isIdentChar(char16_t c) { return isIdentStart(c) || isDigit(c); }
     static int hexValue(char16_t c)
     {
-        if (c >= u'0' && c <= u'9')
-            return c - u'0';
-        if (c >= u'A' && c <= u'F')
-            return c - u'A' + 10;
-        if (c >= u'a' && c <= u'f')
-            return c - u'a' + 10;
-        return -1;
+        static const std::array<qint8, 128> table = [] {
+            std::array<qint8, 128> t{};
+            t.fill(-1);
+            for (int i = 0; i < 10; ++i)
+                t['0' + i] = qint8(i);
+            for (int i = 0; i < 6; ++i)
+                t['A' + i] = t['a' + i] = qint8(10 + i);
+            return t;
+        }();
+        return c < 128 ? table[c] : -1;
     }
 
     void skipBlanks()

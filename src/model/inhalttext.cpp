@@ -72,7 +72,9 @@ QString WriteInhalt(const QList<TInhaltRow>& rows)
 {
     QString out;
     for (const TInhaltRow& row : rows) {
-        appendSingleLine(out, row.Key);
+        if (row.Key.contains(u'=') || row.Key.contains(u'\r') || row.Key.contains(u'\n'))
+            continue;
+        out.append(row.Key);
         out.append(QLatin1Char('='));
         appendSingleLine(out, row.Value);
         out.append(QLatin1StringView("\r\n"));

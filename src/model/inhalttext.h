@@ -25,9 +25,12 @@ QStringList ReadInhaltValues(const QString& text, const QStringList& keys);
 QList<TInhaltRow> ReadInhalt(const QString& text, const TFormular& formular);
 
 // The stored text of the rows: "key=value" and CR LF per row, in order; no
-// rows give an empty text. A line break inside a key or value (which the
-// single-line edits of the fill-in window cannot produce) is written as a
-// blank, so that it can never start a line of another field.
+// rows give an empty text. A key that holds "=" or a line break can never
+// be read back and would be read as the line of another field (the key
+// "Ort=Bonn" gives the line "Ort=Bonn=...", read as the value of "Ort"), so
+// its row is left out. A line break inside a value (which the single-line
+// edits of the fill-in window cannot produce) is written as a blank, so that
+// it can never start a line of another field.
 QString WriteInhalt(const QList<TInhaltRow>& rows);
 
 } // namespace blw

@@ -70,9 +70,14 @@ TEST(InhaltText, ComputedAndFixedFieldsAreNeverReadOrWritten)
     EXPECT_EQ(WriteInhalt(rows), "Betrag=5\r\n");
 }
 
-TEST(InhaltText, KeyWithEqualsSignAlwaysOpensEmpty)
+// A key with "=" can never be read back: it always opens empty, and its line
+// is not written, because it would be read as the value of another field.
+TEST(InhaltText, KeyWithEqualsSignOpensEmptyAndSpoilsNoOtherField)
 {
-    EXPECT_EQ(ReadInhaltValues(WriteInhalt({{"a=b", "x"}}), {"a=b"}), QStringList({""}));
+    EXPECT_EQ(ReadInhaltValues("a=b=x\r\n", {"a=b"}), QStringList({""}));
+    const QString text = WriteInhalt({{"Ort=Bonn", "x"}, {"Ort", "Köln"}, {"Zeile\r\n2", "y"}, {"PLZ", "1"}});
+    EXPECT_EQ(text, QString::fromUtf8("Ort=Köln\r\nPLZ=1\r\n"));
+    EXPECT_EQ(ReadInhaltValues(text, {"Ort=Bonn", "Ort", "PLZ"}), QStringList({"", QString::fromUtf8("Köln"), "1"}));
 }
 
 TEST(InhaltText, LineEndsFirstMatchAndOddLines)
