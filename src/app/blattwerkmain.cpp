@@ -1,0 +1,517 @@
+#include "blattwerkmain.h"
+#include "about.h"
+#include "data/blwrecords.h"
+#include "data/dmmain.h"
+#include "gruppe.h"
+#include "support/application.h"
+#include "support/folders.h"
+#include "support/messages.h"
+#include "support/notifications.h"
+#include "uebersichtview.h"
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+TfrmBlattwerkMain* g_mainWindow = nullptr;
+
+const char* const kHintProperty = "blwHint";
+
+// The file name of the remote-support client in the maker's program folder.
+const char* const kRemoteSupportFile = "nvx-fernwartung";
+
+// Ends a tree query that failed while its rows were read: the cursor is
+// closed and the transaction rolled back, so the next operation finds it idle.
+void abandonTreeQuery(TdmMain* dm) noexcept
+{
+    dm->ibsqlTree.close();
+    try {
+        if (dm->ibtrDefault.inTransaction())
+            dm->ibtrDefault.rollback();
+    } catch (...) {
+    }
+}
+
+// Deleting a form or a filled copy after the user's confirmation; the
+// database's cascades remove the copies of a form. (The designer and the
+// fill-in window take these over once they are part of the program.)
+bool deleteFormularRow(int id, const QString& name)
+{
+    if (!nvx::AskYesNo(QStringLiteral("Soll das Formular \"%1\" gelöscht werden?").arg(name)))
+        return false;
+    TBLWBasis::DeleteByID(TBLWKind::Formular, id);
+    return true;
+}
+
+bool deleteInhaltRow(int id, const QString& name)
+{
+    if (!nvx::AskYesNo(QStringLiteral("Soll der Inhalt \"%1\" gelöscht werden?").arg(name)))
+        return false;
+    TBLWBasis::DeleteByID(TBLWKind::Inhalt, id);
+    return true;
+}
+
+} // namespace
+
+TfrmBlattwerkMain* frmBlattwerkMain()
+{
+    return g_mainWindow;
+}
+
+void RaiseMainWindow()
+{
+    TfrmBlattwerkMain* w = g_mainWindow;
+    if (!w)
+        return;
+    if (w->isMinimized())
+        w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (!w->isVisible())
+        w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+TfrmBlattwerkMain::TfrmBlattwerkMain(QWidget* parent) : QMainWindow(parent)
+{
+    g_mainWindow = this;
+    setObjectName(QStringLiteral("frmBlattwerkMain"));
+    setWindowTitle(nvx::TApplication::Title());
+    resize(698, 670);
+
+    m_model = new TUebersichtModel(this);
+    vstUebersicht = new TUebersichtView(this);
+    vstUebersicht->setObjectName(QStringLiteral("vstUebersicht"));
+    vstUebersicht->setModel(m_model);
+    vstUebersicht->header()->resizeSection(0, 500);
+    vstUebersicht->header()->resizeSection(1, 100);
+    vstUebersicht->setContextMenuPolicy(Qt::CustomContextMenu);
+    setCentralWidget(vstUebersicht);
+
+    createActions();
+    createToolBar();
+    createMenus();
+
+    lblStatus = new QLabel(this);
+    statusBar()->addWidget(lblStatus, 1);
+    statusBar()->setSizeGripEnabled(true);
+
+    connect(vstUebersicht->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
+    connect(vstUebersicht, &TUebersichtView::doubleClickedAnywhere, actEdit, &QAction::trigger);
+    connect(vstUebersicht, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pmUebersicht->popup(vstUebersicht->viewport()->mapToGlobal(pos)); });
+
+    // The refresh notification reaches the application; it is seen here even
+    // while a modal window runs its own loop.
+    qApp->installEventFilter(this);
+    UpdateActions();
+}
+
+TfrmBlattwerkMain::~TfrmBlattwerkMain()
+{
+    qApp->removeEventFilter(this);
+    if (g_mainWindow == this)
+        g_mainWindow = nullptr;
+}
+
+// --- commands ---------------------------------------------------------------
+
+QAction* TfrmBlattwerkMain::makeAction(const QString& caption, const QString& hint, int picture,
+                                       void (TfrmBlattwerkMain::*slot)())
+{
+    auto* action = new QAction(caption, this);
+    if (picture >= 0)
+        action->setIcon(CommandPicture(picture));
+    action->setIconVisibleInMenu(true);
+    setHint(action, hint);
+    if (slot)
+        connect(action, &QAction::triggered, this, [this, slot] { nvx::HandleExceptions([&] { (this->*slot)(); }); });
+    return action;
+}
+
+void TfrmBlattwerkMain::createActions()
+{
+    actNewGruppe = makeAction("Neue Gruppe...", "Neue Gruppe anlegen", 0, &TfrmBlattwerkMain::actNewGruppeExecute);
+    actNewFormular = makeAction("Neues Formular...", "Neues Formular anlegen", 1, &TfrmBlattwerkMain::actNewFormularExecute);
+    actFillOut = makeAction("Neu Ausfüllen...", "Formular neu ausfüllen", 4, &TfrmBlattwerkMain::actFillOutExecute);
+    actEdit = makeAction("Bearbeiten...", QString(), 2, &TfrmBlattwerkMain::actEditExecute);
+    actDelete = makeAction("Löschen", QString(), 3, &TfrmBlattwerkMain::actDeleteExecute);
+    actPreview = makeAction("Vorschau", "Vorschau anzeigen", 5, &TfrmBlattwerkMain::actPreviewExecute);
+    actPrint = makeAction("Drucken", "Formular drucken", 6, &TfrmBlattwerkMain::actPrintExecute);
+    actSettings = makeAction("Einstellungen...", "Programmeinstellungen bearbeiten", 7, &TfrmBlattwerkMain::actSettingsExecute);
+    actClose = makeAction("Beenden", "Anwendung beenden", -1, nullptr);
+    connect(actClose, &QAction::triggered, this, &QWidget::close);
+    actFernwartung = makeAction("Fernwartung starten", "Fernwartung starten", -1, &TfrmBlattwerkMain::actFernwartungExecute);
+    actDownload = makeAction("Programupdate", "Blattwerk aktualisieren", -1, &TfrmBlattwerkMain::actDownloadExecute);
+    actPrograminfo = makeAction("Programinformationen...", QString(), -1, nullptr);
+    actPrograminfo->setVisible(false);
+    actInfo = makeAction("Über...", "Informationen über Blattwerk", 8, &TfrmBlattwerkMain::actInfoExecute);
+}
+
+void TfrmBlattwerkMain::createToolBar()
+{
+    tbMain = addToolBar(QStringLiteral("Symbolleiste"));
+    tbMain->setObjectName(QStringLiteral("tbMain"));
+    tbMain->setMovable(false);
+    tbMain->setFloatable(false);
+    tbMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tbMain->setIconSize(QSize(16, 16));
+    for (QAction* a : {actNewGruppe, actNewFormular, actFillOut, (QAction*)nullptr, actEdit, actDelete, (QAction*)nullptr,
+                       actPreview, actPrint}) {
+        if (!a) {
+            tbMain->addSeparator();
+            continue;
+        }
+        tbMain->addAction(a);
+        if (QWidget* button = tbMain->widgetForAction(a))
+            button->setMinimumSize(94, 36);
+    }
+}
+
+void TfrmBlattwerkMain::createMenus()
+{
+    QMenuBar* mnuMain = menuBar();
+    mnuMain->setObjectName(QStringLiteral("mnuMain"));
+    QMenu* datei = mnuMain->addMenu(QStringLiteral("Datei"));
+    datei->addAction(actClose);
+
+    auto addActions = [this](QMenu* menu) {
+        for (QAction* a : {actNewGruppe, actNewFormular, actFillOut, (QAction*)nullptr, actEdit, actDelete,
+                           (QAction*)nullptr, actPreview, actPrint}) {
+            if (a)
+                menu->addAction(a);
+            else
+                menu->addSeparator();
+        }
+    };
+    addActions(mnuMain->addMenu(QStringLiteral("Aktionen")));
+
+    QMenu* extra = mnuMain->addMenu(QStringLiteral("Extra"));
+    extra->addAction(actSettings);
+
+    QMenu* hilfe = mnuMain->addMenu(QStringLiteral("Hilfe"));
+    hilfe->addAction(actFernwartung);
+    hilfe->addSeparator();
+    hilfe->addAction(actDownload);
+    hilfe->addSeparator();
+    hilfe->addAction(actPrograminfo);
+    hilfe->addAction(actInfo);
+
+    pmUebersicht = new QMenu(this);
+    pmUebersicht->setObjectName(QStringLiteral("pmUebersicht"));
+    addActions(pmUebersicht);
+}
+
+void TfrmBlattwerkMain::setHint(QAction* action, const QString& hint)
+{
+    action->setProperty(kHintProperty, hint);
+    action->setToolTip(hint);
+}
+
+QString TfrmBlattwerkMain::Hint(const QAction* action)
+{
+    return action->property(kHintProperty).toString();
+}
+
+void TfrmBlattwerkMain::UpdateActions()
+{
+    const TNodeRecord* rec = selectedRecord();
+    const bool selected = rec != nullptr;
+    const int typ = selected ? rec->Typ : -1;
+    actNewGruppe->setEnabled(dmMain && dmMain->Connected());
+    actNewFormular->setEnabled(selected);
+    actFillOut->setEnabled(typ == ntFormular || typ == ntInhalt);
+    actEdit->setEnabled(selected);
+    actDelete->setEnabled(selected);
+    actPreview->setEnabled(typ == ntInhalt);
+    actPrint->setEnabled(typ == ntInhalt);
+
+    static const char* const editHints[] = {"Gruppe bearbeiten", "Formular bearbeiten", "Inhalt bearbeiten"};
+    static const char* const deleteHints[] = {"Gruppe löschen", "Formular löschen", "Inhalt löschen"};
+    const bool known = typ >= ntGruppe && typ <= ntInhalt;
+    setHint(actEdit, known ? QString::fromUtf8(editHints[typ]) : QString());
+    setHint(actDelete, known ? QString::fromUtf8(deleteHints[typ]) : QString());
+}
+
+void TfrmBlattwerkMain::actNewGruppeExecute()
+{
+    if (dmMain)
+        NewGruppe(this, dmMain->ProgrammID());
+}
+
+void TfrmBlattwerkMain::actNewFormularExecute()
+{
+    const int gruppeId = SelectedGruppeID();
+    // The designer opens a new form of this group (NewFormular) once it is part of the program.
+    Q_UNUSED(gruppeId);
+}
+
+void TfrmBlattwerkMain::actFillOutExecute()
+{
+    const int formularId = SelectedFormularID();
+    // The fill-in window fills in this form anew (FillOut) once it is part of the program.
+    Q_UNUSED(formularId);
+}
+
+void TfrmBlattwerkMain::actEditExecute()
+{
+    const TNodeRecord* rec = selectedRecord();
+    if (!rec)
+        return;
+    switch (rec->Typ) {
+    case ntGruppe:
+        EditGruppe(this, rec->ID);
+        break;
+    case ntFormular:
+        // The designer edits the form (EditFormular) once it is part of the program.
+        break;
+    case ntInhalt:
+        // The fill-in window edits the copy (EditInhalt) once it is part of the program.
+        break;
+    }
+}
+
+void TfrmBlattwerkMain::actDeleteExecute()
+{
+    const TNodeRecord* rec = selectedRecord();
+    if (!rec)
+        return;
+    const int id = rec->ID;
+    const QString name = rec->Bezeichnung;
+    bool deleted = false;
+    switch (rec->Typ) {
+    case ntGruppe:
+        deleted = DeleteGruppe(id, name);
+        break;
+    case ntFormular:
+        deleted = deleteFormularRow(id, name);
+        break;
+    case ntInhalt:
+        deleted = deleteInhaltRow(id, name);
+        break;
+    }
+    // The deleted node and what hung below it leave the tree at once.
+    if (deleted)
+        LoadTree();
+}
+
+void TfrmBlattwerkMain::actPreviewExecute()
+{
+    // The preview of the selected copy (PreviewInhalt) comes with the print and preview window.
+}
+
+void TfrmBlattwerkMain::actPrintExecute()
+{
+    // Printing the selected copy (PrintInhalt) comes with the print and preview window.
+}
+
+void TfrmBlattwerkMain::actSettingsExecute()
+{
+    // The settings dialog (EditSettings, then RefreshMain after OK) comes with the settings window.
+}
+
+void TfrmBlattwerkMain::actDownloadExecute()
+{
+    // The interactive program update starts the download program once the update launcher is part of the program.
+}
+
+QString TfrmBlattwerkMain::RemoteSupportProgram()
+{
+    return nvx::GetMakerProgramFolder() + QString::fromLatin1(kRemoteSupportFile);
+}
+
+void TfrmBlattwerkMain::actFernwartungExecute()
+{
+    const QString program = RemoteSupportProgram();
+    const bool started = QFileInfo(program).isFile() && QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
+    if (!started)
+        nvx::ShowError(QStringLiteral("Die Fernwartung konnte nicht gestartet werden."));
+}
+
+void TfrmBlattwerkMain::actInfoExecute()
+{
+    ShowAbout(this);
+}
+
+// --- selection ----------------------------------------------------------------
+
+int TfrmBlattwerkMain::SelectedNode() const
+{
+    const QModelIndexList rows = vstUebersicht->selectionModel()->selectedRows(0);
+    return rows.isEmpty() ? -1 : m_model->nodeOf(rows.first());
+}
+
+const TNodeRecord* TfrmBlattwerkMain::selectedRecord() const
+{
+    const int n = SelectedNode();
+    return n < 0 ? nullptr : &m_model->node(n);
+}
+
+int TfrmBlattwerkMain::SelectedFormularID() const
+{
+    const int n = SelectedNode();
+    if (n < 0)
+        return -1;
+    switch (m_model->node(n).Typ) {
+    case ntFormular:
+        return m_model->node(n).ID;
+    case ntInhalt: {
+        const int form = m_model->parentNode(n);
+        return form < 0 ? -1 : m_model->node(form).ID;
+    }
+    default:
+        return -1;
+    }
+}
+
+int TfrmBlattwerkMain::SelectedGruppeID() const
+{
+    int n = SelectedNode();
+    if (n < 0)
+        return -1;
+    // Up from a copy or a form to its group.
+    for (int steps = m_model->node(n).Typ; steps > 0 && m_model->parentNode(n) >= 0; --steps)
+        n = m_model->parentNode(n);
+    return m_model->node(n).Typ == ntGruppe ? m_model->node(n).ID : -1;
+}
+
+bool TfrmBlattwerkMain::SelectByID(int id)
+{
+    for (int n = 0; n < m_model->nodeCount(); ++n)
+        if (m_model->node(n).ID == id) {
+            vstUebersicht->selectionModel()->setCurrentIndex(m_model->indexOf(n),
+                                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        }
+    return false;
+}
+
+// --- loading --------------------------------------------------------------------
+
+QString TfrmBlattwerkMain::StatusText() const
+{
+    return lblStatus->text();
+}
+
+void TfrmBlattwerkMain::RefreshMain()
+{
+    setWindowTitle(nvx::TApplication::Title());
+    lblStatus->setText(QStringLiteral(" Datenbank: ") + (dmMain ? dmMain->DatabaseName() : QString()));
+    LoadTree();
+}
+
+void TfrmBlattwerkMain::LoadTree()
+{
+    const TNodeRecord* selected = selectedRecord();
+    const int rememberedId = selected ? selected->ID : -1;
+    int remembered = -1;
+    std::vector<int> groupsWithForms;
+
+    vstUebersicht->setUpdatesEnabled(false);
+    m_model->beginLoad();
+    auto endUpdate = [&] {
+        m_model->endLoad();
+        for (int group : groupsWithForms)
+            vstUebersicht->expand(m_model->indexOf(group));
+        if (remembered >= 0) {
+            for (int p = m_model->parentNode(remembered); p >= 0; p = m_model->parentNode(p))
+                vstUebersicht->expand(m_model->indexOf(p));
+            const QModelIndex index = m_model->indexOf(remembered);
+            vstUebersicht->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            vstUebersicht->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        } else if (m_model->rowCount() > 0) {
+            vstUebersicht->selectionModel()->setCurrentIndex(m_model->index(0, 0),
+                                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        vstUebersicht->setUpdatesEnabled(true);
+        UpdateActions();
+    };
+
+    TdmMain* dm = dmMain;
+    if (!dm || !dm->OpenTreeQuery()) {
+        endUpdate();
+        return;
+    }
+    try {
+        fb::Statement& q = dm->ibsqlTree;
+        const QDateTime now = QDateTime::currentDateTime();
+        int group = -1, form = -1;
+        if (!q.eof()) {
+            const int iTyp = q.fieldIndex(QStringLiteral("TYP"));
+            const int iId = q.fieldIndex(QStringLiteral("ID"));
+            const int iBez = q.fieldIndex(QStringLiteral("BEZEICHNUNG"));
+            const int iErstellt = q.fieldIndex(QStringLiteral("ERSTELLT"));
+            for (; !q.eof(); q.next()) {
+                TNodeRecord rec;
+                rec.Typ = quint8(q.asInt(iTyp));
+                rec.ID = q.asInt(iId);
+                rec.Bezeichnung = q.asString(iBez);
+                int node = -1;
+                switch (q.asInt(iTyp)) {
+                case ntGruppe:
+                    rec.Erstellt = now;
+                    node = group = m_model->AddNode(-1, std::move(rec));
+                    form = -1;
+                    break;
+                case ntFormular:
+                    rec.Erstellt = now;
+                    node = form = m_model->AddNode(group, std::move(rec));
+                    if (group >= 0 && (groupsWithForms.empty() || groupsWithForms.back() != group))
+                        groupsWithForms.push_back(group);
+                    break;
+                case ntInhalt:
+                    rec.Erstellt = q.asDateTime(iErstellt);
+                    node = m_model->AddNode(form, std::move(rec));
+                    break;
+                default:
+                    break;
+                }
+                if (node >= 0 && m_model->node(node).ID == rememberedId)
+                    remembered = node;
+            }
+        }
+        dm->CloseTreeQuery();
+    } catch (...) {
+        // The nodes read so far stay; the query and its transaction end here.
+        abandonTreeQuery(dm);
+        endUpdate();
+        throw;
+    }
+    endUpdate();
+}
+
+// --- events ---------------------------------------------------------------------
+
+void TfrmBlattwerkMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    RefreshMain();
+    // Maximised once the window is on screen.
+    QMetaObject::invokeMethod(this, [this] { setWindowState(windowState() | Qt::WindowMaximized); }, Qt::QueuedConnection);
+}
+
+bool TfrmBlattwerkMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == nvx::WM_REFRESH) {
+        LoadTree();
+        return true;
+    }
+    // An action without a hint shows no tool tip.
+    if (event->type() == QEvent::ToolTip) {
+        if (auto* button = qobject_cast<QToolButton*>(watched))
+            if (button->defaultAction() && button->parentWidget() == tbMain && Hint(button->defaultAction()).isEmpty())
+                return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,98 @@
+#pragma once
+#include "uebersichtmodel.h"
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class TUebersichtView;
+
+// The main window: the overview tree of groups, forms and filled copies,
+// and every command of the program working on the selected node.
+class TfrmBlattwerkMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmBlattwerkMain(QWidget* parent = nullptr);
+    ~TfrmBlattwerkMain() override;
+
+    // Caption, status line and tree from the data module.
+    void RefreshMain();
+    // Rebuilds the tree from the overview query, keeping the selection on
+    // the same identifier.
+    void LoadTree();
+    // Applies the enable rules and the node-dependent hints.
+    void UpdateActions();
+
+    // The selected node's number in the model, or -1.
+    int SelectedNode() const;
+    // The form of the selection: a form's ID, a filled copy's form; else -1.
+    int SelectedFormularID() const;
+    // The group of the selection: a group's ID, a form's group, a filled
+    // copy's group; -1 when nothing is selected.
+    int SelectedGruppeID() const;
+    // Selects the node with this identifier (false when there is none).
+    bool SelectByID(int id);
+
+    // The hint of an action (empty: no tool tip).
+    static QString Hint(const QAction* action);
+    // The status line's text.
+    QString StatusText() const;
+    // The remote-support client's program file.
+    static QString RemoteSupportProgram();
+
+    TUebersichtModel* Model() const { return m_model; }
+
+    // Controls and commands.
+    QToolBar* tbMain;
+    TUebersichtView* vstUebersicht;
+    QLabel* lblStatus;
+    QMenu* pmUebersicht;
+    QAction* actNewGruppe;
+    QAction* actNewFormular;
+    QAction* actFillOut;
+    QAction* actEdit;
+    QAction* actDelete;
+    QAction* actPreview;
+    QAction* actPrint;
+    QAction* actSettings;
+    QAction* actClose;
+    QAction* actFernwartung;
+    QAction* actDownload;
+    QAction* actPrograminfo;
+    QAction* actInfo;
+
+public slots:
+    void actNewGruppeExecute();
+    void actNewFormularExecute();
+    void actFillOutExecute();
+    void actEditExecute();
+    void actDeleteExecute();
+    void actPreviewExecute();
+    void actPrintExecute();
+    void actSettingsExecute();
+    void actFernwartungExecute();
+    void actDownloadExecute();
+    void actInfoExecute();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* makeAction(const QString& caption, const QString& hint, int picture, void (TfrmBlattwerkMain::*slot)());
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void setHint(QAction* action, const QString& hint);
+    const TNodeRecord* selectedRecord() const;
+
+    TUebersichtModel* m_model;
+    bool m_shown = false;
+};
+
+// The running program's main window (nullptr before it exists).
+TfrmBlattwerkMain* frmBlattwerkMain();
+// Brings the main window to the front, restored when minimised (asked for by
+// a second start of the program).
+void RaiseMainWindow();

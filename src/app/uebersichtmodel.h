@@ -1,0 +1,76 @@
+#pragma once
+#include <QAbstractItemModel>
+#include <QDateTime>
+#include <QIcon>
+#include <QString>
+#include <vector>
+
+
+
+// Kinds of the overview's nodes (the TYP of the overview procedure).
+enum TNodeTyp : quint8 { ntGruppe = 0, ntFormular = 1, ntInhalt = 2 };
+
+// One node of the overview tree.
+struct TNodeRecord {
+    quint8 Typ = ntGruppe;
+    qint32 ID = -1;
+    QString Bezeichnung;   // at most 50 characters
+    QDateTime Erstellt;    // a filled copy's creation time; the loading time for groups and forms
+};
+
+// The picture number of a node in the tree picture list: 2 x Typ, + 1 when
+// selected, + 6 for an open group (forms and copies never change).
+int NodePictureIndex(quint8 typ, bool selected, bool expanded);
+// The tree picture list: closed group, form, filled copy (each normal and
+// selected), open group (normal and selected).
+QIcon TreePicture(int index);
+// The command picture list: new group, new form, edit, delete, fill in,
+// preview, print, settings, about.
+QIcon CommandPicture(int index);
+
+// The overview as a tree model: groups at the top level, forms below their
+// group, filled copies below their form. Two columns: "Bezeichnung" (with
+// the node pictures) and "Erstellt" (the date of a filled copy).
+class TUebersichtModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit TUebersichtModel(QObject* parent = nullptr);
+
+    // Filling: between beginLoad and endLoad the views see no change.
+    // AddNode returns the new node's number; parent -1 adds at the top level.
+    void beginLoad();
+    int AddNode(int parent, TNodeRecord record);
+    void endLoad();
+    void clear();
+
+    int nodeCount() const { return int(m_nodes.size()); }
+    const TNodeRecord& node(int number) const { return m_nodes[number].record; }
+    int parentNode(int number) const { return m_nodes[number].parent; }
+    bool hasChildNodes(int number) const { return !m_nodes[number].children.empty(); }
+    int nodeOf(const QModelIndex& index) const;     // -1 for an invalid index
+    QModelIndex indexOf(int number, int column = 0) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Node {
+        TNodeRecord record;
+        int parent = -1;
+        int row = 0;
+        std::vector<int> children;
+    };
+    const std::vector<int>& childrenOf(const QModelIndex& parent) const;
+
+    std::vector<Node> m_nodes;
+    std::vector<int> m_top;
+    QIcon m_icons[3];
+};
+
+

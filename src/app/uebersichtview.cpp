@@ -1,0 +1,74 @@
+#include "uebersichtview.h"
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+
+TUebersichtView::TUebersichtView(QWidget* parent) : QTreeView(parent)
+{
+    setRootIsDecorated(true);
+    setItemsExpandable(true);
+    setExpandsOnDoubleClick(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAllColumnsShowFocus(true);
+    setUniformRowHeights(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIndentation(18);
+    header()->setSectionsMovable(true);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    header()->setStretchLastSection(false);
+}
+
+void TUebersichtView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    const int indent = indentation();
+    const QColor lineColour = palette().color(QPalette::Mid);
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    painter->save();
+    if (selected)
+        painter->fillRect(rect, palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
+    QPen dotted(lineColour, 1, Qt::DotLine);
+    painter->setPen(dotted);
+
+    // The node's own cell at the right end of the indentation.
+    QRect cell(rect.right() + 1 - indent, rect.top(), indent, rect.height());
+    const int cx = cell.left() + indent / 2;
+    const int cy = cell.top() + cell.height() / 2;
+    const QModelIndex parent = index.parent();
+    const bool moreBelow = index.row() + 1 < model()->rowCount(parent);
+    const bool firstAtRoot = !parent.isValid() && index.row() == 0;
+    painter->drawLine(cx, firstAtRoot ? cy : cell.top(), cx, moreBelow ? cell.bottom() : cy);
+    painter->drawLine(cx, cy, cell.right(), cy);
+
+    // The lines of the ancestors that have siblings below them.
+    QModelIndex ancestor = parent;
+    QRect anc = cell;
+    while (ancestor.isValid()) {
+        anc.translate(-indent, 0);
+        if (ancestor.row() + 1 < model()->rowCount(ancestor.parent())) {
+            const int ax = anc.left() + indent / 2;
+            painter->drawLine(ax, anc.top(), ax, anc.bottom());
+        }
+        ancestor = ancestor.parent();
+    }
+
+    // The expand button: a box with minus or plus.
+    if (model()->hasChildren(index)) {
+        const QRect box(cx - 4, cy - 4, 8, 8);
+        painter->setPen(lineColour.darker(120));
+        painter->setBrush(palette().color(QPalette::Base));
+        painter->drawRect(box);
+        painter->setPen(palette().color(QPalette::Text));
+        painter->drawLine(box.left() + 2, cy, box.right() - 2, cy);
+        if (!isExpanded(index))
+            painter->drawLine(cx, box.top() + 2, cx, box.bottom() - 2);
+    }
+    painter->restore();
+}
+
+void TUebersichtView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click does not expand or collapse; it runs the edit command.
+    event->accept();
+    emit doubleClickedAnywhere();
+}
