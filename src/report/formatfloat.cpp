@@ -417,20 +417,6 @@ double floatOf(const TfrxValue& value, const QString& templ)
 
 } // namespace
 
-bool HasTemplatePlaceholder(const QString& templ)
-{
-    for (int i = 0; i < templ.size(); ++i) {
-        if (templ[i] != '%')
-            continue;
-        if (i + 1 < templ.size() && templ[i + 1] == '%') {
-            ++i;
-            continue;
-        }
-        return true;
-    }
-    return false;
-}
-
 QString FormatTemplate(const QString& templ, const TfrxValue& value)
 {
     QString out;

@@ -30,7 +30,4 @@ QString FormatFloat(const QString& picture, double value);
 // placeholder or the template is malformed.
 QString FormatTemplate(const QString& templ, const TfrxValue& value);
 
-// True when templ holds a printf-style placeholder (a "%" not doubled).
-bool HasTemplatePlaceholder(const QString& templ);
-
 } // namespace blw

@@ -10,9 +10,7 @@ QString formatNumeric(const QString& fmt, const TfrxValue& number)
 {
     if (fmt.contains('#'))
         return FormatFloat(fmt, *number.toNumber());
-    if (HasTemplatePlaceholder(fmt))
-        return FormatTemplate(fmt, number);
-    if (fmt.contains('0'))
+    if (!fmt.contains('%') && fmt.contains('0'))
         return FormatFloat(fmt, *number.toNumber());
     return FormatTemplate(fmt, number);
 }

@@ -1,0 +1,205 @@
+// The report model: object names, measuring, preparing texts with their
+// formats and auto-width, and failures during preparing.
+#include "reporttestutil.h"
+#include "scriptedresponder.h"
+#include <gtest/gtest.h>
+
+using namespace blw;
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    bool valid;
+};
+class ObjectNames : public ::testing::TestWithParam<NameCase> {};
+
+} // namespace
+
+TEST_P(ObjectNames, OnlyIdentifiersAreAccepted)
+{
+    const NameCase& c = GetParam();
+    const QString name = QString::fromUtf8(c.name);
+    TfrxReport report;
+    TfrxMemoView* memo = report.AddPage()->AddMemo();
+    if (c.valid) {
+        EXPECT_NO_THROW(memo->SetName(name));
+        EXPECT_EQ(memo->Name(), name);
+        return;
+    }
+    memo->SetName("Vorher");
+    try {
+        memo->SetName(name);
+        FAIL() << "accepted " << c.name;
+    } catch (const EfrxError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("\"%1\" ist kein gültiger Objektname. Ein Objektname beginnt mit "
+                                              "einem Buchstaben (A-Z) oder \"_\" und enthält nur Buchstaben, "
+                                              "Ziffern und \"_\", keine Leerzeichen und keine Umlaute.")
+                                   .arg(name));
+    }
+    EXPECT_EQ(memo->Name(), "Vorher");
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ObjectNames,
+                         ::testing::Values(NameCase{"", true}, NameCase{"Feld1", true}, NameCase{"_x", true},
+                                           NameCase{"abc_DEF9", true}, NameCase{"1Feld", false},
+                                           NameCase{"Feld 1", false}, NameCase{"Straße", false},
+                                           NameCase{"Feld-1", false}, NameCase{" ", false},
+                                           NameCase{"Ärger", false}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A name is unique in the whole report, without regard to case; empty names
+// may repeat, and clearing the report frees the names.
+TEST(ObjectNames, UniqueInTheReport)
+{
+    TfrxReport report;
+    TfrxReportPage* p1 = report.AddPage();
+    p1->SetName("Page1");
+    TfrxReportPage* p2 = report.AddPage();
+    p1->AddMemo()->SetName("Feld1");
+    p1->AddMemo()->SetName("");
+    p2->AddMemo()->SetName("");
+    TfrxMemoView* second = p2->AddMemo();
+    for (const char* taken : {"feld1", "FELD1", "page1"}) {
+        try {
+            second->SetName(taken);
+            FAIL() << "accepted " << taken;
+        } catch (const EfrxError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Der Objektname \"%1\" kommt im Bericht mehrfach vor. Jedes "
+                                                  "Objekt braucht einen eigenen Namen.")
+                                       .arg(taken));
+        }
+    }
+    TfrxMemoView* first = p1->Memos(0);
+    EXPECT_NO_THROW(first->SetName("FELD1")); // its own name in other letters
+    report.Clear();
+    EXPECT_NO_THROW(report.AddPage()->AddMemo()->SetName("Feld1"));
+}
+
+// Width and height of a text in its font, gaps included.
+TEST(Measuring, TextSizeInItsFont)
+{
+    TfrxReport report;
+    TfrxMemoView* m = report.AddPage()->AddMemo();
+    m->Font = rt::TestFont(12);
+    m->GapX = 0;
+    m->GapY = 0;
+    m->Text = "iii";
+    const double narrow = m->CalcWidth();
+    const double height = m->CalcHeight();
+    m->Text = "WWW";
+    EXPECT_GT(m->CalcWidth(), 2 * narrow);
+    EXPECT_DOUBLE_EQ(m->CalcHeight(), height);
+    // DejaVu Sans: ascent + descent is about 1.164 em; 12 pt = 16 units
+    EXPECT_NEAR(height, 16 * 1.164, 0.2);
+
+    const double wide = m->CalcWidth();
+    m->GapX = 2;
+    m->GapY = 1;
+    EXPECT_DOUBLE_EQ(m->CalcWidth(), wide + 4);
+    EXPECT_DOUBLE_EQ(m->CalcHeight(), height + 2);
+
+    m->Font = rt::TestFont(24);
+    m->GapX = 0;
+    EXPECT_NEAR(m->CalcWidth(), 2 * wide, 0.5);
+}
+
+namespace {
+struct AutoWidthCase {
+    TAlignment alignment;
+    const char* label;
+};
+class AutoWidth : public ::testing::TestWithParam<AutoWidthCase> {};
+} // namespace
+
+// The final text widens the object around its anchor: left edge, right edge
+// or centre stay where the mark is.
+TEST_P(AutoWidth, KeepsTheAnchor)
+{
+    TfrxReport report;
+    report.OnGetValue = [](const QString& name) -> std::optional<TfrxValue> {
+        if (name == "Wert")
+            return TfrxValue("ein deutlich längerer Wert");
+        return std::nullopt;
+    };
+    TfrxReportPage* page = rt::AddPaper(report, 210, 297, poPortrait);
+    page->LeftMargin = 5; // the margin moves everything
+    rt::AddMark(page, "Wert", "[Wert]", 100, 50, GetParam().alignment);
+    report.Prepare();
+    const TfrxPreparedText& t = report.PreparedPages().at(0).Texts.at(0);
+    EXPECT_EQ(t.Text, "ein deutlich längerer Wert");
+    EXPECT_NEAR(t.Bounds.width(), MeasureText(t.Font, t.Text).width(), 1e-9);
+    EXPECT_NEAR(t.Bounds.top(), 50 * fr1mm, 1e-9);
+    const double anchor = 105 * fr1mm;
+    switch (GetParam().alignment) {
+    case taLeftJustify:
+        EXPECT_NEAR(t.Bounds.left(), anchor, 1e-9);
+        break;
+    case taRightJustify:
+        EXPECT_NEAR(t.Bounds.right(), anchor, 1e-9);
+        break;
+    case taCenter:
+        EXPECT_NEAR(t.Bounds.center().x(), anchor, 1e-9);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, AutoWidth,
+                         ::testing::Values(AutoWidthCase{taLeftJustify, "left"}, AutoWidthCase{taRightJustify, "right"},
+                                           AutoWidthCase{taCenter, "centre"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Each expression of a text is printed with the object's display format;
+// page numbers count the report's pages.
+TEST(Preparing, FormatsEachExpressionAndCountsPages)
+{
+    TfrxReport report;
+    report.OnGetValue = [](const QString& name) -> std::optional<TfrxValue> {
+        if (name == "Betrag")
+            return TfrxValue(1234.5);
+        if (name == "Leer")
+            return TfrxValue(qint64(0));
+        return std::nullopt;
+    };
+    for (int i = 0; i < 2; ++i) {
+        TfrxReportPage* page = rt::AddPaper(report, 210, 297, poPortrait);
+        TfrxMemoView* m = rt::AddMark(page, QStringLiteral("Summe%1").arg(i), "[Betrag] und [Leer] ([Page#]/[TotalPages#])", 10, 10);
+        m->DisplayFormat = {fkNumeric, "#,##0.00"};
+        m->HideZeros = true;
+    }
+    report.Prepare();
+    ASSERT_EQ(report.PreparedPages().size(), 2u);
+    EXPECT_EQ(report.PreparedPages()[0].Texts[0].Text, "1.234,50 und  (1,00/2,00)");
+    EXPECT_EQ(report.PreparedPages()[1].Texts[0].Text, "1.234,50 und  (2,00/2,00)");
+}
+
+// A failing expression stops preparing with an error that names the
+// expression and the object; printing then shows the error and no print
+// dialog, and the preview does not open.
+TEST(Preparing, FailureNamesExpressionAndObject)
+{
+    TfrxReport report;
+    TfrxReportPage* page = rt::AddPaper(report, 210, 297, poPortrait);
+    rt::AddMark(page, "Ok", "[1 + 1]", 10, 10);
+    rt::AddMark(rt::AddPaper(report, 210, 297, poPortrait), "Summe", "Summe: [<Fehlt> * 2]", 10, 20);
+    const QString message = QStringLiteral("Fehler im Ausdruck \"[<Fehlt> * 2]\" im Objekt \"Summe\" auf Seite 2: "
+                                           "Unbekannter Name \"Fehlt\".");
+    try {
+        report.Prepare();
+        FAIL() << "no error";
+    } catch (const EfrxError& e) {
+        EXPECT_EQ(e.message(), message);
+    }
+    EXPECT_TRUE(report.PreparedPages().empty());
+
+    ScriptedResponder responder;
+    responder.answer(nvx::mrOk).answer(nvx::mrOk);
+    EXPECT_FALSE(report.Print());
+    EXPECT_FALSE(report.ShowReport());
+    ASSERT_EQ(responder.asked().size(), 2u);
+    for (const nvx::DialogRequest& q : responder.asked()) {
+        EXPECT_EQ(q.kind, nvx::DialogRequest::Message);
+        EXPECT_EQ(q.type, nvx::TMsgDlgType::mtError);
+        EXPECT_EQ(q.text, message);
+    }
+}
