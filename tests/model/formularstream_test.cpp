@@ -204,6 +204,7 @@ TEST(FormularStream, StringQuotingAndNumbering)
         // Outside Windows-1252: numbered by code point, nothing is lost.
         {QString::fromUtf8("Łódź"), {"Name = #321#243'd'#378"}},
         {QString::fromUtf8("\U0001F600"), {"Name = #128512"}},
+        {QString(QChar(0xD800)) + "x", {"Name = #55296'x'"}}, // a lone surrogate keeps its number
         {s64, {"Name = '" + s64 + "'"}},
         {s100, {"Name = ", "  '" + QString(64, 'b') + "' +", "  '" + QString(36, 'b') + "'"}},
         // A numbered character counts as one; pieces end where the line is full.
@@ -466,7 +467,8 @@ TEST(FormularStream, TextThatBreaksTheGrammarFailsWithItsLine)
         {crlf({"object TFormular", "  Pages = <", "    thing", "    end>", "end"}), "'item' erwartet in Zeile 3"},
         {good + "end\r\n", "Textende erwartet in Zeile 11"},
         {QString(good).replace("Name = 'A'", "Name = 'A'\r\n          Top = 1.2.3"), "Ungültige Zahl in Zeile 8"},
-        {"object TFormular\r\n  Pages = " + QString(200, '(') , "Zu tief verschachtelt in Zeile 2"},
+        {"object TFormular\r\n  Pages = " + QString(200, '('), "Zu tief verschachtelt in Zeile 2"},
+        {"object TFormular\r\n" + QString(QChar(0)) + "end\r\n", "Ungültiges Zeichen in Zeile 2"},
     };
     for (const Case& c : cases) {
         TFormular f;
