@@ -1,10 +1,13 @@
-// Start-up: the single-instance guard first, then the application.
+// Start-up: the single-instance guard first, then the program.
+#include "app/blattwerkapp.h"
+#include "app/blattwerkmain.h"
 #include "app/instanceguard.h"
 #include "support/application.h"
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
+    // Before the application object or any window exists: a second start
+    // asks the running one to come to the front and ends, touching nothing.
     TInstanceGuard guard(TInstanceGuard::LockName(QString::fromLocal8Bit(argv[0])));
     if (!guard.acquire()) {
         guard.askFirstToRaise();
@@ -12,16 +15,6 @@ int main(int argc, char** argv)
     }
 
     nvx::TApplication app(argc, argv);
-    nvx::TApplication::SetTitle(QStringLiteral("NVX-Blattwerk"));
-    QMainWindow window;
-    window.setWindowTitle(nvx::TApplication::Title());
-    guard.listen([&window] {
-        if (window.isMinimized())
-            window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
-    window.resize(800, 600);
-    window.show();
-    return app.exec();
+    guard.listen(&RaiseMainWindow);
+    return RunBlattwerk(app);
 }
