@@ -20,9 +20,11 @@
 namespace datatest {
 
 // A database file name in a new folder of its own (the file does not exist).
+// (Each call makes a new folder, also when several tests run in one process.)
 inline QString newDatabasePath(const QString& folder, const QString& fileName = QStringLiteral("Blattwerk.gdb"))
 {
-    return testenv::makeDir(folder) + QLatin1Char('/') + fileName;
+    static int counter = 0;
+    return testenv::makeDir(QStringLiteral("%1-%2").arg(folder).arg(++counter)) + QLatin1Char('/') + fileName;
 }
 
 // The credentials of the local engine, as the settings store gives them.

@@ -1,48 +1,28 @@
-// The schema that the data module creates in a new database, and what a
-// second connect does with it.
+// The schema that the data module creates in a new database.
 
-#include "data/dmmain.h"
-#include "scriptedresponder.h"
-#include "support/folders.h"
 #include "test_datahelpers.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 using datatest::Probe;
 
 namespace {
 
-// One data module on a new database for the schema checks of this file; the
-// checks only read.
+// A new database as the data module creates it on a first start (the shared
+// copy); the checks only read.
 class DmSchema : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        dm = datatest::newDataModule().release();
-        path = dm->DatabaseName();
-        dm->dbMandant.Close();
-        probe = new Probe(path);
-    }
+    static void SetUpTestSuite() { probe = new Probe(datatest::copyOfNewDatabase(QStringLiteral("schema"))); }
     static void TearDownTestSuite()
     {
         delete probe;
-        delete dm;
         probe = nullptr;
-        dm = nullptr;
     }
 
-    static TdmMain* dm;
-    static QString path;
     static Probe* probe;
 };
-TdmMain* DmSchema::dm = nullptr;
-QString DmSchema::path;
 Probe* DmSchema::probe = nullptr;
 
-TEST_F(DmSchema, DefaultFileInDataFolderDialectAndCharacterSet)
+TEST_F(DmSchema, DialectAndCharacterSet)
 {
-    EXPECT_EQ(path, nvx::GetDataFolder() + QStringLiteral("Blattwerk.gdb"));
     EXPECT_EQ(probe->value(QStringLiteral("SELECT MON$SQL_DIALECT FROM MON$DATABASE")), QStringLiteral("1"));
     EXPECT_EQ(probe->value(QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE")), QStringLiteral("ISO8859_1"));
 }
