@@ -26,20 +26,19 @@ TfrxValue Date(int y, int m, int d, int h = 0, int n = 0, int s = 0)
     return TfrxValue::FromDateTime(QDateTime(QDate(y, m, d), QTime(h, n, s)));
 }
 
-class DisplayFormat : public ::testing::TestWithParam<FormatCase> {};
+void ExpectPrinted(const std::vector<FormatCase>& cases)
+{
+    for (const FormatCase& c : cases)
+        EXPECT_EQ(FormatDisplayValue({c.kind, QString::fromUtf8(c.format)}, c.hideZeros, c.value),
+                  QString::fromUtf8(c.expected))
+            << ::testing::PrintToString(c);
+}
 
 } // namespace
 
-TEST_P(DisplayFormat, PrintsValue)
+TEST(DisplayFormat, Numeric)
 {
-    const FormatCase& c = GetParam();
-    EXPECT_EQ(FormatDisplayValue({c.kind, QString::fromUtf8(c.format)}, c.hideZeros, c.value),
-              QString::fromUtf8(c.expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Numeric, DisplayFormat,
-    ::testing::Values(
+    ExpectPrinted({
         FormatCase{fkNumeric, "#,##0.00", true, 1234.5, "1.234,50"},
         FormatCase{fkNumeric, "#,##0.00", true, qint64(1234), "1.234,00"},
         FormatCase{fkNumeric, "#,##0.00", true, "1.234,5", "1.234,50"}, // a text that reads as a number
@@ -80,12 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{fkNumeric, "%d von %d", true, qint64(1), "1"},            // cannot take it: plain text
         FormatCase{fkNumeric, "100%%", true, qint64(5), "100%"},
         // a picture with "0" but without "#" is still a picture
-        FormatCase{fkNumeric, "0.00", true, 3.14159, "3,14"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+        FormatCase{fkNumeric, "0.00", true, 3.14159, "3,14"}});
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    DateTime, DisplayFormat,
-    ::testing::Values(
+TEST(DisplayFormat, DateTime)
+{
+    ExpectPrinted({
         FormatCase{fkDateTime, "dd.mm.yyyy", false, Date(2009, 4, 3), "03.04.2009"},
         FormatCase{fkDateTime, "dd.mm.yyyy", false, "3.4.2009", "03.04.2009"},
         FormatCase{fkDateTime, "d.m.yy", false, Date(2009, 4, 3), "3.4.09"},
@@ -101,20 +100,20 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{fkDateTime, "'Stand:' dd.mm.", false, Date(2009, 4, 3), "Stand: 03.04."},
         FormatCase{fkDateTime, "dd.mm.yyyy", false, "unbekannt", "unbekannt"},
         FormatCase{fkDateTime, "dd.mm.yyyy", false, "31.02.2009", "31.02.2009"},
-        FormatCase{fkDateTime, "dd.mm.yyyy", false, TfrxValue(), ""}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+        FormatCase{fkDateTime, "dd.mm.yyyy", false, TfrxValue(), ""}});
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Text, DisplayFormat,
-    ::testing::Values(FormatCase{fkText, "", false, "So wie eingegeben: 1.5 ", "So wie eingegeben: 1.5 "},
+TEST(DisplayFormat, Text)
+{
+    ExpectPrinted({FormatCase{fkText, "", false, "So wie eingegeben: 1.5 ", "So wie eingegeben: 1.5 "},
                       FormatCase{fkText, "", false, 12.5, "12,5"},
                       FormatCase{fkText, "", false, qint64(-7), "-7"},
                       FormatCase{fkText, "", false, Date(2009, 4, 3), "03.04.2009"},
                       FormatCase{fkText, "", false, Date(2009, 4, 3, 14, 5), "03.04.2009 14:05:00"},
                       FormatCase{fkText, "", false, TfrxValue(true), "True"},
                       FormatCase{fkText, "", false, TfrxValue(), ""},
-                      FormatCase{fkText, "", true, qint64(0), ""}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                      FormatCase{fkText, "", true, qint64(0), ""}});
+}
 
 // The number picture by itself, as the FormatFloat function of expressions
 // uses it.

@@ -50,30 +50,33 @@ struct ExprCase {
     const char* expected;
 };
 
-class Expressions : public ::testing::TestWithParam<ExprCase> {};
+void ExpectExpanded(const std::vector<ExprCase>& cases)
+{
+    for (const ExprCase& c : cases) {
+        try {
+            EXPECT_EQ(Expand(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.text << ": " << e.what();
+        }
+    }
+}
 
 } // namespace
 
-TEST_P(Expressions, Evaluate)
+TEST(Expressions, Arithmetic)
 {
-    const ExprCase& c = GetParam();
-    EXPECT_EQ(Expand(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Arithmetic, Expressions,
-    ::testing::Values(ExprCase{"[1 + 2 * 3]", "7"}, ExprCase{"[(1 + 2) * 3]", "9"}, ExprCase{"[2 - 3 - 4]", "-5"},
+    ExpectExpanded({ExprCase{"[1 + 2 * 3]", "7"}, ExprCase{"[(1 + 2) * 3]", "9"}, ExprCase{"[2 - 3 - 4]", "-5"},
                       ExprCase{"[10 / 4]", "2,5"}, ExprCase{"[10 div 4]", "2"}, ExprCase{"[10 mod 4]", "2"},
                       ExprCase{"[-2 * -3]", "6"}, ExprCase{"[2 * 3.5]", "7"}, ExprCase{"[1.5e3 + 1]", "1501"},
                       ExprCase{"[7 - 2 * 2 + 10 div 3]", "6"}, ExprCase{"[1 < 2]", "True"},
                       ExprCase{"[not (1 = 2)]", "True"}, ExprCase{"[(1 < 2) and (3 > 4)]", "False"},
                       ExprCase{"[(1 < 2) or (3 > 4)]", "True"}, ExprCase{"[6 and 3]", "2"},
-                      ExprCase{"['b' > 'a']", "True"}, ExprCase{"[3 <> 3.0]", "False"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                      ExprCase{"['b' > 'a']", "True"}, ExprCase{"[3 <> 3.0]", "False"}});
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, Expressions,
-    ::testing::Values(
+TEST(Expressions, Fields)
+{
+    ExpectExpanded({
         ExprCase{"['Hallo' + ' ' + 'Welt']", "Hallo Welt"},
         ExprCase{"[<Name> + ', ' + <Vorname>]", "Muster, Max"},
         ExprCase{"[Feld1]", "Wert von Feld1"},          // the whole bracket text answered
@@ -100,12 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"[Time]", "10:47:12"},
         ExprCase{"[Now]", "15.12.2025 10:47:12"},
         ExprCase{"[Date + 1]", "16.12.2025"},
-        ExprCase{"[<Datum> - 1]", "02.04.2009"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+        ExprCase{"[<Datum> - 1]", "02.04.2009"}});
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Functions, Expressions,
-    ::testing::Values(
+TEST(Expressions, Functions)
+{
+    ExpectExpanded({
         ExprCase{"[Round(2.5)] [Round(3.5)] [Round(-2.6)]", "2 4 -3"}, ExprCase{"[Trunc(-2.7)]", "-2"},
         ExprCase{"[Abs(-3)] [Abs(-2.5)]", "3 2,5"}, ExprCase{"[Min(3, 2)] [Max(3, 2.5)]", "2 3"},
         ExprCase{"[FormatFloat('#,##0.00', 1234.5)]", "1.234,50"},
@@ -118,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"[Pos('werk', 'Blattwerk')]", "6"}, ExprCase{"[IntToStr(42)]", "42"},
         ExprCase{"[FloatToStr(2.5)]", "2,5"}, ExprCase{"[StrToFloat('2,5') * 2]", "5"},
         ExprCase{"[StrToInt('7') + 1]", "8"}, ExprCase{"[DateToStr(<Datum>)]", "03.04.2009"},
-        ExprCase{"[uppercase(<vorname>)]", "MAX"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+        ExprCase{"[uppercase(<vorname>)]", "MAX"}});
+}
 
 // The callback hears the whole bracket text first, then each field.
 TEST(ExpressionCallback, AskedForWholeTextThenFields)
@@ -150,26 +153,12 @@ struct ErrorCase {
     const char* expression;
     const char* message;
 };
-class ExpressionErrors : public ::testing::TestWithParam<ErrorCase> {};
 } // namespace
 
 // Every failure names the expression and says what is wrong.
-TEST_P(ExpressionErrors, FailCleanly)
+TEST(ExpressionErrors, FailCleanly)
 {
-    const ErrorCase& c = GetParam();
-    Fields fields;
-    try {
-        EvaluateExpression(QString::fromUtf8(c.expression), fields.context());
-        FAIL() << "no error for " << c.expression;
-    } catch (const EfrxExpressionError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Fehler im Ausdruck \"[%1]\": %2")
-                                   .arg(QString::fromUtf8(c.expression), QString::fromUtf8(c.message)));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    All, ExpressionErrors,
-    ::testing::Values(ErrorCase{"<Unbekannt> * 2", "Unbekannter Name \"Unbekannt\"."},
+    const std::vector<ErrorCase> cases{ErrorCase{"<Unbekannt> * 2", "Unbekannter Name \"Unbekannt\"."},
                       ErrorCase{"Gesamt + 1", "Unbekannter Name \"Gesamt\"."},
                       ErrorCase{"1 / 0", "Division durch Null."},
                       ErrorCase{"5 div (<Anzahl> - 21)", "Division durch Null."},
@@ -188,5 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"StrToFloat('x')", "'x' ist kein gültiger Gleitkommawert."},
                       ErrorCase{"FormatDateTime('dd', 'nie')", "\"nie\" ist kein gültiges Datum."},
                       ErrorCase{"1 + [2 *]", "Der Ausdruck endet unerwartet."},
-                      ErrorCase{"1e400 * 1", "Das Ergebnis ist keine endliche Zahl."}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                      ErrorCase{"1e400 * 1", "Das Ergebnis ist keine endliche Zahl."}};
+    for (const ErrorCase& c : cases) {
+        Fields fields;
+        try {
+            EvaluateExpression(QString::fromUtf8(c.expression), fields.context());
+            ADD_FAILURE() << "no error for " << c.expression;
+        } catch (const EfrxExpressionError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Fehler im Ausdruck \"[%1]\": %2")
+                                       .arg(QString::fromUtf8(c.expression), QString::fromUtf8(c.message)));
+        }
+    }
+}

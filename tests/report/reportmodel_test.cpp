@@ -12,41 +12,36 @@ struct NameCase {
     const char* name;
     bool valid;
 };
-class ObjectNames : public ::testing::TestWithParam<NameCase> {};
-
 } // namespace
 
-TEST_P(ObjectNames, OnlyIdentifiersAreAccepted)
+TEST(ObjectNames, OnlyIdentifiersAreAccepted)
 {
-    const NameCase& c = GetParam();
-    const QString name = QString::fromUtf8(c.name);
-    TfrxReport report;
-    TfrxMemoView* memo = report.AddPage()->AddMemo();
-    if (c.valid) {
-        EXPECT_NO_THROW(memo->SetName(name));
-        EXPECT_EQ(memo->Name(), name);
-        return;
+    const NameCase cases[] = {{"", true},        {"Feld1", true},   {"_x", true},     {"abc_DEF9", true},
+                              {"1Feld", false},  {"Feld 1", false}, {"Straße", false}, {"Feld-1", false},
+                              {" ", false},      {"Ärger", false}};
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        TfrxReport report;
+        TfrxMemoView* memo = report.AddPage()->AddMemo();
+        if (c.valid) {
+            EXPECT_NO_THROW(memo->SetName(name));
+            EXPECT_EQ(memo->Name(), name);
+            continue;
+        }
+        memo->SetName("Vorher");
+        try {
+            memo->SetName(name);
+            ADD_FAILURE() << "accepted";
+        } catch (const EfrxError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("\"%1\" ist kein gültiger Objektname. Ein Objektname beginnt mit "
+                                                  "einem Buchstaben (A-Z) oder \"_\" und enthält nur Buchstaben, "
+                                                  "Ziffern und \"_\", keine Leerzeichen und keine Umlaute.")
+                                       .arg(name));
+        }
+        EXPECT_EQ(memo->Name(), "Vorher");
     }
-    memo->SetName("Vorher");
-    try {
-        memo->SetName(name);
-        FAIL() << "accepted " << c.name;
-    } catch (const EfrxError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("\"%1\" ist kein gültiger Objektname. Ein Objektname beginnt mit "
-                                              "einem Buchstaben (A-Z) oder \"_\" und enthält nur Buchstaben, "
-                                              "Ziffern und \"_\", keine Leerzeichen und keine Umlaute.")
-                                   .arg(name));
-    }
-    EXPECT_EQ(memo->Name(), "Vorher");
 }
-
-INSTANTIATE_TEST_SUITE_P(All, ObjectNames,
-                         ::testing::Values(NameCase{"", true}, NameCase{"Feld1", true}, NameCase{"_x", true},
-                                           NameCase{"abc_DEF9", true}, NameCase{"1Feld", false},
-                                           NameCase{"Feld 1", false}, NameCase{"Straße", false},
-                                           NameCase{"Feld-1", false}, NameCase{" ", false},
-                                           NameCase{"Ärger", false}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // A name is unique in the whole report, without regard to case; empty names
 // may repeat, and clearing the report frees the names.
