@@ -1,8 +1,10 @@
 #include "frxrender.h"
 #include "support/dialogservice.h"
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImageReader>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -20,8 +22,34 @@ bool ShowsBackground(const TfrxPreparedPage& page, TfrxTarget target)
 
 QImage DecodePicture(const TPicture& picture)
 {
-    const TPicture copy = picture;
-    return copy.Image();
+    QImage image;
+    DecodePictureInto(picture, image);
+    return image;
+}
+
+bool DecodePictureInto(const TPicture& picture, QImage& image)
+{
+    const char* format = nullptr;
+    switch (picture.kind()) {
+    case TPicture::pkJpeg: format = "jpg"; break;
+    case TPicture::pkBitmap: format = "bmp"; break;
+    case TPicture::pkPng: format = "png"; break;
+    case TPicture::pkIcon: format = "ico"; break;
+    default: break;
+    }
+    QByteArray file = format ? picture.FileData() : QByteArray();
+    QBuffer buffer(&file);
+    if (file.isEmpty() || !buffer.open(QIODevice::ReadOnly)) {
+        image = QImage();
+        return false;
+    }
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(false);
+    if (!reader.read(&image)) {
+        image = QImage();
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -72,7 +100,9 @@ void drawText(QPainter& p, const TfrxPreparedText& t, double scale)
 
 // Decodes each distinct background once and keeps it while later pages
 // still use it, so that the same picture is one image object in a PDF and
-// never more than the pictures in use are held decoded.
+// never more than the pictures in use are held decoded. Pictures used once
+// are decoded into one reused buffer: fresh memory for every page costs
+// more than the decoding itself.
 class BackgroundCache {
 public:
     BackgroundCache(const std::vector<TfrxPreparedPage>& pages, int first, int last, TfrxTarget target)
@@ -89,9 +119,14 @@ public:
         if (!ShowsBackground(page, m_target))
             return {};
         const QByteArray& key = page.Background.Data();
-        auto it = m_images.find(key);
-        QImage image = it != m_images.end() ? *it : DecodePicture(page.Background);
         int& uses = m_uses[key];
+        if (uses == 1 && !m_images.contains(key)) {
+            uses = 0;
+            DecodePictureInto(page.Background, m_buffer);
+            return m_buffer;
+        }
+        auto it = m_images.find(key);
+        const QImage image = it != m_images.end() ? *it : DecodePicture(page.Background);
         if (--uses <= 0)
             m_images.remove(key);
         else
@@ -104,6 +139,7 @@ private:
     TfrxTarget m_target;
     QHash<QByteArray, int> m_uses;
     QHash<QByteArray, QImage> m_images;
+    QImage m_buffer;
 };
 
 } // namespace
@@ -174,7 +210,8 @@ void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& 
                 }
             }
             firstPage = false;
-            RenderPreparedPage(painter, pages[i], scale, backgrounds.take(i));
+            const QImage background = backgrounds.take(i);
+            RenderPreparedPage(painter, pages[i], scale, background);
         }
     }
     if (!painter.end())

@@ -16,6 +16,9 @@ bool ShowsBackground(const TfrxPreparedPage& page, TfrxTarget target);
 
 // The decoded picture, without keeping the decoded image in the picture.
 QImage DecodePicture(const TPicture& picture);
+// Decodes into image, reusing its memory when size and format agree; a
+// null image and false when the picture shows nothing.
+bool DecodePictureInto(const TPicture& picture, QImage& image);
 
 // Draws a prepared page with the paper's top left corner at the painter's
 // origin. scale is device pixels per report unit (the device's resolution

@@ -220,6 +220,27 @@ TEST(PrintedBackground, OnPaperOnlyWhenPrintable)
     }
 }
 
+// Every page gets its own background, whether pictures repeat or not.
+TEST(PrintedBackground, EachPageShowsItsPicture)
+{
+    const TPicture red = SolidPicture(Qt::red, {40, 60});
+    const TPicture colours[] = {red, SolidPicture(Qt::green, {40, 60}), SolidPicture(Qt::blue, {40, 60}), red,
+                                SolidPicture(Qt::green, {41, 60}), SolidPicture(Qt::blue, {40, 61})};
+    TfrxReport report;
+    for (const TPicture& picture : colours)
+        rt::AddPaper(report, 210, 297, poPortrait)->BackPicture = picture;
+    const QString file = PrintToPdf(report);
+    const QRgb expected[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                             qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    for (int i = 0; i < 6; ++i) {
+        const QRgb p = rt::RenderPdfPage(file, i, 10).pixel(20, 20);
+        EXPECT_LT(std::abs(qRed(p) - qRed(expected[i])) + std::abs(qGreen(p) - qGreen(expected[i]))
+                      + std::abs(qBlue(p) - qBlue(expected[i])),
+                  60)
+            << "page " << i + 1;
+    }
+}
+
 // Pages sharing one picture put it into the PDF once.
 TEST(PrintedBackground, SharedPictureIsStoredOnce)
 {
