@@ -15,6 +15,7 @@
 #include <QLockFile>
 #include <QVariant>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace datatest {
@@ -129,46 +130,77 @@ inline std::unique_ptr<TdmMain> newDataModule()
     return dm;
 }
 
-// A database that the data module created, made once for this build of the
-// test program and shared by its test processes (creating a database takes
-// seconds, copying one milliseconds). Tests of the creation itself do not use it.
-inline QString templateDatabase()
+// A database file made once for this build of the test program and shared
+// by its test processes (creating a database takes seconds, copying one
+// milliseconds). make creates it and returns its path. Tests of the
+// creation itself do not use these.
+inline QString sharedDatabase(const QString& kind, const std::function<QString()>& make)
 {
-    static QString cached;
-    if (!cached.isEmpty())
-        return cached;
     const QFileInfo exe(QCoreApplication::applicationFilePath());
     const QString dir = exe.absolutePath() + QStringLiteral("/datatest-templates");
     QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/schema-%1-%2.gdb").arg(exe.size()).arg(exe.lastModified().toMSecsSinceEpoch());
+    const QString stamp = QStringLiteral("%1-%2").arg(exe.size()).arg(exe.lastModified().toMSecsSinceEpoch());
+    const QString path = dir + QStringLiteral("/%1-%2.gdb").arg(kind, stamp);
     QLockFile lock(dir + QStringLiteral("/lock"));
     lock.setStaleLockTime(120000);
     lock.lock();
     if (!QFile::exists(path)) {
-        for (const QString& old : QDir(dir).entryList({QStringLiteral("schema-*")}, QDir::Files))
+        for (const QString& old : QDir(dir).entryList({kind + QStringLiteral("-*")}, QDir::Files))
             QFile::remove(dir + QLatin1Char('/') + old);
+        const QString made = make();
+        QFile::copy(made, path + QStringLiteral(".part"));
+        QFile::rename(path + QStringLiteral(".part"), path);
+        QFile::remove(made);
+    }
+    return path;
+}
+
+// A new database as the data module creates it on a first start.
+inline QString templateDatabase()
+{
+    static const QString path = sharedDatabase(QStringLiteral("schema"), [] {
         QString made;
         {
             auto dm = newDataModule();
             made = dm->DatabaseName();
         }
         removeSettings();
-        QFile::copy(made, path + QStringLiteral(".part"));
-        QFile::rename(path + QStringLiteral(".part"), path);
-        QFile::remove(made);
-    }
-    cached = path;
-    return cached;
+        return made;
+    });
+    return path;
+}
+
+// An empty database of dialect 1 and character set ISO8859_1.
+inline QString emptyTemplateDatabase()
+{
+    static const QString path = sharedDatabase(QStringLiteral("empty"), [] {
+        const QString made = newDatabasePath(QStringLiteral("empty-template"));
+        fb::Database db;
+        db.create(made, connectParams(1));
+        db.detach();
+        return made;
+    });
+    return path;
+}
+
+inline QString copyOf(const QString& source, const QString& folder, const QString& fileName)
+{
+    const QString target = newDatabasePath(folder, fileName);
+    if (!QFile::copy(source, target))
+        ADD_FAILURE() << "cannot copy the template database to " << target.toStdString();
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+inline QString copyOfEmptyDatabase(const QString& folder, const QString& fileName = QStringLiteral("test.gdb"))
+{
+    return copyOf(emptyTemplateDatabase(), folder, fileName);
 }
 
 // A copy of the shared new database in a folder of its own.
 inline QString copyOfNewDatabase(const QString& folder)
 {
-    const QString target = newDatabasePath(folder);
-    if (!QFile::copy(templateDatabase(), target))
-        ADD_FAILURE() << "cannot copy the template database to " << target.toStdString();
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    return target;
+    return copyOf(templateDatabase(), folder, QStringLiteral("Blattwerk.gdb"));
 }
 
 // A data module opened on a copy of the shared new database, through the
