@@ -1,6 +1,7 @@
 // The Firebird access layer against the embedded engine on temporary files.
 
 #include "data/fb/fb.h"
+#include "support/formatsettings.h"
 #include "support/win1252.h"
 #include "testenv.h"
 
@@ -239,6 +240,17 @@ TEST_F(FbEmbedded, TypesRoundTrip)
          [](const fb::Statement& q) { EXPECT_EQ(q.asString("C"), QStringLiteral("€ä    ")); }},
         {"timestamp with milliseconds", [&](fb::Statement& q) { q.setDateTime("TS", ts); },
          [&](const fb::Statement& q) { EXPECT_EQ(q.asDateTime("TS"), ts); }},
+        {"day number with time fraction", [](fb::Statement& q) { q.setTDateTime("TS", 45000.75); },
+         [](const fb::Statement& q) {
+             EXPECT_EQ(q.asDateTime("TS"), QDateTime(QDate(2023, 3, 15), QTime(18, 0)));
+             EXPECT_EQ(q.asTDateTime("TS"), 45000.75);
+             EXPECT_EQ(q.asTDateTime("TS"), nvx::ToDateTime(q.asDateTime("TS")));
+         }},
+        {"day number before 1900", [](fb::Statement& q) { q.setTDateTime("TS", -1.25); },
+         [](const fb::Statement& q) {
+             EXPECT_EQ(q.asDateTime("TS"), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+             EXPECT_EQ(q.asTDateTime("TS"), -1.25);
+         }},
         {"double", [](fb::Statement& q) { q.setDouble("D", -1234.5625); },
          [](const fb::Statement& q) { EXPECT_EQ(q.asDouble("D"), -1234.5625); }},
         {"numeric with scale", [](fb::Statement& q) { q.setDouble("N", 1234.56); },

@@ -127,7 +127,8 @@ public:
     // (own attachment included; one entry per attachment).
     QStringList attachedUserNames();
 
-    // The transaction used by statements that are not given one.
+    // The transaction used by statements that are not given one (the first
+    // transaction made for this database unless set).
     Transaction* defaultTransaction() const;
     void setDefaultTransaction(Transaction* tr);
 
@@ -201,8 +202,8 @@ enum class StatementType { Unknown, Select, Insert, Update, Delete, DDL, ExecPro
 // Parameters are set by name (the distinct names of RewriteNamedParams; a
 // repeated name is set once) or by index into those names. In raw mode the
 // text is sent as written and only "?" markers are parameters (by index).
-// Every parameter must be set (setNull for NULL) before execute(); values
-// stay set for the next execute().
+// Parameters start NULL after prepare; values stay set for the next
+// execute().
 //
 // Text columns and parameters take QStrings (Windows-1252 on the wire); a
 // text blob column or parameter reads and writes its whole text the same way.
@@ -218,7 +219,9 @@ public:
     Transaction* transaction() const;  // the database's default when not set
     void setTransaction(Transaction* tr);
 
-    // Sets the text (unprepares); prepare() or execute() prepares it.
+    // Sets the text; prepare() or execute() prepares it. Setting the text
+    // the statement holds already keeps it prepared (parameters back to
+    // NULL), so a record saved in a loop is prepared once.
     void setSql(const QString& sql, bool raw = false);
     QString sql() const;
     bool isRaw() const;
@@ -242,6 +245,11 @@ public:
     void setString(const QString& name, const QString& value);
     void setDateTime(int index, const QDateTime& value);
     void setDateTime(const QString& name, const QDateTime& value);
+    // A date and time as a day number with the time of day as its fraction
+    // (days since 30 December 1899, the program's TDateTime); cheaper than a
+    // QDateTime in loops.
+    void setTDateTime(int index, double value);
+    void setTDateTime(const QString& name, double value);
     void setBlobText(int index, const QString& value);
     void setBlobText(const QString& name, const QString& value);
     void setNull(int index);
@@ -273,6 +281,8 @@ public:
     QString asString(const QString& name) const;
     QDateTime asDateTime(int index) const;  // NULL reads as an invalid QDateTime
     QDateTime asDateTime(const QString& name) const;
+    double asTDateTime(int index) const;  // NULL reads as 0
+    double asTDateTime(const QString& name) const;
     QString blobText(int index) const;
     QString blobText(const QString& name) const;
 

@@ -125,6 +125,17 @@ void Statement::setTransaction(Transaction* tr)
 
 void Statement::setSql(const QString& sql, bool raw)
 {
+    if (d->stmt && raw == d->raw && sql == d->sql) {
+        // The same text again (a record saved once more): keep the prepared
+        // statement, start with every parameter NULL as after a prepare.
+        close();
+        for (ParamSlot& p : d->params) {
+            p.blobPending = false;
+            p.blobData.clear();
+            writeAt<short>(d->inBuf, p.nullOffset, -1);
+        }
+        return;
+    }
     unprepare();
     d->sql = sql;
     d->raw = raw;
@@ -418,7 +429,7 @@ void writeText(Statement::Impl& d, int pos, const QByteArray& bytes)
     setNotNull(d, *p);
 }
 
-void writeTimestamp(Statement::Impl& d, int pos, const QDateTime& v)
+void writeTimestamp(Statement::Impl& d, int pos, ISC_TIMESTAMP ts)
 {
     ParamSlot* p = &d.params[pos];
     p->blobPending = false;
@@ -426,6 +437,12 @@ void writeTimestamp(Statement::Impl& d, int pos, const QDateTime& v)
         retype(d, pos, SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP), 0, 0, 0);
         p = &d.params[pos];
     }
+    writeAt<ISC_TIMESTAMP>(d.inBuf, p->offset, ts);
+    setNotNull(d, *p);
+}
+
+ISC_TIMESTAMP encodeTimestamp(const QDateTime& v)
+{
     const QDate date = v.date();
     const QTime time = v.time();
     ISC_TIMESTAMP ts;
@@ -433,8 +450,33 @@ void writeTimestamp(Statement::Impl& d, int pos, const QDateTime& v)
                                            static_cast<unsigned>(date.day()));
     ts.timestamp_time = util()->encodeTime(static_cast<unsigned>(time.hour()), static_cast<unsigned>(time.minute()),
                                            static_cast<unsigned>(time.second()), static_cast<unsigned>(time.msec() * 10));
-    writeAt<ISC_TIMESTAMP>(d.inBuf, p->offset, ts);
-    setNotNull(d, *p);
+    return ts;
+}
+
+// The engine counts days from 17 November 1858, the program from 30
+// December 1899; a negative day number keeps the time as a positive fraction.
+constexpr int kDayOffset = 15018;
+constexpr double kTicksPerDay = 864000000.0;  // 1/10000 s
+
+ISC_TIMESTAMP encodeTDateTime(double value)
+{
+    double days = std::trunc(value);
+    long long ms = std::llround(std::fabs(value - days) * 86400000.0);
+    if (ms >= 86400000LL) {
+        ms -= 86400000LL;
+        days += value < 0 ? -1 : 1;
+    }
+    ISC_TIMESTAMP ts;
+    ts.timestamp_date = static_cast<ISC_DATE>(static_cast<long long>(days) + kDayOffset);
+    ts.timestamp_time = static_cast<ISC_TIME>(ms * 10);
+    return ts;
+}
+
+double decodeTDateTime(ISC_DATE date, ISC_TIME time)
+{
+    const double days = static_cast<double>(date - kDayOffset);
+    const double frac = static_cast<double>(time) / kTicksPerDay;
+    return days >= 0 ? days + frac : days - frac;
 }
 
 } // namespace
@@ -474,10 +516,19 @@ void Statement::setDateTime(int index, const QDateTime& value)
         setNull(index);
         return;
     }
+    const ISC_TIMESTAMP ts = encodeTimestamp(value);
     for (int pos : positions(*d, index))
-        writeTimestamp(*d, pos, value);
+        writeTimestamp(*d, pos, ts);
 }
 void Statement::setDateTime(const QString& name, const QDateTime& value) { setDateTime(paramIndex(name), value); }
+
+void Statement::setTDateTime(int index, double value)
+{
+    const ISC_TIMESTAMP ts = encodeTDateTime(value);
+    for (int pos : positions(*d, index))
+        writeTimestamp(*d, pos, ts);
+}
+void Statement::setTDateTime(const QString& name, double value) { setTDateTime(paramIndex(name), value); }
 
 void Statement::setNull(int index)
 {
@@ -825,6 +876,26 @@ QDateTime Statement::asDateTime(int index) const
     }
 }
 QDateTime Statement::asDateTime(const QString& name) const { return asDateTime(fieldIndex(name)); }
+
+double Statement::asTDateTime(int index) const
+{
+    const Column& c = columnOf(*d, index);
+    if (nullAt(*d, c))
+        return 0;
+    switch (c.type) {
+    case SQL_TIMESTAMP: {
+        const ISC_TIMESTAMP ts = readAt<ISC_TIMESTAMP>(d->outBuf, c.offset);
+        return decodeTDateTime(ts.timestamp_date, ts.timestamp_time);
+    }
+    case SQL_TYPE_DATE: return decodeTDateTime(readAt<ISC_DATE>(d->outBuf, c.offset), 0);
+    case SQL_TYPE_TIME: return decodeTDateTime(kDayOffset, readAt<ISC_TIME>(d->outBuf, c.offset));
+    default: {
+        const ISC_TIMESTAMP ts = encodeTimestamp(asDateTime(index));
+        return decodeTDateTime(ts.timestamp_date, ts.timestamp_time);
+    }
+    }
+}
+double Statement::asTDateTime(const QString& name) const { return asTDateTime(fieldIndex(name)); }
 
 QString Statement::blobText(int index) const { return asString(index); }
 QString Statement::blobText(const QString& name) const { return asString(fieldIndex(name)); }

@@ -1,0 +1,303 @@
+// The Firebird access layer beside a bare loop over the client interface
+// (bench/fbbare.h), in the same run on the same database file:
+//   - saving 10,000 filled copies as a record does (per row: a transaction,
+//     an identifier from NEXTID, one INSERT with a text blob, commit), and
+//     the same rows in one transaction (the layer's own cost shows more);
+//   - fetching 100,000 overview rows from a selectable procedure.
+// At the end the ratios (layer / bare) are printed.
+
+#include "data/fb/fb.h"
+#include "fbbare.h"
+#include "support/win1252.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kInsertRows = 10000;
+constexpr int kOverviewRows = 100000;
+const char* const kUser = "SYSDBA";
+const char* const kPassword = "masterkey";
+
+fb::ConnectParams params()
+{
+    fb::ConnectParams p;
+    p.user = QString::fromLatin1(kUser);
+    p.password = QString::fromLatin1(kPassword);
+    return p;
+}
+
+const QStringList kTpb = {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
+
+// A filled copy's text: about 40 fields with umlauts.
+QString daten()
+{
+    QString s;
+    for (int i = 0; i < 40; ++i)
+        s += QStringLiteral("Feld%1=Größe €%2 Straße\r\n").arg(i).arg(i * 37);
+    return s;
+}
+
+// The benchmark database: BLW_INHALT as the schema has it (without the
+// foreign key), NEXTID, and a selectable procedure with the overview's
+// output over a table of 100,000 rows.
+struct BenchDb {
+    QTemporaryDir dir;
+    QString path;
+
+    BenchDb()
+    {
+        path = dir.path() + QStringLiteral("/bench.gdb");
+        fb::Database db;
+        db.create(path, params());
+        fb::Transaction tr(&db);
+        tr.setParams(kTpb);
+        auto exec = [&](const QString& sql) {
+            tr.start();
+            db.executeImmediate(tr, sql);
+            tr.commit();
+        };
+        exec(QStringLiteral("CREATE GENERATOR NEXTID"));
+        exec(QStringLiteral("CREATE TABLE BLW_INHALT (ID INTEGER NOT NULL, FORMULARID INTEGER NOT NULL, "
+                            "BEZEICHNUNG VARCHAR(50) NOT NULL, DATEN BLOB SUB_TYPE 1 SEGMENT SIZE 8, "
+                            "ERSTELLT TIMESTAMP NOT NULL, PRIMARY KEY (ID))"));
+        exec(QStringLiteral("CREATE TABLE UEB (NR INTEGER NOT NULL PRIMARY KEY, TYP INTEGER, ID INTEGER, "
+                            "BEZEICHNUNG VARCHAR(50), ERSTELLT DATE)"));
+        exec(QStringLiteral(
+            "CREATE PROCEDURE BLW_UEBERSICHT (PROGRAMMID INTEGER)\r\n"
+            "RETURNS (TYP INTEGER, ID INTEGER, BEZEICHNUNG VARCHAR(50), ERSTELLT DATE)\r\nAS\r\nBEGIN\r\n"
+            "  FOR SELECT TYP, ID, BEZEICHNUNG, ERSTELLT FROM UEB ORDER BY NR\r\n"
+            "    INTO :TYP, :ID, :BEZEICHNUNG, :ERSTELLT DO SUSPEND;\r\nEND"));
+        tr.start();
+        fb::Statement ins(&db, &tr);
+        ins.prepare(QStringLiteral("INSERT INTO UEB (NR, TYP, ID, BEZEICHNUNG, ERSTELLT) VALUES (:NR, :TYP, :NR, :BEZ, :ERSTELLT)"));
+        const QDateTime when(QDate(2024, 5, 17), QTime(10, 11, 12));
+        for (int i = 0; i < kOverviewRows; ++i) {
+            const int typ = i % 111 == 0 ? 0 : (i % 11 == 1 ? 1 : 2);
+            ins.setInt("NR", i);
+            ins.setInt("TYP", typ);
+            ins.setString("BEZ", QStringLiteral("Ausgefülltes Formular Nr. %1").arg(i));
+            if (typ == 2)
+                ins.setDateTime("ERSTELLT", when);
+            else
+                ins.setNull("ERSTELLT");
+            ins.execute();
+        }
+        tr.commit();
+        db.detach();
+        fbbare::setForcedWrites(path.toStdString(), kUser, kPassword, false);
+    }
+};
+
+BenchDb& benchDb()
+{
+    static BenchDb db;
+    return db;
+}
+
+// Seconds per iteration of each benchmark (wall clock and CPU time of the
+// whole process, engine threads included), for the ratios.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+std::map<std::string, Timing>& timings()
+{
+    static std::map<std::string, Timing> t;
+    return t;
+}
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+template <typename F>
+void timed(benchmark::State& state, const std::string& key, F&& body)
+{
+    double wall = 0, cpu = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = processCpuSeconds();
+        body();
+        cpu += processCpuSeconds() - c0;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    // Each comparison runs twice in turns; the faster run of each side counts.
+    const double n = static_cast<double>(state.iterations());
+    Timing& t = timings()[key];
+    if (t.wall == 0 || wall / n < t.wall)
+        t.wall = wall / n;
+    if (t.cpu == 0 || cpu / n < t.cpu)
+        t.cpu = cpu / n;
+}
+
+// ---------------------------------------------------------------------------
+// Saving filled copies
+
+// The current local time as a day number, the way the bare loop takes it
+// (QDateTime::currentDateTime() re-reads the time zone on every call and
+// would measure that instead of the layer).
+double nowTDateTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const qint64 days = QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday).toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    return static_cast<double>(days) + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0;
+}
+
+void layerInsert(fb::Database& db, int count, bool perRow, int& number)
+{
+    fb::Transaction tr(&db);
+    tr.setParams(kTpb);
+    fb::Statement nextId(&db, &tr);
+    nextId.setSql(QStringLiteral("select GEN_ID(NEXTID, 1) from RDB$DATABASE"));
+    fb::Statement ins(&db, &tr);
+    const QString sql = QStringLiteral(
+        "INSERT INTO BLW_INHALT (ID, BEZEICHNUNG, FORMULARID, DATEN, ERSTELLT) VALUES (:ID, :BEZ, :FID, :DATEN, :ERSTELLT)");
+    const QString text = daten();
+    for (int i = 0; i < count; ++i) {
+        if (!tr.inTransaction())
+            tr.start();
+        nextId.execute();
+        const int id = nextId.asInt(0);
+        ins.setSql(sql);  // as a record does: its text again, kept prepared
+        ins.setInt("ID", id);
+        ins.setString("BEZ", QStringLiteral("Kopie %1").arg(++number));
+        ins.setInt("FID", 1);
+        ins.setString("DATEN", text);
+        ins.setTDateTime("ERSTELLT", nowTDateTime());
+        ins.execute();
+        if (perRow || i + 1 == count)
+            tr.commit();
+    }
+}
+
+void BM_SaveInhalt_Layer(benchmark::State& state)
+{
+    const bool perRow = state.range(0) != 0;
+    fb::Database db;
+    db.attach(benchDb().path, params());
+    int number = perRow ? 0 : 10'000'000;
+    timed(state, perRow ? "save/layer" : "save1tr/layer", [&] { layerInsert(db, kInsertRows, perRow, number); });
+    state.SetItemsProcessed(state.iterations() * kInsertRows);
+}
+
+void BM_SaveInhalt_Bare(benchmark::State& state)
+{
+    const bool perRow = state.range(0) != 0;
+    fbbare::Bare bare(benchDb().path.toStdString(), kUser, kPassword);
+    const QByteArray text = nvx::ToWin1252(daten());
+    std::string bytes(text.constData(), static_cast<size_t>(text.size()));
+    int number = perRow ? 20'000'000 : 30'000'000;
+    timed(state, perRow ? "save/bare" : "save1tr/bare", [&] {
+        bare.insertInhalt(1, kInsertRows, bytes, "Kopie ", number, perRow);
+        number += kInsertRows;
+    });
+    state.SetItemsProcessed(state.iterations() * kInsertRows);
+}
+
+// ---------------------------------------------------------------------------
+// Fetching the overview
+
+void BM_Overview_Layer(benchmark::State& state)
+{
+    fb::Database db;
+    db.attach(benchDb().path, params());
+    fb::Transaction tr(&db);
+    tr.setParams(kTpb);
+    fb::Statement q(&db, &tr);
+    long rows = 0;
+    std::int64_t sum = 0;
+    timed(state, "overview/layer", [&] {
+        tr.start();
+        q.setSql(QStringLiteral("SELECT TYP, ID, BEZEICHNUNG, ERSTELLT FROM BLW_UEBERSICHT(:PROGRAMMID)"));
+        q.setInt("PROGRAMMID", 9);
+        q.execute();
+        const int typ = q.fieldIndex("TYP"), id = q.fieldIndex("ID"), bez = q.fieldIndex("BEZEICHNUNG"),
+                  erstellt = q.fieldIndex("ERSTELLT");
+        rows = 0;
+        for (; !q.eof(); q.next()) {
+            const QString name = q.asString(bez);
+            if (!q.isNull(erstellt))
+                sum += static_cast<std::int64_t>(q.asTDateTime(erstellt));
+            sum += q.asInt(typ) + q.asInt(id) + name.size();
+            ++rows;
+        }
+        tr.commit();
+    });
+    benchmark::DoNotOptimize(sum);
+    if (rows != kOverviewRows)
+        state.SkipWithError("wrong number of rows");
+    state.SetItemsProcessed(state.iterations() * kOverviewRows);
+}
+
+void BM_Overview_Bare(benchmark::State& state)
+{
+    fbbare::Bare bare(benchDb().path.toStdString(), kUser, kPassword);
+    long rows = 0;
+    timed(state, "overview/bare", [&] { rows = bare.fetchOverview(9); });
+    benchmark::DoNotOptimize(bare.checksum());
+    if (rows != kOverviewRows)
+        state.SkipWithError("wrong number of rows");
+    state.SetItemsProcessed(state.iterations() * kOverviewRows);
+}
+
+template <typename F>
+void guarded(benchmark::State& state, F f)
+{
+    try {
+        f(state);
+    } catch (const Firebird::FbException& e) {
+        state.SkipWithError(fbbare::message(e).c_str());
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+} // namespace
+
+#define BLW_FB_BENCHMARKS(round)                                                                                       \
+    BENCHMARK_CAPTURE(guarded, SaveInhalt_Layer_PerRowTransaction##round, BM_SaveInhalt_Layer)                          \
+        ->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);                                                         \
+    BENCHMARK_CAPTURE(guarded, SaveInhalt_Bare_PerRowTransaction##round, BM_SaveInhalt_Bare)                            \
+        ->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);                                                         \
+    BENCHMARK_CAPTURE(guarded, SaveInhalt_Layer_OneTransaction##round, BM_SaveInhalt_Layer)                             \
+        ->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);                                                         \
+    BENCHMARK_CAPTURE(guarded, SaveInhalt_Bare_OneTransaction##round, BM_SaveInhalt_Bare)                               \
+        ->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);                                                         \
+    BENCHMARK_CAPTURE(guarded, Overview_Layer##round, BM_Overview_Layer)->Unit(benchmark::kMillisecond)->Iterations(3); \
+    BENCHMARK_CAPTURE(guarded, Overview_Bare##round, BM_Overview_Bare)->Unit(benchmark::kMillisecond)->Iterations(3)
+
+BLW_FB_BENCHMARKS(_1);
+BLW_FB_BENCHMARKS(_2);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto& t = timings();
+    for (const char* what : {"save", "save1tr", "overview"}) {
+        const std::string layer = std::string(what) + "/layer", bare = std::string(what) + "/bare";
+        if (!t.count(layer) || !t.count(bare) || t[bare].wall <= 0 || t[bare].cpu <= 0)
+            continue;
+        std::printf("ratio %-9s layer/bare: wall %.3f (%.1f ms / %.1f ms), cpu %.3f (%.1f ms / %.1f ms)\n", what,
+                    t[layer].wall / t[bare].wall, t[layer].wall * 1e3, t[bare].wall * 1e3, t[layer].cpu / t[bare].cpu,
+                    t[layer].cpu * 1e3, t[bare].cpu * 1e3);
+    }
+    return 0;
+}
