@@ -154,10 +154,13 @@ TEST_F(Runner, ObjectScriptRunTwice)
     };
     EXPECT_TRUE(runObjects(script).isEmpty());
     const QStringList second = runObjects(script);
-    EXPECT_EQ(entries(second), QStringList{QStringLiteral("SQLScript: 11")}) << second.join('\n').toStdString();
+    // The view exists, and the INSERT runs again into the unique index.
+    EXPECT_EQ(entries(second), (QStringList{QStringLiteral("SQLScript: 11"), QStringLiteral("SQLScript: 12")}))
+        << second.join('\n').toStdString();
     EXPECT_EQ(second.at(0), QStringLiteral("Update (VER) von Version 0 nach 1"));
     EXPECT_EQ(second.at(4), QStringLiteral("CREATE VIEW V (ID) AS SELECT ID FROM T"));
-    EXPECT_EQ(probe->value(QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("2")) << "the INSERT ran twice";
+    EXPECT_EQ(second.at(8), QStringLiteral("INSERT INTO T (ID, NAME) SELECT COUNT(*) + 1, 'Zeile' FROM T"));
+    EXPECT_EQ(probe->value(QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("1"));
 }
 
 // A new table with its ALTER TABLE ... ADD lines is one statement.
