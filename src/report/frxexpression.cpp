@@ -75,6 +75,19 @@ public:
 private:
     const QString& s;
     int pos = 0;
+    int depth = 0;
+    int operators = 0;
+
+    // Keeps a pathological formula from exhausting the stack.
+    struct Nesting {
+        explicit Nesting(int& depth) : depth(depth)
+        {
+            if (++depth > 200)
+                fail(QStringLiteral("Der Ausdruck ist zu tief verschachtelt."));
+        }
+        ~Nesting() { --depth; }
+        int& depth;
+    };
 
     bool atEnd() const { return pos >= s.size(); }
     QChar peek(int ahead = 0) const { return pos + ahead < s.size() ? s[pos + ahead] : QChar(); }
@@ -105,6 +118,9 @@ private:
 
     NodePtr binary(const QString& op, NodePtr l, NodePtr r)
     {
+        // a long chain of operators makes a deep tree as well
+        if (++operators > 2000)
+            fail(QStringLiteral("Der Ausdruck ist zu lang."));
         NodePtr n = makeNode(Node::Binary, op);
         n->args.push_back(std::move(l));
         n->args.push_back(std::move(r));
@@ -174,6 +190,7 @@ private:
 
     NodePtr factor()
     {
+        const Nesting nesting(depth);
         skip();
         QString op;
         if (acceptWord("not"))
@@ -210,7 +227,9 @@ private:
             if (close < 0)
                 fail(QStringLiteral("Zu \"[\" an Stelle %1 fehlt \"]\".").arg(pos + 1));
             NodePtr n = makeNode(Node::Bracket, s.mid(pos + 1, close - pos - 1));
-            n->args.push_back(Parser(n->text).parseAll());
+            Parser inner(n->text);
+            inner.depth = depth;
+            n->args.push_back(inner.parseAll());
             pos = close + 1;
             return n;
         }

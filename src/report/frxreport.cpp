@@ -133,7 +133,7 @@ TfrxReportPage* TfrxReport::AddPage()
     return m_pages.back().get();
 }
 
-const void* TfrxReport::FindObject(const QString& name) const
+const void* TfrxReport::findObject(const QString& name) const
 {
     if (name.isEmpty())
         return nullptr;
@@ -154,7 +154,7 @@ void TfrxReport::checkName(const QString& name, const void* self) const
                                        "Buchstaben (A-Z) oder \"_\" und enthält nur Buchstaben, Ziffern und \"_\", "
                                        "keine Leerzeichen und keine Umlaute.")
                             .arg(name));
-    const void* other = FindObject(name);
+    const void* other = findObject(name);
     if (other && other != self)
         throw EfrxError(QStringLiteral("Der Objektname \"%1\" kommt im Bericht mehrfach vor. "
                                        "Jedes Objekt braucht einen eigenen Namen.")

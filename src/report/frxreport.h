@@ -189,9 +189,6 @@ public:
     TfrxReportPage* AddPage();
     int PageCount() const { return int(m_pages.size()); }
     TfrxReportPage* Pages(int index) const { return m_pages.at(index).get(); }
-    // The page or text object with that name (without regard to case), or
-    // nullptr; empty names are never found.
-    const void* FindObject(const QString& name) const;
 
     // Evaluates every text and builds the prepared pages, discarding those
     // of an earlier run. Throws EfrxError naming the object and expression
@@ -219,6 +216,9 @@ public:
 private:
     friend class TfrxMemoView;
     friend class TfrxReportPage;
+    // The page or text object with that name (without regard to case), or
+    // nullptr; empty names are never found.
+    const void* findObject(const QString& name) const;
     void checkName(const QString& name, const void* self) const;
 
     std::vector<std::unique_ptr<TfrxReportPage>> m_pages;

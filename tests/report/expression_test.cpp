@@ -158,7 +158,7 @@ struct ErrorCase {
 // Every failure names the expression and says what is wrong.
 TEST(ExpressionErrors, FailCleanly)
 {
-    const std::vector<ErrorCase> cases{ErrorCase{"<Unbekannt> * 2", "Unbekannter Name \"Unbekannt\"."},
+    std::vector<ErrorCase> cases{ErrorCase{"<Unbekannt> * 2", "Unbekannter Name \"Unbekannt\"."},
                       ErrorCase{"Gesamt + 1", "Unbekannter Name \"Gesamt\"."},
                       ErrorCase{"1 / 0", "Division durch Null."},
                       ErrorCase{"5 div (<Anzahl> - 21)", "Division durch Null."},
@@ -178,6 +178,14 @@ TEST(ExpressionErrors, FailCleanly)
                       ErrorCase{"FormatDateTime('dd', 'nie')", "\"nie\" ist kein gültiges Datum."},
                       ErrorCase{"1 + [2 *]", "Der Ausdruck endet unerwartet."},
                       ErrorCase{"1e400 * 1", "Das Ergebnis ist keine endliche Zahl."}};
+    const std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
+    cases.push_back({deep.c_str(), "Der Ausdruck ist zu tief verschachtelt."});
+    const std::string deepBrackets = std::string(5000, '[') + "1" + std::string(5000, ']');
+    cases.push_back({deepBrackets.c_str(), "Der Ausdruck ist zu tief verschachtelt."});
+    QByteArray chain = "1";
+    for (int i = 0; i < 50000; ++i)
+        chain += "+1";
+    cases.push_back({chain.constData(), "Der Ausdruck ist zu lang."});
     for (const ErrorCase& c : cases) {
         Fields fields;
         try {
