@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -109,6 +110,7 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport& report, QWidget* parent) : QDialog(
     resize(900, 700);
     buildControls();
     m_page = PageCount() > 0 ? 0 : -1;
+    m_view->invalidate();
     showZoom();
     updateControls();
 }
@@ -122,32 +124,43 @@ void TfrxPreviewForm::buildControls()
     layout->setSpacing(0);
 
     tbPreview = new QToolBar(this);
-    tbPreview->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbPreview->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
     layout->addWidget(tbPreview);
 
     actPrint = tbPreview->addAction(QStringLiteral("Drucken..."), this, &TfrxPreviewForm::PrintReport);
+    tbPreview->widgetForAction(actPrint)->setProperty("toolButtonStyle", Qt::ToolButtonTextOnly);
     actPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     actExport = tbPreview->addAction(QStringLiteral("PDF exportieren..."), this, &TfrxPreviewForm::ExportPDF);
+    tbPreview->widgetForAction(actExport)->setProperty("toolButtonStyle", Qt::ToolButtonTextOnly);
     tbPreview->addSeparator();
 
-    actZoomOut = tbPreview->addAction(QStringLiteral("Verkleinern"), this, [this] { SetZoom(m_zoom / 1.25); });
+    actZoomOut = tbPreview->addAction(QStringLiteral("−"), this, [this] { SetZoom(m_zoom / 1.25); });
+    actZoomOut->setToolTip(QStringLiteral("Verkleinern (Strg+-)"));
+    tbPreview->widgetForAction(actZoomOut)->setProperty("toolButtonStyle", Qt::ToolButtonTextOnly);
     actZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
     cobxZoom = new QComboBox(this);
     cobxZoom->setEditable(true);
     cobxZoom->addItems({"25%", "50%", "75%", "100%", "150%", "200%", "400%", "Seitenbreite", "Ganze Seite"});
     cobxZoom->setInsertPolicy(QComboBox::NoInsert);
-    cobxZoom->setMinimumContentsLength(12);
+    cobxZoom->setMinimumContentsLength(10);
+    cobxZoom->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cobxZoom->setToolTip(QStringLiteral("Zoom"));
     tbPreview->addWidget(cobxZoom);
     connect(cobxZoom, &QComboBox::textActivated, this, &TfrxPreviewForm::zoomTextChanged);
     connect(cobxZoom->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { zoomTextChanged(cobxZoom->currentText()); });
-    actZoomIn = tbPreview->addAction(QStringLiteral("Vergrößern"), this, [this] { SetZoom(m_zoom * 1.25); });
+    actZoomIn = tbPreview->addAction(QStringLiteral("+"), this, [this] { SetZoom(m_zoom * 1.25); });
+    actZoomIn->setToolTip(QStringLiteral("Vergrößern (Strg++)"));
+    tbPreview->widgetForAction(actZoomIn)->setProperty("toolButtonStyle", Qt::ToolButtonTextOnly);
     actZoomIn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus));
     tbPreview->addSeparator();
 
-    actFirst = tbPreview->addAction(QStringLiteral("Erste Seite"), this, &TfrxPreviewForm::FirstPage);
+    actFirst = tbPreview->addAction(icon(QStyle::SP_MediaSkipBackward), QStringLiteral("Erste Seite"), this,
+                                    &TfrxPreviewForm::FirstPage);
     actFirst->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
-    actPrior = tbPreview->addAction(QStringLiteral("Vorige Seite"), this, &TfrxPreviewForm::PriorPage);
+    actPrior = tbPreview->addAction(icon(QStyle::SP_MediaSeekBackward), QStringLiteral("Vorige Seite"), this,
+                                    &TfrxPreviewForm::PriorPage);
     actPrior->setShortcut(QKeySequence(Qt::Key_PageUp));
     edtPage = new QSpinBox(this);
     edtPage->setKeyboardTracking(false);
@@ -158,28 +171,34 @@ void TfrxPreviewForm::buildControls()
     });
     lblPageCount = new QLabel(this);
     tbPreview->addWidget(lblPageCount);
-    actNext = tbPreview->addAction(QStringLiteral("Nächste Seite"), this, &TfrxPreviewForm::NextPage);
+    actNext = tbPreview->addAction(icon(QStyle::SP_MediaSeekForward), QStringLiteral("Nächste Seite"), this,
+                                   &TfrxPreviewForm::NextPage);
     actNext->setShortcut(QKeySequence(Qt::Key_PageDown));
-    actLast = tbPreview->addAction(QStringLiteral("Letzte Seite"), this, &TfrxPreviewForm::LastPage);
+    actLast = tbPreview->addAction(icon(QStyle::SP_MediaSkipForward), QStringLiteral("Letzte Seite"), this,
+                                   &TfrxPreviewForm::LastPage);
     actLast->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
     tbPreview->addSeparator();
 
     edtFind = new QLineEdit(this);
     edtFind->setPlaceholderText(QStringLiteral("Suchen"));
     edtFind->setClearButtonEnabled(true);
+    edtFind->setMinimumWidth(160);
+    edtFind->setToolTip(QStringLiteral("Text suchen (Strg+F, Weitersuchen mit F3)"));
     tbPreview->addWidget(edtFind);
     connect(edtFind, &QLineEdit::returnPressed, this, [this] { Find(edtFind->text()); });
-    actFind = tbPreview->addAction(QStringLiteral("Suchen"), this, [this] {
+    actFind = tbPreview->addAction(icon(QStyle::SP_FileDialogContentsView), QStringLiteral("Suchen"), this, [this] {
         if (edtFind->text().isEmpty() || !edtFind->hasFocus())
             edtFind->setFocus();
         else
             Find(edtFind->text());
     });
     actFind->setShortcut(QKeySequence::Find);
-    actFindNext = tbPreview->addAction(QStringLiteral("Weitersuchen"), this, &TfrxPreviewForm::FindNext);
+    actFindNext = tbPreview->addAction(icon(QStyle::SP_ArrowDown), QStringLiteral("Weitersuchen"), this,
+                                       &TfrxPreviewForm::FindNext);
     actFindNext->setShortcut(QKeySequence(Qt::Key_F3));
     tbPreview->addSeparator();
     actClose = tbPreview->addAction(QStringLiteral("Schließen"), this, &QDialog::reject);
+    tbPreview->widgetForAction(actClose)->setProperty("toolButtonStyle", Qt::ToolButtonTextOnly);
 
     sbPages = new QScrollArea(this);
     sbPages->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
