@@ -465,6 +465,11 @@ TEST_F(FbEmbedded, RawModeSendsTextAsWritten)
     EXPECT_EQ(q.sql(), proc);
     q.execute();
     tr.commit();
+    // Script lines keep their semicolon.
+    tr.start();
+    q.setSql(QStringLiteral("CREATE DOMAIN D_INT_NN INTEGER NOT NULL;"), true);
+    q.execute();
+    tr.commit();
 
     tr.start();
     q.prepare(QStringLiteral("SELECT ID, N FROM P(:VON)"));
@@ -509,6 +514,32 @@ TEST_F(FbEmbedded, RepeatedNameAndExecuteProcedureRow)
     ASSERT_FALSE(q.eof());
     EXPECT_EQ(q.asInt("Y"), 42);
     EXPECT_FALSE(q.next());
+    tr.commit();
+}
+
+// A record sets the same text for every save: the statement stays
+// prepared, and its parameters start NULL again.
+TEST_F(FbEmbedded, SameTextKeepsStatementPreparedWithParametersReset)
+{
+    exec(QStringLiteral("CREATE TABLE T (ID INTEGER, N VARCHAR(10))"));
+    tr.start();
+    fb::Statement q(&db, &tr);
+    const QString sql = QStringLiteral("INSERT INTO T (ID, N) VALUES (:ID, :N)");
+    q.prepare(sql);
+    q.setInt("ID", 1);
+    q.setString("N", QStringLiteral("eins"));
+    q.execute();
+    q.setSql(sql);
+    EXPECT_TRUE(q.isPrepared());
+    q.setInt("ID", 2);
+    q.execute();
+    q.setSql(QStringLiteral("SELECT ID, N FROM T ORDER BY ID"));
+    EXPECT_FALSE(q.isPrepared());
+    q.execute();
+    EXPECT_EQ(q.asString("N"), QStringLiteral("eins"));
+    q.next();
+    EXPECT_EQ(q.asInt("ID"), 2);
+    EXPECT_TRUE(q.isNull("N"));
     tr.commit();
 }
 

@@ -90,7 +90,7 @@ struct ConnectParams {
 class Database {
 public:
     Database();
-    ~Database();  // closes the connection
+    virtual ~Database();  // closes the connection
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
