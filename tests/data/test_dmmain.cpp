@@ -197,6 +197,25 @@ TEST(DmMain, FileThatIsNoDatabaseGivesErrorBoxWithDetails)
     EXPECT_EQ(dm.DatabaseName(), db);
 }
 
+// A server that cannot be reached is no missing file: the error box with
+// details, no question.
+TEST(DmMain, UnreachableServerGivesErrorBoxWithoutQuestion)
+{
+    const QString db = QStringLiteral("127.0.0.1/1:/srv/Blattwerk.gdb");
+    datatest::storeDatabaseSetting(db);
+    ScriptedResponder responder;
+    responder.answer(nvx::mrOk);
+    TdmMain dm;
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.asked()[0].kind, nvx::DialogRequest::Window);
+    EXPECT_TRUE(responder.asked()[0].text.startsWith(QStringLiteral("Die Verbindung zur Datenbank \r\"%1\"\r").arg(db)));
+    const auto m = kDetails.match(responder.asked()[0].details);
+    EXPECT_TRUE(m.hasMatch()) << responder.asked()[0].details.toStdString();
+    EXPECT_EQ(m.captured(1), QStringLiteral("335544721"));
+    EXPECT_FALSE(dm.Connected());
+    EXPECT_EQ(dm.DatabaseName(), db);
+}
+
 // A server that does not answer is a network error: no question, the
 // creation message with details.
 TEST(DmMain, CreateOnUnreachableServerShowsCreationError)

@@ -1,0 +1,144 @@
+// The data module and its connection against the private Firebird server:
+// "server:path" names, the service manager, and other users attached.
+
+#include "data/blwrecords.h"
+#include "data/dmmain.h"
+#include "fbtestserver.h"
+#include "scriptedresponder.h"
+#include "support/folders.h"
+#include "support/settingsstore.h"
+#include "testenv.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The settings of a user whose database lies on the test server.
+void storeServerSettings(const fbtest::TestServer& srv, const QString& database)
+{
+    nvx::TBlattwerkSettings s;
+    s.Database = database;
+    s.DatabaseUser = srv.user;
+    s.DatabasePassword = srv.password;
+    nvx::WriteSettings(s);
+}
+
+nvx::TDBCredentials credentialsOf(const fbtest::TestServer& srv)
+{
+    nvx::TDBCredentials c;
+    c.UserName = srv.user;
+    c.Password = srv.password;
+    return c;
+}
+
+QString newServerDatabase(const fbtest::TestServer& srv, const QString& folder)
+{
+    static int counter = 0;
+    return srv.connectionString(testenv::makeDir(QStringLiteral("%1-%2").arg(folder).arg(++counter))
+                                + QStringLiteral("/Blattwerk.gdb"));
+}
+
+// A "server:path" name that does not exist yet is created through the
+// server after the question, and then holds and returns records.
+TEST(DmServer, ServerPathIsCreatedAndOpened)
+{
+    BLW_REQUIRE_FBSERVER(srv);
+    const QString name = newServerDatabase(srv, QStringLiteral("dm"));
+    storeServerSettings(srv, name);
+    ScriptedResponder responder;
+    responder.answer(nvx::mrYes);
+    TdmMain dm;
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.asked()[0].text,
+              QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.\rJetzt erstellen?").arg(name));
+    ASSERT_TRUE(dm.Connected());
+    EXPECT_EQ(dm.DatabaseName(), name);
+
+    TBLWGruppe g;
+    g.SetBezeichnung(QStringLiteral("Über € Server"));
+    g.SetProgrammID(dm.ProgrammID());
+    g.Save();
+    TBLWGruppe loaded;
+    loaded.Load(g.ID);
+    EXPECT_EQ(loaded.Bezeichnung(), QStringLiteral("Über € Server"));
+
+    // Opened again: a second connect runs nothing.
+    bool updateDue = false;
+    dm.dbMandant.OnBeforeDBUpdate = [&](nvx::TNVXIbDb*, bool&) { updateDue = true; };
+    dm.OpenDatabase(name);
+    EXPECT_TRUE(dm.Connected());
+    EXPECT_FALSE(updateDue);
+}
+
+TEST(DmServer, ServerVersionComesFromTheServiceManager)
+{
+    BLW_REQUIRE_FBSERVER(srv);
+    const QString name = newServerDatabase(srv, QStringLiteral("ver"));
+    nvx::TNVXIbDb db;
+    db.SetSQLDialect(1);
+    db.SetDatabaseName(name);
+    nvx::CreateDatabaseFile(db, credentialsOf(srv));
+    nvx::OpenWithCredentials(db, credentialsOf(srv));
+    const QString version = db.GetServerVersion();
+    EXPECT_EQ(version, fb::ServerVersion(srv.server, srv.user, srv.password));
+    EXPECT_TRUE(version.contains(QStringLiteral("3.0"))) << version.toStdString();
+}
+
+// A second attachment counts, and an update that is due meets the
+// many-users rule.
+TEST(DmServer, SecondAttachmentAndTheManyUsersRule)
+{
+    BLW_REQUIRE_FBSERVER(srv);
+    const QString name = newServerDatabase(srv, QStringLiteral("users"));
+    storeServerSettings(srv, name);
+    ScriptedResponder responder;
+    responder.answer(nvx::mrYes);
+    TdmMain dm;
+    ASSERT_TRUE(dm.Connected());
+    EXPECT_EQ(dm.dbMandant.GetAttachmentCount(), 1);
+
+    nvx::TNVXIbDb other;
+    other.SetSQLDialect(1);
+    other.SetDatabaseName(name);
+    other.SetUpdateOnConnect(false);
+    nvx::OpenWithCredentials(other, credentialsOf(srv));
+    EXPECT_EQ(dm.dbMandant.GetAttachmentCount(), 2);
+    other.SetGeneratorValue(QStringLiteral("DBVERSIONBLW"), 0);  // an update is due
+
+    int handled = 0;
+    dm.dbMandant.OnUpdateManyUserError = [&](nvx::TNVXIbDb* sender) {
+        ++handled;
+        EXPECT_EQ(sender, &dm.dbMandant);
+    };
+    dm.dbMandant.UpdateDatabase();
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(other.GetGeneratorValue(QStringLiteral("DBVERSIONBLW")), 0) << "no update while others are attached";
+
+    dm.dbMandant.OnUpdateManyUserError = nullptr;
+    dm.dbMandant.SetExceptionByUpdateError(true);
+    try {
+        dm.dbMandant.UpdateDatabase();
+        ADD_FAILURE() << "the many-users exception was expected";
+    } catch (const nvx::ENVXDBUpdateManyUserError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Die Datenbank \"%1\"\n\rkonnte nicht aktualisiert werden, da mehrere "
+                                              "Anwender zur Zeit bei ihr angemeldet sind.")
+                                   .arg(name));
+    }
+    EXPECT_EQ(other.GetGeneratorValue(QStringLiteral("DBVERSIONBLW")), 0);
+
+    other.Close();
+    EXPECT_EQ(dm.dbMandant.GetAttachmentCount(), 1);
+    dm.dbMandant.UpdateDatabase();
+    EXPECT_EQ(dm.dbMandant.GetGeneratorValue(QStringLiteral("DBVERSIONBLW")), 1);
+    // The procedure exists already: that failure went to the log, whose
+    // header names the server's version.
+    QFile log(nvx::GetDataFolder() + QStringLiteral("DB-Mandant.Blattwerk.gdb.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.value(0), QStringLiteral("Datenbank: ") + name);
+    EXPECT_EQ(lines.value(1), QStringLiteral("Server: ") + fb::ServerVersion(srv.server, srv.user, srv.password));
+}
+
+} // namespace
