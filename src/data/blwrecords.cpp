@@ -2,6 +2,7 @@
 
 #include "dmmain.h"
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -26,6 +27,21 @@ fb::Statement& statementFor(const QString& text)
 }
 
 } // namespace
+
+// localtime_r keeps the time zone it has read, where QDateTime's local time
+// asks the system again on every call: that would cost more than the rest
+// of saving a copy.
+nvx::TDateTime CurrentDateTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const qint64 days =
+        QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    const qint64 ms = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000LL + now.tv_nsec / 1000000;
+    return static_cast<double>(days) + static_cast<double>(ms) / 86400000.0;
+}
 
 // ---------------------------------------------------------------------------
 // TBLWBasis
@@ -214,7 +230,13 @@ void TBLWInhalt::SetFormularID(int value)
     }
 }
 
-void TBLWInhalt::SetErstellt(const QDateTime& value)
+TBLWInhalt::TBLWInhalt()
+    : TBLWBasis(QStringLiteral("BLW_INHALT"))
+    , m_erstellt(CurrentDateTime())
+{
+}
+
+void TBLWInhalt::SetErstellt(nvx::TDateTime value)
 {
     if (value != m_erstellt) {
         m_erstellt = value;
@@ -229,14 +251,14 @@ void TBLWInhalt::Load(int identifier)
         fb::Statement& q = dataModule().Statement();
         SetFormularID(q.asInt(QStringLiteral("FORMULARID")));
         SetDaten(q.asString(QStringLiteral("DATEN")));
-        SetErstellt(q.asDateTime(QStringLiteral("ERSTELLT")));
+        SetErstellt(q.asTDateTime(QStringLiteral("ERSTELLT")));
     });
     Modified = false;
 }
 
 void TBLWInhalt::Save()
 {
-    const QDateTime previousErstellt = m_erstellt;
+    const nvx::TDateTime previousErstellt = m_erstellt;
     try {
         saveRow(QStringLiteral("INSERT INTO %1 (ID, BEZEICHNUNG, FORMULARID, DATEN, ERSTELLT) VALUES (:ID, :BEZ, :FID, "
                                ":DATEN, :ERSTELLT)"),
@@ -244,12 +266,12 @@ void TBLWInhalt::Save()
                                "ID = :ID"),
                 [this](fb::Statement& q, bool isNew) {
                     if (isNew)
-                        SetErstellt(QDateTime::currentDateTime());
+                        SetErstellt(CurrentDateTime());
                     q.setInt(QStringLiteral("ID"), ID);
                     q.setString(QStringLiteral("BEZ"), Bezeichnung());
                     q.setInt(QStringLiteral("FID"), m_formularID);
                     q.setString(QStringLiteral("DATEN"), m_daten);
-                    q.setDateTime(QStringLiteral("ERSTELLT"), m_erstellt);
+                    q.setTDateTime(QStringLiteral("ERSTELLT"), m_erstellt);
                 });
     } catch (...) {
         if (IsNew())

@@ -5,9 +5,12 @@
 // through the data module's general statement and its one transaction.
 
 #include "support/exception.h"
+#include "support/formatsettings.h"
 
-#include <QDateTime>
 #include <QString>
+
+// The current local date and time to the millisecond.
+nvx::TDateTime CurrentDateTime();
 
 // The kinds of stored records, numbered like the TYP of the overview rows.
 enum class TBLWKind { Gruppe = 0, Formular = 1, Inhalt = 2 };
@@ -103,14 +106,15 @@ private:
 
 class TBLWInhalt : public TBLWBasis {
 public:
-    TBLWInhalt() : TBLWBasis(QStringLiteral("BLW_INHALT")), m_erstellt(QDateTime::currentDateTime()) {}
+    TBLWInhalt();
 
     QString Daten() const { return m_daten; }
     void SetDaten(const QString& value);
     int FormularID() const { return m_formularID; }
     void SetFormularID(int value);
-    QDateTime Erstellt() const { return m_erstellt; }
-    void SetErstellt(const QDateTime& value);
+    // Local date and time, days since 30.12.1899.
+    nvx::TDateTime Erstellt() const { return m_erstellt; }
+    void SetErstellt(nvx::TDateTime value);
 
     void Load(int identifier) override;
     void Save() override;
@@ -121,5 +125,5 @@ protected:
 private:
     QString m_daten;
     int m_formularID = -1;
-    QDateTime m_erstellt;
+    nvx::TDateTime m_erstellt = 0;
 };

@@ -11,6 +11,13 @@ using datatest::Probe;
 
 namespace {
 
+// The current local time as the program's date value, with a margin of a
+// few milliseconds for the clocks' rounding.
+nvx::TDateTime now(int marginMs = 0)
+{
+    return nvx::ToDateTime(QDateTime::currentDateTime()) + marginMs / 86400000.0;
+}
+
 class Records : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,7 +70,7 @@ protected:
 
 TEST_F(Records, StartValues)
 {
-    const QDateTime before = QDateTime::currentDateTime();
+    const nvx::TDateTime before = now(-2);
     TBLWGruppe g;
     TBLWFormular f;
     TBLWInhalt c;
@@ -79,8 +86,8 @@ TEST_F(Records, StartValues)
     EXPECT_EQ(g.ProgrammID(), -1);
     EXPECT_EQ(f.GruppeID(), -1);
     EXPECT_EQ(c.FormularID(), -1);
-    EXPECT_GE(c.Erstellt(), before.addMSecs(-1));
-    EXPECT_LE(c.Erstellt(), QDateTime::currentDateTime());
+    EXPECT_GE(c.Erstellt(), before);
+    EXPECT_LE(c.Erstellt(), now(2));
 }
 
 // Which setter marks the record changed, and only when the value changes.
@@ -91,7 +98,7 @@ TEST_F(Records, SettersMarkModified)
         std::function<void(TBLWGruppe&, TBLWFormular&, TBLWInhalt&)> change;
         bool marks;
     };
-    const QDateTime later = QDateTime::currentDateTime().addDays(1);
+    const nvx::TDateTime later = now() + 1;
     const std::vector<Case> cases = {
         {"group name", [](auto& g, auto&, auto&) { g.SetBezeichnung(QStringLiteral("Neu")); }, true},
         {"same group name", [](auto& g, auto&, auto&) { g.SetBezeichnung(QStringLiteral("Alt")); }, false},
@@ -165,15 +172,15 @@ TEST_F(Records, FormAndCopyInsertLoad)
     EXPECT_EQ(lf.Daten(), f.Daten());
     EXPECT_FALSE(lf.Modified);
 
-    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+    const nvx::TDateTime before = now(-2);
     TBLWInhalt c;
     c.SetFormularID(f.ID);
     c.SetBezeichnung(QStringLiteral("Meier"));
     c.SetDaten(QStringLiteral("Name=Meier"));
-    c.SetErstellt(QDateTime(QDate(2001, 1, 1), QTime(0, 0)));
+    c.SetErstellt(nvx::ToDateTime(QDate(2001, 1, 1)));
     c.Save();
     EXPECT_GE(c.Erstellt(), before) << "the first save sets the creation time";
-    EXPECT_LE(c.Erstellt(), QDateTime::currentDateTime());
+    EXPECT_LE(c.Erstellt(), now(2));
 
     TBLWInhalt lc;
     lc.Load(c.ID);
@@ -191,7 +198,7 @@ TEST_F(Records, CopySavedTwiceKeepsItsCreationTime)
     c.SetFormularID(form);
     c.SetBezeichnung(QStringLiteral("K"));
     c.Save();
-    const QDateTime first = c.Erstellt();
+    const nvx::TDateTime first = c.Erstellt();
     const QString stored = probe->value(QStringLiteral("SELECT ERSTELLT FROM BLW_INHALT"));
 
     c.SetDaten(QStringLiteral("X=1"));

@@ -1,0 +1,279 @@
+// The data module and the stored records beside a bare loop over the
+// Firebird interface (bench/fbbare.h), in the same run on the same database
+// that the data module created:
+//   - saving 10,000 filled copies through TBLWInhalt::Save (per copy: the
+//     shared transaction, an identifier from NEXTID, one INSERT with the
+//     text blob, commit);
+//   - fetching an overview of 100,000 rows through OpenTreeQuery /
+//     CloseTreeQuery, reading every column of every row.
+// Forced writes are off for the file, so that both sides measure the code,
+// not the disk's flush. At the end the ratios (layer / bare) are printed.
+
+#include "data/blwrecords.h"
+#include "data/dmmain.h"
+#include "fbbare.h"
+#include "support/settingsstore.h"
+#include "support/win1252.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kInsertRows = 10000;
+constexpr int kGroups = 10;
+constexpr int kFormsPerGroup = 10;
+constexpr int kOverviewRows = 100000;
+constexpr int kHiddenGroup = 2000000;  // program number 5: not in the overview
+constexpr int kSaveForm = 2000001;
+
+// A filled copy's text: about 40 fields with umlauts.
+QString daten()
+{
+    QString s;
+    for (int i = 0; i < 40; ++i)
+        s += QStringLiteral("Feld%1=Größe €%2 Straße\r\n").arg(i).arg(i * 37);
+    return s;
+}
+
+std::string credential(bool password)
+{
+    const nvx::TBlattwerkSettings s;
+    return (password ? s.DatabasePassword : s.DatabaseUser).toStdString();
+}
+
+// The data module on a new database of its own making, filled for the overview.
+struct Bench {
+    std::unique_ptr<TdmMain> dm;
+    std::string path;
+
+    Bench()
+    {
+        dm = std::make_unique<TdmMain>();
+        if (!dm->Connected())
+            throw std::runtime_error("the data module could not create its database");
+        path = dm->DatabaseName().toStdString();
+        dm->dbMandant.Close();
+        fbbare::setForcedWrites(path, credential(false), credential(true), false);
+        fill();
+        dm->OpenDatabase(QString::fromStdString(path));
+    }
+
+    void fill()
+    {
+        fbbare::Bare bare(path, credential(false), credential(true));
+        bare.exec("INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (" + std::to_string(kHiddenGroup)
+                  + ", 5, 'Messung')");
+        bare.exec("INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) VALUES (" + std::to_string(kSaveForm) + ", "
+                  + std::to_string(kHiddenGroup) + ", 'Messung')");
+        // 10 groups with 10 forms each and 99,890 copies: 100,000 rows.
+        int copiesLeft = kOverviewRows - kGroups - kGroups * kFormsPerGroup;
+        const int forms = kGroups * kFormsPerGroup;
+        for (int g = 0; g < kGroups; ++g) {
+            const int groupId = 1000000 + g * 100;
+            bare.exec("INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (" + std::to_string(groupId)
+                      + ", 9, 'Gruppe " + std::to_string(g) + "')");
+            for (int f = 0; f < kFormsPerGroup; ++f) {
+                const int formId = groupId + 1 + f;
+                bare.exec("INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) VALUES (" + std::to_string(formId) + ", "
+                          + std::to_string(groupId) + ", 'Formular " + std::to_string(f) + "')");
+                const int formsLeft = forms - (g * kFormsPerGroup + f);
+                const int copies = copiesLeft / formsLeft;
+                bare.insertInhalt(formId, copies, std::string(), "Ausgefuelltes Formular Nr. ", 1, false);
+                copiesLeft -= copies;
+            }
+        }
+    }
+};
+
+std::unique_ptr<Bench> g_bench;
+
+Bench& bench()
+{
+    if (!g_bench)
+        g_bench = std::make_unique<Bench>();
+    return *g_bench;
+}
+
+// Seconds per iteration of each benchmark (wall clock and CPU time of the
+// whole process, engine threads included), for the ratios.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+std::map<std::string, Timing>& timings()
+{
+    static std::map<std::string, Timing> t;
+    return t;
+}
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+template <typename F>
+void timed(benchmark::State& state, const std::string& key, F&& body)
+{
+    double wall = 0, cpu = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = processCpuSeconds();
+        body();
+        cpu += processCpuSeconds() - c0;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    // Each comparison runs twice in turns; the faster run of each side counts.
+    const double n = static_cast<double>(state.iterations());
+    Timing& t = timings()[key];
+    if (t.wall == 0 || wall / n < t.wall)
+        t.wall = wall / n;
+    if (t.cpu == 0 || cpu / n < t.cpu)
+        t.cpu = cpu / n;
+}
+
+// --- saving filled copies
+
+void BM_SaveInhalt_Layer(benchmark::State& state)
+{
+    bench();
+    static int number = 0;
+    const QString text = daten();
+    timed(state, "save", [&] {
+        for (int i = 0; i < kInsertRows; ++i) {
+            TBLWInhalt copy;
+            copy.SetFormularID(kSaveForm);
+            copy.SetBezeichnung(QStringLiteral("Kopie %1").arg(++number));
+            copy.SetDaten(text);
+            copy.Save();
+        }
+    });
+    state.SetItemsProcessed(state.iterations() * kInsertRows);
+}
+
+void BM_SaveInhalt_Bare(benchmark::State& state)
+{
+    fbbare::Bare bare(bench().path, credential(false), credential(true));
+    const QByteArray text = nvx::ToWin1252(daten());
+    const std::string bytes(text.constData(), static_cast<size_t>(text.size()));
+    static int number = 10'000'000;
+    timed(state, "save/bare", [&] {
+        bare.insertInhalt(kSaveForm, kInsertRows, bytes, "Kopie ", number, true);
+        number += kInsertRows;
+    });
+    state.SetItemsProcessed(state.iterations() * kInsertRows);
+}
+
+// --- fetching the overview
+
+void BM_Overview_Layer(benchmark::State& state)
+{
+    TdmMain& dm = *bench().dm;
+    long rows = 0;
+    std::int64_t sum = 0;
+    timed(state, "overview", [&] {
+        rows = 0;
+        if (!dm.OpenTreeQuery())
+            throw std::runtime_error("the overview query did not open");
+        fb::Statement& q = dm.ibsqlTree;
+        const int typ = q.fieldIndex(QStringLiteral("TYP")), id = q.fieldIndex(QStringLiteral("ID")),
+                  bez = q.fieldIndex(QStringLiteral("BEZEICHNUNG")), erstellt = q.fieldIndex(QStringLiteral("ERSTELLT"));
+        for (; !q.eof(); q.next()) {
+            const QString name = q.asString(bez);
+            if (!q.isNull(erstellt))
+                sum += static_cast<std::int64_t>(q.asTDateTime(erstellt));
+            sum += q.asInt(typ) + q.asInt(id) + name.size();
+            ++rows;
+        }
+        dm.CloseTreeQuery();
+    });
+    benchmark::DoNotOptimize(sum);
+    if (rows != kOverviewRows)
+        state.SkipWithError("wrong number of rows");
+    state.SetItemsProcessed(state.iterations() * kOverviewRows);
+}
+
+void BM_Overview_Bare(benchmark::State& state)
+{
+    fbbare::Bare bare(bench().path, credential(false), credential(true));
+    long rows = 0;
+    timed(state, "overview/bare", [&] { rows = bare.fetchOverview(9); });
+    benchmark::DoNotOptimize(bare.checksum());
+    if (rows != kOverviewRows)
+        state.SkipWithError("wrong number of rows");
+    state.SetItemsProcessed(state.iterations() * kOverviewRows);
+}
+
+template <typename F>
+void guarded(benchmark::State& state, F f)
+{
+    try {
+        f(state);
+    } catch (const Firebird::FbException& e) {
+        state.SkipWithError(fbbare::message(e).c_str());
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// Every run gets a home of its own, so that the data module's settings and
+// database never meet the user's.
+void privateHome(const QString& root)
+{
+    for (const char* sub : {"config", "data", "cache", "runtime"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("HOME", root.toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
+    setenv("XDG_CACHE_HOME", (root + QStringLiteral("/cache")).toLocal8Bit().constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toLocal8Bit().constData(), 1);
+}
+
+} // namespace
+
+#define BLW_RECORD_BENCHMARKS(round)                                                                                    \
+    BENCHMARK_CAPTURE(guarded, SaveInhalt_Layer##round, BM_SaveInhalt_Layer)                                            \
+        ->Unit(benchmark::kMillisecond)->Iterations(1);                                                                 \
+    BENCHMARK_CAPTURE(guarded, SaveInhalt_Bare##round, BM_SaveInhalt_Bare)->Unit(benchmark::kMillisecond)->Iterations(1); \
+    BENCHMARK_CAPTURE(guarded, Overview_Layer##round, BM_Overview_Layer)->Unit(benchmark::kMillisecond)->Iterations(3);  \
+    BENCHMARK_CAPTURE(guarded, Overview_Bare##round, BM_Overview_Bare)->Unit(benchmark::kMillisecond)->Iterations(3)
+
+BLW_RECORD_BENCHMARKS(_1);
+BLW_RECORD_BENCHMARKS(_2);
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    privateHome(home.path());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto& t = timings();
+    for (const char* what : {"save", "overview"}) {
+        const std::string layer = what, bare = std::string(what) + "/bare";
+        if (!t.count(layer) || !t.count(bare) || t[bare].wall <= 0 || t[bare].cpu <= 0)
+            continue;
+        std::printf("ratio %-9s layer/bare: wall %.3f (%.1f ms / %.1f ms), cpu %.3f (%.1f ms / %.1f ms)\n", what,
+                    t[layer].wall / t[bare].wall, t[layer].wall * 1e3, t[bare].wall * 1e3, t[layer].cpu / t[bare].cpu,
+                    t[layer].cpu * 1e3, t[bare].cpu * 1e3);
+    }
+    g_bench.reset();
+    return 0;
+}
