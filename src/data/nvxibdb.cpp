@@ -147,6 +147,9 @@ void TNVXDBUpdate::SetGeneratorVersionName(const QString& name)
 
 void TNVXDBUpdate::Assign(const TNVXDBUpdate& source)
 {
+    if (&source == this)
+        return;
+    unregisterEverywhere();
     m_defaultDatabase = source.m_defaultDatabase;
     m_procScript = source.m_procScript;
     m_sqlScript = source.m_sqlScript;
@@ -178,7 +181,8 @@ void TNVXDBUpdate::removeDatabase(TNVXIbDb* db)
             d = nullptr;
 }
 
-void TNVXDBUpdate::detachAll()
+// Leaves the registration lists of every database in its list.
+void TNVXDBUpdate::unregisterEverywhere()
 {
     for (TNVXIbDb* db : std::vector<TNVXIbDb*>(m_databases)) {
         if (!db)
@@ -188,6 +192,11 @@ void TNVXDBUpdate::detachAll()
             if (registered[i] == this)
                 db->UnregisterUpdate(int(i));
     }
+}
+
+void TNVXDBUpdate::detachAll()
+{
+    unregisterEverywhere();
     if (m_defaultDatabase) {
         const auto& registered = m_defaultDatabase->Updates();
         for (std::size_t i = 0; i < registered.size(); ++i)

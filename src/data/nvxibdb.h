@@ -93,6 +93,7 @@ private:
     friend class TNVXIbDb;
     void addDatabase(TNVXIbDb* db);
     void removeDatabase(TNVXIbDb* db);
+    void unregisterEverywhere();
     void detachAll();
 
     TNVXIbDb* m_defaultDatabase = nullptr;
