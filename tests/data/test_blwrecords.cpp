@@ -432,6 +432,30 @@ TEST_F(Records, NextIdentifiersIncreaseAndJoinARunningTransaction)
     EXPECT_GT(dm->GetNextID(), c) << "a rollback does not give an identifier back";
 }
 
+// Reconnecting (as the settings dialog does on OK) leaves the records usable.
+TEST_F(Records, RecordsWorkAfterReconnect)
+{
+    const int group = newGroup(QStringLiteral("vorher"));
+    const int form = newForm(group, QStringLiteral("F"));
+    newCopy(form, QStringLiteral("K"));
+    ASSERT_TRUE(dm->OpenTreeQuery());
+    dm->CloseTreeQuery();
+    dm->OpenDatabase(dm->DatabaseName());
+    ASSERT_TRUE(dm->Connected());
+    TBLWGruppe g;
+    g.Load(group);
+    g.SetBezeichnung(QStringLiteral("nachher"));
+    g.Save();
+    newCopy(form, QStringLiteral("K2"));
+    EXPECT_EQ(probe->value(QStringLiteral("SELECT BEZEICHNUNG FROM BLW_GRUPPE")), QStringLiteral("nachher"));
+    ASSERT_TRUE(dm->OpenTreeQuery());
+    int rows = 0;
+    for (; !dm->ibsqlTree.eof(); dm->ibsqlTree.next())
+        ++rows;
+    dm->CloseTreeQuery();
+    EXPECT_EQ(rows, 4);
+}
+
 TEST_F(Records, WithoutConnectionTheRecordsSaySo)
 {
     dm->dbMandant.Close();
