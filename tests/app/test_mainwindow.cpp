@@ -1,0 +1,446 @@
+// The main window on a real embedded database: fresh start, menus and
+// commands, enable rules and hints, the overview tree and its reloads,
+// deleting, the refresh notification, remote support.
+#include "apptestutil.h"
+#include "support/folders.h"
+#include "support/notifications.h"
+#include "app/gruppe.h"
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTest>
+#include <QThread>
+#include <QToolBar>
+
+using namespace apptest;
+
+namespace {
+
+QStringList menuTexts(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (QAction* a : actions)
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+QStringList enabledCommands(const TfrmBlattwerkMain& w)
+{
+    QStringList out;
+    for (QAction* a : {w.actNewGruppe, w.actNewFormular, w.actFillOut, w.actEdit, w.actDelete, w.actPreview, w.actPrint,
+                       w.actSettings, w.actClose, w.actFernwartung, w.actDownload, w.actInfo})
+        if (a->isEnabled())
+            out << a->text();
+    return out;
+}
+
+// Creates a group through the dialog as the user would: "Neue Gruppe...",
+// type the name, "Übernehmen".
+void newGruppeThroughDialog(TfrmBlattwerkMain& w, ScriptedResponder& r, const QString& name)
+{
+    r.answerWith([name](const nvx::DialogRequest& q) {
+        auto* dlg = qobject_cast<TfrmGruppe*>(q.dialog);
+        EXPECT_NE(dlg, nullptr);
+        dlg->edtBez->setText(name);
+        dlg->btnUbernehmen->click();
+        return answerOf(dlg->result());
+    });
+    w.actNewGruppe->trigger();
+    processEvents();
+}
+
+// A group "Steuer" with the form "Antrag" holding the copies "Erster" and
+// "Zweiter", and a group "Leer" without forms.
+struct SmallTree {
+    int steuer, antrag, erster, zweiter, leer;
+    SmallTree()
+    {
+        steuer = addGruppe("Steuer");
+        antrag = addFormular(steuer, "Antrag");
+        erster = addInhalt(antrag, "Erster", QDateTime(QDate(2009, 4, 3), QTime(10, 0)));
+        zweiter = addInhalt(antrag, "Zweiter", QDateTime(QDate(2010, 12, 24), QTime(18, 30)));
+        leer = addGruppe("Leer");
+    }
+};
+
+} // namespace
+
+using MainWindow = ProgramFixture;
+
+TEST_F(MainWindow, FreshStartCreatesDatabaseWithoutQuestionAndShowsEmptyTree)
+{
+    EXPECT_TRUE(responder.asked().empty());
+    EXPECT_TRUE(dmMain->Connected());
+    EXPECT_TRUE(QFile::exists(TdmMain::DefaultDatabaseName()));
+    EXPECT_EQ(window->windowTitle(), "NVX-Blattwerk");
+    EXPECT_EQ(window->StatusText(), " Datenbank: " + TdmMain::DefaultDatabaseName());
+    EXPECT_EQ(window->Model()->rowCount(), 0);
+    EXPECT_EQ(window->SelectedNode(), -1);
+    EXPECT_EQ(enabledCommands(*window),
+              QStringList({"Neue Gruppe...", "Einstellungen...", "Beenden", "Fernwartung starten", "Programupdate", "Über..."}));
+    EXPECT_FALSE(window->actPrograminfo->isVisible());
+    // No node: the edit and delete commands have no hint.
+    EXPECT_EQ(TfrmBlattwerkMain::Hint(window->actEdit), "");
+    EXPECT_EQ(TfrmBlattwerkMain::Hint(window->actDelete), "");
+    EXPECT_TRUE(window->isMaximized());
+}
+
+TEST_F(MainWindow, MenusToolBarAndCommands)
+{
+    const QList<QAction*> menus = window->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 4);
+    const QStringList aktionen = {"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "-", "Bearbeiten...",
+                                  "Löschen", "-", "Vorschau", "Drucken"};
+    EXPECT_EQ(menus[0]->text(), "Datei");
+    EXPECT_EQ(menuTexts(menus[0]->menu()->actions()), QStringList({"Beenden"}));
+    EXPECT_EQ(menus[1]->text(), "Aktionen");
+    EXPECT_EQ(menuTexts(menus[1]->menu()->actions()), aktionen);
+    EXPECT_EQ(menus[2]->text(), "Extra");
+    EXPECT_EQ(menuTexts(menus[2]->menu()->actions()), QStringList({"Einstellungen..."}));
+    EXPECT_EQ(menus[3]->text(), "Hilfe");
+    EXPECT_EQ(menuTexts(menus[3]->menu()->actions()),
+              QStringList({"Fernwartung starten", "-", "Programupdate", "-", "Programinformationen...", "Über..."}));
+    EXPECT_EQ(menuTexts(window->pmUebersicht->actions()), aktionen);
+    EXPECT_EQ(menuTexts(window->tbMain->actions()), aktionen);
+    EXPECT_EQ(window->tbMain->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+
+    struct Command {
+        QAction* action;
+        const char* hint;
+        bool picture;
+    };
+    const Command commands[] = {
+        {window->actNewGruppe, "Neue Gruppe anlegen", true},
+        {window->actNewFormular, "Neues Formular anlegen", true},
+        {window->actFillOut, "Formular neu ausfüllen", true},
+        {window->actPreview, "Vorschau anzeigen", true},
+        {window->actPrint, "Formular drucken", true},
+        {window->actSettings, "Programmeinstellungen bearbeiten", true},
+        {window->actClose, "Anwendung beenden", false},
+        {window->actFernwartung, "Fernwartung starten", false},
+        {window->actDownload, "Blattwerk aktualisieren", false},
+        {window->actInfo, "Informationen über Blattwerk", true},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.action->text().toStdString());
+        EXPECT_EQ(TfrmBlattwerkMain::Hint(c.action), QString::fromUtf8(c.hint));
+        EXPECT_EQ(c.action->toolTip(), QString::fromUtf8(c.hint));
+        EXPECT_EQ(!c.action->icon().isNull(), c.picture);
+        EXPECT_TRUE(c.action->shortcut().isEmpty());
+    }
+
+    // The tree: two movable, resizable columns, whole rows, one at a time.
+    QHeaderView* header = window->vstUebersicht->header();
+    EXPECT_EQ(window->Model()->headerData(0, Qt::Horizontal).toString(), "Bezeichnung");
+    EXPECT_EQ(window->Model()->headerData(1, Qt::Horizontal).toString(), "Erstellt");
+    EXPECT_EQ(header->sectionSize(0), 500);
+    EXPECT_EQ(header->sectionSize(1), 100);
+    EXPECT_TRUE(header->sectionsMovable());
+    EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Interactive);
+    EXPECT_EQ(window->vstUebersicht->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(window->vstUebersicht->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_FALSE(window->vstUebersicht->expandsOnDoubleClick());
+}
+
+TEST_F(MainWindow, GroupsCreatedThroughTheDialogAppearSorted)
+{
+    newGruppeThroughDialog(*window, responder, "Zeitung");
+    EXPECT_EQ(treeLines(*window), QStringList({"Zeitung"}));
+    EXPECT_EQ(selectedText(*window), "Zeitung");  // nothing was selected: the first group
+
+    newGruppeThroughDialog(*window, responder, "Ärzte");
+    newGruppeThroughDialog(*window, responder, "Bank");
+    newGruppeThroughDialog(*window, responder, "Anträge");
+    EXPECT_EQ(treeLines(*window), QStringList({"Anträge", "Ärzte", "Bank", "Zeitung"}));
+    EXPECT_EQ(selectedText(*window), "Zeitung");  // the new groups are not selected
+    EXPECT_EQ(countRows("BLW_GRUPPE", "PROGRAMMID = 9"), 4);
+}
+
+TEST_F(MainWindow, TreeShowsThreeLevelsWithDatesAndHidesOtherPrograms)
+{
+    SmallTree t;
+    const QString fifty(50, QChar(0xDC));  // "ÜÜÜ...", sorted after "Steuer"
+    addGruppe(fifty);
+    addGruppe("Fremd", 7);
+    window->LoadTree();
+    EXPECT_EQ(treeLines(*window), QStringList({"Leer", "-Steuer", "  +Antrag", "    Erster | 03.04.2009",
+                                               "    Zweiter | 24.12.2010", fifty}));
+    EXPECT_EQ(window->Model()->node(window->Model()->nodeCount() - 1).Bezeichnung.size(), 50);
+}
+
+TEST_F(MainWindow, SelectionSurvivesReloadOnTheSameIdentifier)
+{
+    SmallTree t;
+    window->LoadTree();
+    ASSERT_TRUE(window->SelectByID(t.steuer));
+    addGruppe("Anfang");  // sorts before: the row number of "Steuer" changes
+    nvx::PostRefreshNotification();
+    processEvents();
+    EXPECT_EQ(treeLines(*window).first(), "Anfang");
+    EXPECT_EQ(selectedText(*window), "Steuer");
+
+    // A selected copy keeps its form expanded and is scrolled into view.
+    ASSERT_TRUE(window->SelectByID(t.zweiter));
+    window->LoadTree();
+    EXPECT_EQ(selectedText(*window), "Zweiter");
+    EXPECT_TRUE(treeLines(*window).contains("  -Antrag"));
+
+    // The selected node is gone: the first group is selected.
+    TBLWBasis::DeleteByID(TBLWKind::Inhalt, t.zweiter);
+    window->LoadTree();
+    EXPECT_EQ(selectedText(*window), "Anfang");
+}
+
+TEST_F(MainWindow, GroupWithAFormIsExpandedAfterReload)
+{
+    const int leer = addGruppe("Leer");
+    window->LoadTree();
+    EXPECT_EQ(treeLines(*window), QStringList({"Leer"}));
+
+    addFormular(leer, "Erstes Formular");
+    window->LoadTree();
+    EXPECT_EQ(treeLines(*window), QStringList({"-Leer", "  Erstes Formular"}));
+    const QModelIndex group = window->Model()->index(0, 0);
+    EXPECT_TRUE(window->vstUebersicht->isExpanded(group));
+
+    window->vstUebersicht->collapse(group);
+    window->LoadTree();
+    EXPECT_TRUE(window->vstUebersicht->isExpanded(window->Model()->index(0, 0)));
+}
+
+TEST_F(MainWindow, RememberedCopyIsCentred)
+{
+    const int g = addGruppe("Gruppe");
+    const int f = addFormular(g, "Formular");
+    int target = -1;
+    for (int i = 0; i < 120; ++i) {
+        const int id = addInhalt(f, QStringLiteral("Kopie %1").arg(i, 3, 10, QChar('0')));
+        if (i == 90)
+            target = id;
+    }
+    window->resize(600, 400);
+    window->LoadTree();
+    ASSERT_TRUE(window->SelectByID(target));
+    window->vstUebersicht->collapseAll();
+    window->vstUebersicht->scrollToTop();
+    window->LoadTree();
+    processEvents();
+
+    const int node = window->SelectedNode();
+    ASSERT_GE(node, 0);
+    EXPECT_EQ(window->Model()->node(node).ID, target);
+    const QRect r = window->vstUebersicht->visualRect(window->Model()->indexOf(node));
+    const int middle = window->vstUebersicht->viewport()->height() / 2;
+    EXPECT_LE(std::abs(r.center().y() - middle), r.height());
+    EXPECT_GT(window->vstUebersicht->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(MainWindow, CommandsFollowTheSelectedKind)
+{
+    SmallTree t;
+    window->LoadTree();
+    struct Case {
+        int id;
+        int gruppe;
+        int formular;
+        QStringList enabled;
+        const char* editHint;
+        const char* deleteHint;
+    };
+    const QStringList always = {"Einstellungen...", "Beenden", "Fernwartung starten", "Programupdate", "Über..."};
+    const Case cases[] = {
+        {t.steuer, t.steuer, -1,
+         QStringList({"Neue Gruppe...", "Neues Formular...", "Bearbeiten...", "Löschen"}) + always,
+         "Gruppe bearbeiten", "Gruppe löschen"},
+        {t.antrag, t.steuer, t.antrag,
+         QStringList({"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Bearbeiten...", "Löschen"}) + always,
+         "Formular bearbeiten", "Formular löschen"},
+        {t.erster, t.steuer, t.antrag,
+         QStringList({"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Bearbeiten...", "Löschen", "Vorschau",
+                      "Drucken"}) + always,
+         "Inhalt bearbeiten", "Inhalt löschen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editHint);
+        ASSERT_TRUE(window->SelectByID(c.id));
+        EXPECT_EQ(window->SelectedGruppeID(), c.gruppe);
+        EXPECT_EQ(window->SelectedFormularID(), c.formular);
+        QStringList expected = c.enabled;
+        EXPECT_EQ(enabledCommands(*window), expected);
+        EXPECT_EQ(TfrmBlattwerkMain::Hint(window->actEdit), QString::fromUtf8(c.editHint));
+        EXPECT_EQ(window->actEdit->toolTip(), QString::fromUtf8(c.editHint));
+        EXPECT_EQ(TfrmBlattwerkMain::Hint(window->actDelete), QString::fromUtf8(c.deleteHint));
+    }
+    window->vstUebersicht->clearSelection();
+    EXPECT_EQ(window->SelectedGruppeID(), -1);
+    EXPECT_EQ(window->SelectedFormularID(), -1);
+    EXPECT_EQ(TfrmBlattwerkMain::Hint(window->actEdit), "");
+}
+
+TEST_F(MainWindow, DeletingAsksAndRemovesTheRowWithWhatHangsBelow)
+{
+    SmallTree t;
+    window->LoadTree();
+    struct Case {
+        int id;
+        const char* question;
+        QStringList treeAfter;
+    };
+    const Case cases[] = {
+        {t.erster, "Soll der Inhalt \"Erster\" gelöscht werden?", {"Leer", "-Steuer", "  +Antrag", "    Zweiter | 24.12.2010"}},
+        {t.antrag, "Soll das Formular \"Antrag\" gelöscht werden?", {"Leer", "-Steuer"}},
+        {t.steuer, "Soll die Gruppe \"Steuer\" gelöscht werden?", {"Leer"}},
+    };
+    // Answering No first leaves everything in place.
+    ASSERT_TRUE(window->SelectByID(t.steuer));
+    responder.answer(nvx::mrNo);
+    window->actDelete->trigger();
+    EXPECT_EQ(countRows("BLW_GRUPPE"), 2);
+
+    // A second form with a copy in "Steuer", to see the group's cascade.
+    const int zweitesFormular = addFormular(t.steuer, "Beiblatt");
+    addInhalt(zweitesFormular, "Kopie");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        window->LoadTree();
+        ASSERT_TRUE(window->SelectByID(c.id));
+        responder.clear();
+        responder.answer(nvx::mrYes);
+        window->actDelete->trigger();
+        ASSERT_EQ(responder.asked().size(), 1u);
+        EXPECT_EQ(responder.last().caption, "Bestätigen");
+        EXPECT_EQ(responder.last().text, QString::fromUtf8(c.question));
+        QStringList tree = treeLines(*window);
+        tree.removeAll("  +Beiblatt");
+        tree.removeAll("  -Beiblatt");
+        tree.removeAll("    Kopie | " + nvx::DateToStr(QDate::currentDate()));
+        EXPECT_EQ(tree, c.treeAfter);
+    }
+    EXPECT_EQ(countRows("BLW_GRUPPE"), 1);
+    EXPECT_EQ(countRows("BLW_FORMULAR"), 0);
+    EXPECT_EQ(countRows("BLW_INHALT"), 0);
+}
+
+TEST_F(MainWindow, DoubleClickEditsTheSelectedGroupAndNothingWithoutSelection)
+{
+    window->vstUebersicht->clearSelection();
+    QTest::mouseDClick(window->vstUebersicht->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_TRUE(responder.asked().empty());
+
+    const int id = addGruppe("Alt");
+    window->LoadTree();
+    responder.answerWith([](const nvx::DialogRequest& q) {
+        auto* dlg = qobject_cast<TfrmGruppe*>(q.dialog);
+        EXPECT_EQ(dlg->edtBez->text(), "Alt");
+        dlg->edtBez->setText("Neu");
+        dlg->btnUbernehmen->click();
+        return answerOf(dlg->result());
+    });
+    const QRect row = window->vstUebersicht->visualRect(window->Model()->index(0, 0));
+    QTest::mouseDClick(window->vstUebersicht->viewport(), Qt::LeftButton, {}, row.center());
+    processEvents();
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.last().caption, "Gruppe \"Alt\" bearbeiten");
+    EXPECT_EQ(treeLines(*window), QStringList({"Neu"}));
+    EXPECT_EQ(window->Model()->node(window->SelectedNode()).ID, id);
+}
+
+TEST_F(MainWindow, RefreshNotificationReloadsWhileAModalWindowIsOpen)
+{
+    responder.answerWith([this](const nvx::DialogRequest&) {
+        // Another window stores a group while the about box is open.
+        addGruppe("Während");
+        nvx::PostRefreshNotification();
+        QCoreApplication::processEvents();  // the modal window's own loop
+        EXPECT_EQ(treeLines(*window), QStringList({"Während"}));
+        return answerOf(QDialog::Accepted);
+    });
+    window->actInfo->trigger();
+    EXPECT_EQ(responder.last().kind, nvx::DialogRequest::Window);
+    EXPECT_EQ(treeLines(*window), QStringList({"Während"}));
+}
+
+TEST_F(MainWindow, RemoteSupportStartsTheClientOrSaysItCannot)
+{
+    const QString program = TfrmBlattwerkMain::RemoteSupportProgram();
+    ASSERT_FALSE(QFile::exists(program));
+    responder.answer(nvx::mrOk);
+    window->actFernwartung->trigger();
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.last().caption, "Fehler");
+    EXPECT_EQ(responder.last().text, "Die Fernwartung konnte nicht gestartet werden.");
+
+    // A client that exists is started.
+    const QString marker = QDir::temp().filePath("fernwartung-lief");
+    QFile f(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    responder.clear();
+    window->actFernwartung->trigger();
+    EXPECT_TRUE(responder.asked().empty());
+    for (int i = 0; i < 100 && !QFile::exists(marker); ++i)
+        QThread::msleep(20);
+    EXPECT_TRUE(QFile::exists(marker));
+}
+
+TEST(MainWindowUnreachable, OpensWithEmptyTreeAndNamesTheDatabase)
+{
+    // The settings name a server that refuses the connection.
+    const QString database = QStringLiteral("127.0.0.1/1:/var/lib/blattwerk/fehlt.fdb");
+    nvx::TBlattwerkSettings s;
+    s.Database = database;
+    nvx::WriteSettings(s);
+
+    ScriptedResponder responder;
+    responder.answer(nvx::mrOk);  // the connection error with its details
+    nvx::TApplication::SetTitle(QStringLiteral("NVX-Blattwerk"));
+    TfrmBlattwerkMain window;
+    TdmMain dm;
+    window.show();
+    processEvents();
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_FALSE(responder.last().details.isEmpty());
+    EXPECT_FALSE(dm.Connected());
+    EXPECT_EQ(window.Model()->rowCount(), 0);
+    EXPECT_EQ(window.StatusText(), " Datenbank: " + database);
+    EXPECT_EQ(enabledCommands(window),
+              QStringList({"Einstellungen...", "Beenden", "Fernwartung starten", "Programupdate", "Über..."}));
+}
+
+TEST(OverviewModel, PicturesAndNameLimit)
+{
+    struct Case {
+        quint8 typ;
+        bool selected, expanded;
+        int picture;
+    };
+    const Case cases[] = {{0, false, false, 0}, {0, true, false, 1}, {0, false, true, 6}, {0, true, true, 7},
+                          {1, false, false, 2}, {1, true, false, 3}, {1, false, true, 2}, {1, true, true, 3},
+                          {2, false, false, 4}, {2, true, false, 5}, {2, false, true, 4}, {2, true, true, 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NodePictureIndex(c.typ, c.selected, c.expanded), c.picture)
+            << int(c.typ) << c.selected << c.expanded;
+
+    // The view asks the icon with the node's state: selected is the Selected
+    // mode, an expanded node the On state.
+    TUebersichtModel model;
+    model.beginLoad();
+    const int g = model.AddNode(-1, {ntGruppe, 1, QString(60, 'x'), {}});
+    model.AddNode(g, {ntFormular, 2, "F", {}});
+    model.endLoad();
+    EXPECT_EQ(model.node(g).Bezeichnung, QString(50, 'x'));
+    const QIcon icon = model.index(0, 0).data(Qt::DecorationRole).value<QIcon>();
+    const QImage openSelected = icon.pixmap(16, 16, QIcon::Selected, QIcon::On).toImage();
+    const QImage closed = icon.pixmap(16, 16, QIcon::Normal, QIcon::Off).toImage();
+    EXPECT_EQ(openSelected, TreePicture(7).pixmap(16, 16).toImage());
+    EXPECT_EQ(closed, TreePicture(0).pixmap(16, 16).toImage());
+    EXPECT_FALSE(model.index(0, 1).data(Qt::DecorationRole).isValid());
+}
