@@ -6,6 +6,8 @@
 //   - fetching 100,000 overview rows from a selectable procedure.
 // At the end the ratios (layer / bare) are printed.
 
+#include "benchtiming.h"
+#include "benchguard.h"
 #include "data/fb/fb.h"
 #include "fbbare.h"
 #include "support/win1252.h"
@@ -102,45 +104,6 @@ BenchDb& benchDb()
     return db;
 }
 
-// Seconds per iteration of each benchmark (wall clock and CPU time of the
-// whole process, engine threads included), for the ratios.
-struct Timing {
-    double wall = 0;
-    double cpu = 0;
-};
-
-std::map<std::string, Timing>& timings()
-{
-    static std::map<std::string, Timing> t;
-    return t;
-}
-
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-template <typename F>
-void timed(benchmark::State& state, const std::string& key, F&& body)
-{
-    double wall = 0, cpu = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const double c0 = processCpuSeconds();
-        body();
-        cpu += processCpuSeconds() - c0;
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    // Each comparison runs twice in turns; the faster run of each side counts.
-    const double n = static_cast<double>(state.iterations());
-    Timing& t = timings()[key];
-    if (t.wall == 0 || wall / n < t.wall)
-        t.wall = wall / n;
-    if (t.cpu == 0 || cpu / n < t.cpu)
-        t.cpu = cpu / n;
-}
 
 // ---------------------------------------------------------------------------
 // Saving filled copies
@@ -252,18 +215,6 @@ void BM_Overview_Bare(benchmark::State& state)
     if (rows != kOverviewRows)
         state.SkipWithError("wrong number of rows");
     state.SetItemsProcessed(state.iterations() * kOverviewRows);
-}
-
-template <typename F>
-void guarded(benchmark::State& state, F f)
-{
-    try {
-        f(state);
-    } catch (const Firebird::FbException& e) {
-        state.SkipWithError(fbbare::message(e).c_str());
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-    }
 }
 
 } // namespace

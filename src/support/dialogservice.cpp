@@ -159,11 +159,13 @@ int DialogService::execDialog(QDialog* dialog, DialogRequest request)
     return dialog->exec();
 }
 
-QString DialogService::getOpenFileName(QWidget* parent, const QString& caption, const QString& proposedFile,
-                                       const QString& filter, const QString& defaultSuffix)
+namespace {
+
+QString askFileName(DialogRequest::Kind kind, QWidget* parent, const QString& caption, const QString& proposedFile,
+                    const QString& filter, const QString& defaultSuffix)
 {
     DialogRequest req;
-    req.kind = DialogRequest::OpenFile;
+    req.kind = kind;
     req.caption = caption;
     req.proposedFile = proposedFile;
     req.filter = filter;
@@ -171,8 +173,9 @@ QString DialogService::getOpenFileName(QWidget* parent, const QString& caption, 
     if (g_responder)
         return g_responder->respond(req).fileName;
     QFileDialog dlg(parent, caption, proposedFile, qtFilter(filter));
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::ExistingFile);
+    const bool open = kind == DialogRequest::OpenFile;
+    dlg.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dlg.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dlg.setDefaultSuffix(defaultSuffix);
     if (!proposedFile.isEmpty())
         dlg.selectFile(proposedFile);
@@ -181,26 +184,18 @@ QString DialogService::getOpenFileName(QWidget* parent, const QString& caption, 
     return dlg.selectedFiles().first();
 }
 
+} // namespace
+
+QString DialogService::getOpenFileName(QWidget* parent, const QString& caption, const QString& proposedFile,
+                                       const QString& filter, const QString& defaultSuffix)
+{
+    return askFileName(DialogRequest::OpenFile, parent, caption, proposedFile, filter, defaultSuffix);
+}
+
 QString DialogService::getSaveFileName(QWidget* parent, const QString& caption, const QString& proposedFile,
                                        const QString& filter, const QString& defaultSuffix)
 {
-    DialogRequest req;
-    req.kind = DialogRequest::SaveFile;
-    req.caption = caption;
-    req.proposedFile = proposedFile;
-    req.filter = filter;
-    req.defaultSuffix = defaultSuffix;
-    if (g_responder)
-        return g_responder->respond(req).fileName;
-    QFileDialog dlg(parent, caption, proposedFile, qtFilter(filter));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setDefaultSuffix(defaultSuffix);
-    if (!proposedFile.isEmpty())
-        dlg.selectFile(proposedFile);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return {};
-    return dlg.selectedFiles().first();
+    return askFileName(DialogRequest::SaveFile, parent, caption, proposedFile, filter, defaultSuffix);
 }
 
 std::optional<QFont> DialogService::getFont(QWidget* parent, const QFont& initial, const QString& caption)
