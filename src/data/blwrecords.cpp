@@ -66,12 +66,7 @@ void TBLWBasis::inTransaction(F&& f)
     } catch (...) {
         if (dmMain) {
             dmMain->Statement().close();
-            if (tr.inTransaction()) {
-                try {
-                    tr.rollback();
-                } catch (...) {
-                }
-            }
+            tr.rollbackQuietly();
         }
         throw;
     }

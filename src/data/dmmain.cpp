@@ -41,16 +41,6 @@ bool isIoError(const fb::EFbClientError& e)
     return e.SQLCode() == -902 && e.IBErrorCode() == fb::isc_io_error_code;
 }
 
-void rollbackQuietly(fb::Transaction& tr)
-{
-    if (tr.inTransaction()) {
-        try {
-            tr.rollback();
-        } catch (...) {
-        }
-    }
-}
-
 } // namespace
 
 QStringList TdmMain::SchemaScript()
@@ -164,7 +154,7 @@ void TdmMain::closeQuietly()
     ibsqlTree.close();
     ibsqlNextID.close();
     IBSQL.close();
-    rollbackQuietly(ibtrDefault);
+    ibtrDefault.rollbackQuietly();
     dbMandant.Close();
 }
 
@@ -231,7 +221,7 @@ int TdmMain::GetNextID()
     } catch (...) {
         ibsqlNextID.close();
         if (started)
-            rollbackQuietly(ibtrDefault);
+            ibtrDefault.rollbackQuietly();
         throw;
     }
 }
@@ -248,7 +238,7 @@ bool TdmMain::OpenTreeQuery()
         ibsqlTree.execute();
     } catch (...) {
         ibsqlTree.close();
-        rollbackQuietly(ibtrDefault);
+        ibtrDefault.rollbackQuietly();
         throw;
     }
     return true;

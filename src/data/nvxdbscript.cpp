@@ -89,12 +89,8 @@ Inventory takeInventory(TNVXIbDb* db)
         if (started)
             tr->commit();
     } catch (...) {
-        if (started && tr->inTransaction()) {
-            try {
-                tr->rollback();
-            } catch (...) {
-            }
-        }
+        if (started)
+            tr->rollbackQuietly();
         throw;
     }
     return inv;
@@ -113,12 +109,7 @@ bool executeLogged(TNVXIbDb* db, const QString& sql, QStringList& log, const QSt
         tr->commit();
         return true;
     } catch (const std::exception& e) {
-        if (tr->inTransaction()) {
-            try {
-                tr->rollback();
-            } catch (...) {
-            }
-        }
+        tr->rollbackQuietly();
         log << passName + QString::number(lineNo) << ExceptionMessage(e) << logText << QString();
         return false;
     }
@@ -396,16 +387,6 @@ QString triggerStatement(TNVXIbDb* db, fb::Transaction& tr, const QString& name)
     return result;
 }
 
-void rollbackQuietly(fb::Transaction& tr)
-{
-    if (tr.inTransaction()) {
-        try {
-            tr.rollback();
-        } catch (...) {
-        }
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -615,7 +596,7 @@ void DeleteDependencies(TNVXIbDb* db, const QString& objectName, QStringList& li
             db->executeImmediate(dropTr, QStringLiteral("DROP ") + kind + QLatin1Char(' ') + d.name);
             dropTr.commit();
         } catch (...) {
-            rollbackQuietly(dropTr);
+            dropTr.rollbackQuietly();
         }
     }
     readTr.commit();

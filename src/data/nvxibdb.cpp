@@ -300,12 +300,8 @@ void TNVXIbDb::runOwnStatement(F&& f)
         q.close();
         tr->commit();
     } catch (...) {
-        if (started && tr->inTransaction()) {
-            try {
-                tr->rollback();
-            } catch (...) {
-            }
-        }
+        if (started)
+            tr->rollbackQuietly();
         throw;
     }
 }

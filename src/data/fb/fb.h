@@ -167,6 +167,9 @@ public:
 
     void start();
     void commit();
+    // Rolls back when active and ignores a failure of that: for error paths
+    // that pass the original exception on.
+    void rollbackQuietly() noexcept;
     void rollback();
     void commitRetaining();
     void rollbackRetaining();

@@ -116,15 +116,8 @@ void Database::detach() noexcept
         return;
     for (Statement* s : d->statements)
         s->unprepare();
-    for (Transaction* tr : d->transactions) {
-        if (tr->inTransaction()) {
-            try {
-                tr->rollback();
-            } catch (...) {
-                // The connection may be lost; the handle is gone either way.
-            }
-        }
-    }
+    for (Transaction* tr : d->transactions)
+        tr->rollbackQuietly();
     Status* st = status();
     d->att->detach(st);
     if (st->getState() & Firebird::IStatus::STATE_ERRORS)

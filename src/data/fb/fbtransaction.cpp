@@ -154,6 +154,17 @@ void Transaction::commit()
     d->tra = nullptr;  // commit released the handle
 }
 
+void Transaction::rollbackQuietly() noexcept
+{
+    if (!inTransaction())
+        return;
+    try {
+        rollback();
+    } catch (...) {
+        // The connection may be lost; the handle is gone either way.
+    }
+}
+
 void Transaction::rollback()
 {
     if (!d->tra)
