@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -34,11 +35,7 @@ const char* const kRemoteSupportFile = "nvx-fernwartung";
 void abandonTreeQuery(TdmMain* dm) noexcept
 {
     dm->ibsqlTree.close();
-    try {
-        if (dm->ibtrDefault.inTransaction())
-            dm->ibtrDefault.rollback();
-    } catch (...) {
-    }
+    dm->ibtrDefault.rollbackQuietly();
 }
 
 // Deleting a form or a filled copy after the user's confirmation; the
@@ -128,6 +125,7 @@ QAction* TfrmBlattwerkMain::makeAction(const QString& caption, const QString& hi
                                        void (TfrmBlattwerkMain::*slot)())
 {
     auto* action = new QAction(caption, this);
+    action->setIconText(caption);  // the tool bar shows the caption as it is, "..." included
     if (picture >= 0)
         action->setIcon(CommandPicture(picture));
     action->setIconVisibleInMenu(true);
@@ -171,8 +169,9 @@ void TfrmBlattwerkMain::createToolBar()
             continue;
         }
         tbMain->addAction(a);
+        // 94 x 36 pixels, wider where the caption needs it.
         if (QWidget* button = tbMain->widgetForAction(a))
-            button->setMinimumSize(94, 36);
+            button->setMinimumSize(std::max(94, button->fontMetrics().horizontalAdvance(a->text()) + 16), 36);
     }
 }
 
