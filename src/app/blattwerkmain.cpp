@@ -441,7 +441,7 @@ void TfrmBlattwerkMain::LoadTree()
     }
     try {
         fb::Statement& q = dm->ibsqlTree;
-        const QDateTime now = QDateTime::currentDateTime();
+        const nvx::TDateTime now = nvx::ToDateTime(QDateTime::currentDateTime());
         int group = -1, form = -1;
         if (!q.eof()) {
             const int iTyp = q.fieldIndex(QStringLiteral("TYP"));
@@ -467,7 +467,7 @@ void TfrmBlattwerkMain::LoadTree()
                         groupsWithForms.push_back(group);
                     break;
                 case ntInhalt:
-                    rec.Erstellt = q.asDateTime(iErstellt);
+                    rec.Erstellt = q.asTDateTime(iErstellt);
                     node = m_model->AddNode(form, std::move(rec));
                     break;
                 default:

@@ -1,5 +1,6 @@
 #include "uebersichtmodel.h"
 #include "support/formatsettings.h"
+#include <cmath>
 
 static void initAppResources()
 {
@@ -140,8 +141,8 @@ QVariant TUebersichtModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole) {
         if (index.column() == 0)
             return rec.Bezeichnung;
-        if (rec.Typ == ntInhalt && rec.Erstellt.isValid())
-            return nvx::DateToStr(rec.Erstellt.date());
+        if (rec.Typ == ntInhalt)
+            return nvx::DateToStr(QDate(1899, 12, 30).addDays(qint64(std::floor(rec.Erstellt))));
         return QString();
     }
     if (role == Qt::DecorationRole && index.column() == 0 && rec.Typ <= ntInhalt)

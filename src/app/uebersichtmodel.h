@@ -1,8 +1,8 @@
 #pragma once
 #include <QAbstractItemModel>
-#include <QDateTime>
 #include <QIcon>
 #include <QString>
+#include "support/formatsettings.h"
 #include <vector>
 
 
@@ -15,7 +15,7 @@ struct TNodeRecord {
     quint8 Typ = ntGruppe;
     qint32 ID = -1;
     QString Bezeichnung;   // at most 50 characters
-    QDateTime Erstellt;    // a filled copy's creation time; the loading time for groups and forms
+    nvx::TDateTime Erstellt = 0;  // a filled copy's creation time; the loading time for groups and forms
 };
 
 // The picture number of a node in the tree picture list: 2 x Typ, + 1 when
