@@ -37,8 +37,9 @@ TEST(FormatSettings, StrToFloatAcceptsGermanNumbersOnly)
     for (const auto& c : cases) {
         const auto v = TryStrToFloat(QString::fromUtf8(c.text));
         ASSERT_EQ(v.has_value(), c.v.has_value()) << c.text;
-        if (v)
+        if (v) {
             EXPECT_DOUBLE_EQ(*v, *c.v) << c.text;
+        }
     }
     EXPECT_THROW(StrToFloat("x"), EConvertError);
 }
