@@ -10,6 +10,7 @@
 
 #include "app/blattwerkmain.h"
 #include "benchguard.h"
+#include "benchdatamodule.h"
 #include "benchtiming.h"
 #include "data/dmmain.h"
 #include "fbbare.h"
@@ -29,12 +30,6 @@ constexpr int kGroups = 1000;
 constexpr int kFormsPerGroup = 10;
 constexpr int kCopiesPerForm = 10;
 constexpr long kNodes = kGroups + kGroups * kFormsPerGroup + kGroups * kFormsPerGroup * kCopiesPerForm;
-
-std::string credential(bool password)
-{
-    const nvx::TBlattwerkSettings s;
-    return (password ? s.DatabasePassword : s.DatabaseUser).toStdString();
-}
 
 // Every row drawn from NEXTID as the program does, in one block on the server.
 const char* const kFill = R"(EXECUTE BLOCK AS
@@ -139,27 +134,7 @@ void BM_Fetch_Layer(benchmark::State& state)
 
 void BM_Fetch_Bare(benchmark::State& state)
 {
-    fbbare::Bare bare(bench().path, credential(false), credential(true));
-    long rows = 0;
-    timed(state, "fetch/bare", [&] { rows = bare.fetchOverview(9); });
-    benchmark::DoNotOptimize(bare.checksum());
-    if (rows != kNodes)
-        state.SkipWithError("wrong number of rows");
-    state.SetItemsProcessed(state.iterations() * kNodes);
-}
-
-// Every run gets a home of its own, so that the data module's settings and
-// database never meet the user's.
-void privateHome(const QString& root)
-{
-    for (const char* sub : {"config", "data", "cache", "runtime"})
-        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
-    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("HOME", root.toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
-    setenv("XDG_CACHE_HOME", (root + QStringLiteral("/cache")).toLocal8Bit().constData(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toLocal8Bit().constData(), 1);
+    bareOverview(state, bench().path, "fetch/bare", kNodes);
 }
 
 } // namespace
@@ -172,26 +147,14 @@ void privateHome(const QString& root)
 BLW_LOADTREE_BENCHMARKS(_1);
 BLW_LOADTREE_BENCHMARKS(_2);
 
+
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    privateHome(home.path());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    nvx::TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    auto& t = timings();
-    for (const char* base : {"fetch/bare", "fetch/layer"}) {
-        if (!t.count("loadtree") || !t.count(base) || t[base].wall <= 0 || t[base].cpu <= 0)
-            continue;
-        std::printf("ratio LoadTree/%-11s wall %.3f (%.1f ms / %.1f ms), cpu %.3f (%.1f ms / %.1f ms)\n", base,
-                    t["loadtree"].wall / t[base].wall, t["loadtree"].wall * 1e3, t[base].wall * 1e3,
-                    t["loadtree"].cpu / t[base].cpu, t["loadtree"].cpu * 1e3, t[base].cpu * 1e3);
-    }
-    g_bench.reset();
-    return 0;
+    return runBenchmarks(
+        argc, argv,
+        [] {
+            printRatio("LoadTree/fetch/bare ", "loadtree", "fetch/bare");
+            printRatio("LoadTree/fetch/layer", "loadtree", "fetch/layer");
+        },
+        [] { g_bench.reset(); });
 }

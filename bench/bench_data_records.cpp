@@ -11,6 +11,7 @@
 
 #include "benchtiming.h"
 #include "benchguard.h"
+#include "benchdatamodule.h"
 #include "data/blwrecords.h"
 #include "data/dmmain.h"
 #include "fbbare.h"
@@ -44,12 +45,6 @@ QString daten()
     for (int i = 0; i < 40; ++i)
         s += QStringLiteral("Feld%1=Größe €%2 Straße\r\n").arg(i).arg(i * 37);
     return s;
-}
-
-std::string credential(bool password)
-{
-    const nvx::TBlattwerkSettings s;
-    return (password ? s.DatabasePassword : s.DatabaseUser).toStdString();
 }
 
 // The data module on a new database of its own making, filled for the overview.
@@ -169,27 +164,7 @@ void BM_Overview_Layer(benchmark::State& state)
 
 void BM_Overview_Bare(benchmark::State& state)
 {
-    fbbare::Bare bare(bench().path, credential(false), credential(true));
-    long rows = 0;
-    timed(state, "overview/bare", [&] { rows = bare.fetchOverview(9); });
-    benchmark::DoNotOptimize(bare.checksum());
-    if (rows != kOverviewRows)
-        state.SkipWithError("wrong number of rows");
-    state.SetItemsProcessed(state.iterations() * kOverviewRows);
-}
-
-// Every run gets a home of its own, so that the data module's settings and
-// database never meet the user's.
-void privateHome(const QString& root)
-{
-    for (const char* sub : {"config", "data", "cache", "runtime"})
-        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
-    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("HOME", root.toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
-    setenv("XDG_CACHE_HOME", (root + QStringLiteral("/cache")).toLocal8Bit().constData(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toLocal8Bit().constData(), 1);
+    bareOverview(state, bench().path, "overview/bare", kOverviewRows);
 }
 
 } // namespace
@@ -204,27 +179,14 @@ void privateHome(const QString& root)
 BLW_RECORD_BENCHMARKS(_1);
 BLW_RECORD_BENCHMARKS(_2);
 
+
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    privateHome(home.path());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    auto& t = timings();
-    for (const char* what : {"save", "overview"}) {
-        const std::string layer = what, bare = std::string(what) + "/bare";
-        if (!t.count(layer) || !t.count(bare) || t[bare].wall <= 0 || t[bare].cpu <= 0)
-            continue;
-        std::printf("ratio %-9s layer/bare: wall %.3f (%.1f ms / %.1f ms), cpu %.3f (%.1f ms / %.1f ms)\n", what,
-                    t[layer].wall / t[bare].wall, t[layer].wall * 1e3, t[bare].wall * 1e3, t[layer].cpu / t[bare].cpu,
-                    t[layer].cpu * 1e3, t[bare].cpu * 1e3);
-    }
-    g_bench.reset();
-    return 0;
+    return runBenchmarks(
+        argc, argv,
+        [] {
+            printRatio("save layer/bare    ", "save", "save/bare");
+            printRatio("overview layer/bare", "overview", "overview/bare");
+        },
+        [] { g_bench.reset(); });
 }

@@ -1,0 +1,80 @@
+#pragma once
+// What the benchmarks of the data module share: the default credentials of
+// the settings store, a private home for the run, the bare overview fetch and
+// the program frame that runs the benchmarks and prints the ratios.
+#include "benchtiming.h"
+#include "fbbare.h"
+#include "support/application.h"
+#include "support/settingsstore.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+inline std::string credential(bool password)
+{
+    const nvx::TBlattwerkSettings s;
+    return (password ? s.DatabasePassword : s.DatabaseUser).toStdString();
+}
+
+// Every run gets a home of its own, so that the data module's settings and
+// database never meet the user's.
+inline void privateHome(const QString& root)
+{
+    for (const char* sub : {"config", "data", "cache", "runtime"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("HOME", root.toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
+    setenv("XDG_CACHE_HOME", (root + QStringLiteral("/cache")).toLocal8Bit().constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toLocal8Bit().constData(), 1);
+}
+
+// The overview procedure's rows fetched by a bare loop over the Firebird
+// interface, timed under key.
+inline void bareOverview(benchmark::State& state, const std::string& path, const std::string& key, long expectedRows)
+{
+    fbbare::Bare bare(path, credential(false), credential(true));
+    long rows = 0;
+    timed(state, key, [&] { rows = bare.fetchOverview(9); });
+    benchmark::DoNotOptimize(bare.checksum());
+    if (rows != expectedRows)
+        state.SkipWithError("wrong number of rows");
+    state.SetItemsProcessed(state.iterations() * expectedRows);
+}
+
+// Prints "ratio <label>: wall ..., cpu ..." of the runs under key and base.
+inline void printRatio(const char* label, const std::string& key, const std::string& base)
+{
+    auto& t = timings();
+    if (!t.count(key) || !t.count(base) || t[base].wall <= 0 || t[base].cpu <= 0)
+        return;
+    std::printf("ratio %s: wall %.3f (%.1f ms / %.1f ms), cpu %.3f (%.1f ms / %.1f ms)\n", label,
+                t[key].wall / t[base].wall, t[key].wall * 1e3, t[base].wall * 1e3, t[key].cpu / t[base].cpu,
+                t[key].cpu * 1e3, t[base].cpu * 1e3);
+}
+
+// Runs the registered benchmarks in a private home on the offscreen
+// platform, then report() (ratios) and cleanUp() while the application exists.
+inline int runBenchmarks(int argc, char** argv, const std::function<void()>& report,
+                         const std::function<void()>& cleanUp)
+{
+    QTemporaryDir home;
+    privateHome(home.path());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    nvx::TApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    report();
+    cleanUp();
+    return 0;
+}
