@@ -107,11 +107,17 @@ void TdmMain::readSettings()
     const bool found = nvx::ReadSettings(s, [&](const std::optional<QString>& database) {
         m_databaseUser = s.DatabaseUser;
         m_databasePassword = s.DatabasePassword;
-        dbMandant.SetLogPath(nvx::GetDataFolder());
-        if (database)
-            OpenDatabase(*database);
-        else
-            CreateNewDatabase(DefaultDatabaseName());
+        // A database that is refused (another kind, a failed upgrade, no
+        // data folder) is reported here, and the settings after it are read
+        // all the same: otherwise the end of the run would overwrite them
+        // with their defaults.
+        nvx::HandleExceptions([&] {
+            dbMandant.SetLogPath(nvx::GetDataFolder());
+            if (database)
+                OpenDatabase(*database);
+            else
+                CreateNewDatabase(DefaultDatabaseName());
+        });
     });
     if (!found) {
         dbMandant.SetLogPath(nvx::GetDataFolder());
