@@ -6,6 +6,9 @@ namespace blw {
 
 namespace {
 
+constexpr double kFirstDay = -693593; // 1.1.0001
+constexpr double kLastDay = 2958465;  // 31.12.9999
+
 QString formatNumeric(const QString& fmt, const TfrxValue& number)
 {
     if (fmt.contains('#'))
@@ -41,7 +44,9 @@ QString FormatDisplayValue(const TfrxDisplayFormat& format, bool hideZeros, cons
     }
     case fkDateTime: {
         const auto dt = value.toDateTime();
-        if (!dt)
+        // Only day numbers from 1.1.0001 to 31.12.9999 are dates; any other
+        // number (or NaN) prints as its plain text.
+        if (!dt || !(*dt > kFirstDay - 1 && *dt < kLastDay + 1))
             break;
         return nvx::FormatDateTime(format.FormatStr, nvx::FromDateTime(*dt));
     }

@@ -2,6 +2,7 @@
 // pictures on German format settings.
 #include "report/formatfloat.h"
 #include "report/frxdisplayformat.h"
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace blw;
@@ -100,7 +101,14 @@ TEST(DisplayFormat, DateTime)
         FormatCase{fkDateTime, "'Stand:' dd.mm.", false, Date(2009, 4, 3), "Stand: 03.04."},
         FormatCase{fkDateTime, "dd.mm.yyyy", false, "unbekannt", "unbekannt"},
         FormatCase{fkDateTime, "dd.mm.yyyy", false, "31.02.2009", "31.02.2009"},
-        FormatCase{fkDateTime, "dd.mm.yyyy", false, TfrxValue(), ""}});
+        FormatCase{fkDateTime, "dd.mm.yyyy", false, TfrxValue(), ""},
+        // numbers beyond the calendar (1.1.0001 to 31.12.9999) are no dates
+        FormatCase{fkDateTime, "dd.mm.yyyy", false, 1e300, "1E300"},
+        FormatCase{fkDateTime, "dd.mm.yyyy", false, std::nan(""), "NAN"},
+        FormatCase{fkDateTime, "dd.mm.yyyy", false, qint64(3000000), "3000000"},
+        FormatCase{fkDateTime, "dd.mm.yyyy", false, qint64(-700000), "-700000"},
+        FormatCase{fkDateTime, "dd.mm.yyyy", false, qint64(2958465), "31.12.9999"},
+        FormatCase{fkDateTime, "dd.mm.yyyy", false, qint64(-693593), "01.01.0001"}});
 }
 
 TEST(DisplayFormat, Text)
