@@ -376,7 +376,7 @@ QString general(double value, int precision)
     if (d.isZero())
         return QStringLiteral("0");
     QString out;
-    if (d.point > precision || d.point < -4) {
+    if (d.point > precision || d.point < -3) {
         const int exponent = d.point - 1;
         out = d.digits.left(1);
         if (d.digits.size() > 1)

@@ -76,6 +76,11 @@ TEST(DisplayFormat, Numeric)
         FormatCase{fkNumeric, "%n", true, 1234.5, "1.234,50"},
         FormatCase{fkNumeric, "%m", true, 1234.5, "1.234,50 €"},
         FormatCase{fkNumeric, "%e", true, 1234.5, "1,23450000000000E+003"},
+        // general: scientific once the exponent is below -4, as FloatToStr
+        FormatCase{fkNumeric, "%g", true, 1234.5, "1234,5"},
+        FormatCase{fkNumeric, "%g", true, 0.0001234, "0,0001234"},
+        FormatCase{fkNumeric, "%g", true, 0.00001234, "1,234E-05"},
+        FormatCase{fkNumeric, "%g", true, -0.000001, "-1E-06"},
         FormatCase{fkNumeric, "Summe: %.2f", true, 1234.5, "Summe: 1234,50"}, // "u" of the word is no placeholder
         FormatCase{fkNumeric, "%d von %d", true, qint64(1), "1"},            // cannot take it: plain text
         FormatCase{fkNumeric, "100%%", true, qint64(5), "100%"},
