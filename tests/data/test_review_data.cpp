@@ -55,3 +55,35 @@ TEST(DataReview, RefusedDatabaseAtStartKeepsTheOtherSettings)
 }
 
 } // namespace
+
+namespace {
+
+// User names and passwords are settings the user may fill with umlauts and
+// the euro sign; the client takes every text of the connection parameters
+// as UTF-8 and refused such a name as a malformed string.
+TEST(DataReview, UmlautsInUserNameAndPasswordConnect)
+{
+    const QString db = datatest::copyOfNewDatabase(QStringLiteral("review-user"));
+    struct Case {
+        const char* what;
+        QString user;
+        QString password;
+    };
+    const nvx::TBlattwerkSettings defaults;
+    const Case cases[] = {
+        {"user name", QStringLiteral("MÜLLER€"), defaults.DatabasePassword},
+        {"password", defaults.DatabaseUser, QStringLiteral("Kennwört€")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fb::Database d;
+        fb::ConnectParams p = datatest::connectParams();
+        p.user = c.user;
+        p.password = c.password;
+        ASSERT_NO_THROW(d.attach(db, p));
+        EXPECT_EQ(d.attachedUserNames(), QStringList{c.user.toUpper()});
+        EXPECT_FALSE(fb::ServerVersion(QString(), c.user, c.password).isEmpty());
+    }
+}
+
+} // namespace

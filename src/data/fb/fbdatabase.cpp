@@ -42,8 +42,12 @@ void Database::attach()
     if (d->att)
         raiseUsage(QStringLiteral("Die Datenbankverbindung ist bereits geöffnet."));
     // User, password and character set are checked before anything is sent.
-    const QByteArray user = nvx::ToWin1252(d->params.user);
-    const QByteArray password = nvx::ToWin1252(d->params.password);
+    // With isc_dpb_utf8_filename every text of the parameter list is UTF-8
+    // (a Windows-1252 umlaut would be refused as a malformed string).
+    nvx::ToWin1252(d->params.user);
+    nvx::ToWin1252(d->params.password);
+    const QByteArray user = d->params.user.toUtf8();
+    const QByteArray password = d->params.password.toUtf8();
     const QByteArray charset = d->params.charset.toLatin1();
     // The file system takes UTF-8 names.
     const QByteArray path = d->name.toUtf8();
@@ -165,7 +169,7 @@ QStringList Database::attachedUserNames()
             p += 2;
             if (item == isc_info_user_names && len >= 1 && p + len <= buf.size()) {
                 const unsigned n = std::min<unsigned>(buf[p], len - 1);
-                names.append(decode(reinterpret_cast<const char*>(&buf[p + 1]), static_cast<int>(n)));
+                names.append(QString::fromUtf8(reinterpret_cast<const char*>(&buf[p + 1]), static_cast<int>(n)));
             }
             p += len;
         }

@@ -10,8 +10,12 @@ namespace fb {
 
 QString ServerVersion(const QString& server, const QString& user, const QString& password)
 {
-    const QByteArray userBytes = nvx::ToWin1252(user);
-    const QByteArray passwordBytes = nvx::ToWin1252(password);
+    // Checked like a connection's texts; sent, like them, as UTF-8 (the
+    // client reads them by the system's locale otherwise).
+    nvx::ToWin1252(user);
+    nvx::ToWin1252(password);
+    const QByteArray userBytes = user.toUtf8();
+    const QByteArray passwordBytes = password.toUtf8();
     const QByteArray name = server.isEmpty() ? QByteArray("service_mgr") : (server + QStringLiteral(":service_mgr")).toUtf8();
 
     Status* st = status();
@@ -21,6 +25,7 @@ QString ServerVersion(const QString& server, const QString& user, const QString&
         Firebird::IXpbBuilder* b;
         ~Dispose() { b->dispose(); }
     } guard{spb};
+    spb->insertTag(st, isc_spb_utf8_filename);
     if (!userBytes.isEmpty())
         spb->insertString(st, isc_spb_user_name, userBytes.constData());
     if (!passwordBytes.isEmpty())
