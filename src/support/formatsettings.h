@@ -39,6 +39,7 @@ void setFormatSettings(const FormatSettings& fs);
 using TDateTime = double;
 TDateTime ToDateTime(const QDateTime& dt);
 TDateTime ToDateTime(const QDate& d);
+// EConvertError outside 1.1.0001 to 31.12.9999 and for values that are not numbers.
 QDateTime FromDateTime(TDateTime value);
 
 // Numbers: the decimal separator of the settings, no thousands separators

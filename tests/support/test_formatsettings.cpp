@@ -1,5 +1,6 @@
 #include "support/exception.h"
 #include "support/formatsettings.h"
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace nvx;
@@ -69,6 +70,11 @@ TEST(FormatSettings, DateTimeValueCountsDaysFrom1899)
     // before the epoch the fraction is still the time of day
     EXPECT_EQ(FromDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     EXPECT_DOUBLE_EQ(ToDateTime(FromDateTime(-1.25)), -1.25);
+    // the first and last days that are dates; nothing beyond them
+    EXPECT_EQ(FromDateTime(-693593).date(), QDate(1, 1, 1));
+    EXPECT_EQ(FromDateTime(2958465.5), QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
+    for (double bad : {1e300, -1e300, 3000000.0, -700000.0, std::nan(""), HUGE_VAL})
+        EXPECT_THROW(FromDateTime(bad), EConvertError) << bad;
 }
 
 TEST(FormatSettings, FormatDateTimePictures)
