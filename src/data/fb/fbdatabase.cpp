@@ -91,7 +91,7 @@ void Database::executeCreateDatabase(const QString& statement, int dialect)
         st, static_cast<unsigned>(text.size()), text.constData(), static_cast<unsigned>(dialect), &isCreate);
     check(st);
     if (!att)
-        raiseUsage(QStringLiteral("Die Anweisung ist keine CREATE DATABASE-Anweisung:\r%1").arg(statement));
+        raiseUsage(QStringLiteral("Die Anweisung ist keine CREATE DATABASE-Anweisung."));  // never echoed: it holds the password
     d->att = att;
 }
 
