@@ -253,6 +253,13 @@ bool TdmMain::OpenTreeQuery()
 void TdmMain::CloseTreeQuery()
 {
     ibsqlTree.close();
-    if (ibtrDefault.inTransaction())
+    if (!ibtrDefault.inTransaction())
+        return;
+    try {
         ibtrDefault.commit();
+    } catch (...) {
+        // The shared transaction must not stay open behind a failed commit.
+        ibtrDefault.rollbackQuietly();
+        throw;
+    }
 }
