@@ -1,5 +1,6 @@
 // Statements: prepare, parameters, execute, fetch, column values, text blobs.
 
+#include <memory>
 #include "data/fb/fbinternal.h"
 
 #include "support/win1252.h"
@@ -154,6 +155,14 @@ void Statement::prepare(const QString& sql, bool raw)
 
 namespace {
 
+struct ReleaseHandle {
+    void operator()(Firebird::IMessageMetadata* m) const
+    {
+        if (m)
+            m->release();
+    }
+};
+
 // Builds the metadata of our input message from the slotList' types and
 // returns it; offsets are written back into the slotList.
 Firebird::IMessageMetadata* buildInputMeta(Firebird::IMessageMetadata* base, std::vector<ParamSlot>& slotList)
@@ -178,6 +187,8 @@ Firebird::IMessageMetadata* buildInputMeta(Firebird::IMessageMetadata* base, std
         slotList[i].offset = meta->getOffset(st, i);
         slotList[i].nullOffset = meta->getNullOffset(st, i);
     }
+    if (st->getState() & Firebird::IStatus::STATE_ERRORS)
+        meta->release();
     check(st);
     return meta;
 }
@@ -213,7 +224,8 @@ void Statement::prepare()
 
         // Input: start from the described parameters; texts travel as
         // VARCHAR of at least the declared length.
-        Firebird::IMessageMetadata* described = stmt->getInputMetadata(st);
+        // Released on every path, also when describing fails half-way.
+        std::unique_ptr<Firebird::IMessageMetadata, ReleaseHandle> described(stmt->getInputMetadata(st));
         check(st);
         const unsigned inCount = described->getCount(st);
         d->params.assign(inCount, ParamSlot{});
@@ -230,8 +242,8 @@ void Statement::prepare()
                 p.type = SQL_VARYING;
         }
         check(st);
-        d->inMeta = buildInputMeta(described, d->params);
-        described->release();
+        d->inMeta = buildInputMeta(described.get(), d->params);
+        described.reset();
         d->inBuf.assign(d->inMeta->getMessageLength(st), 0);
         check(st);
         for (const ParamSlot& p : d->params)
