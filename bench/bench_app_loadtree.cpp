@@ -107,29 +107,10 @@ void BM_LoadTree(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kNodes);
 }
 
+
 void BM_Fetch_Layer(benchmark::State& state)
 {
-    TdmMain& dm = *bench().dm;
-    long rows = 0;
-    std::int64_t sum = 0;
-    timed(state, "fetch/layer", [&] {
-        rows = 0;
-        if (!dm.OpenTreeQuery())
-            throw std::runtime_error("the overview query did not open");
-        fb::Statement& q = dm.ibsqlTree;
-        const int typ = q.fieldIndex(QStringLiteral("TYP")), id = q.fieldIndex(QStringLiteral("ID")),
-                  bez = q.fieldIndex(QStringLiteral("BEZEICHNUNG")), erstellt = q.fieldIndex(QStringLiteral("ERSTELLT"));
-        for (; !q.eof(); q.next()) {
-            const QString name = q.asString(bez);
-            sum += static_cast<std::int64_t>(q.asTDateTime(erstellt)) + q.asInt(typ) + q.asInt(id) + name.size();
-            ++rows;
-        }
-        dm.CloseTreeQuery();
-    });
-    benchmark::DoNotOptimize(sum);
-    if (rows != kNodes)
-        state.SkipWithError("wrong number of rows");
-    state.SetItemsProcessed(state.iterations() * kNodes);
+    layerOverview(state, *bench().dm, "fetch/layer", kNodes);
 }
 
 void BM_Fetch_Bare(benchmark::State& state)

@@ -135,31 +135,10 @@ void BM_SaveInhalt_Bare(benchmark::State& state)
 
 // --- fetching the overview
 
+
 void BM_Overview_Layer(benchmark::State& state)
 {
-    TdmMain& dm = *bench().dm;
-    long rows = 0;
-    std::int64_t sum = 0;
-    timed(state, "overview", [&] {
-        rows = 0;
-        if (!dm.OpenTreeQuery())
-            throw std::runtime_error("the overview query did not open");
-        fb::Statement& q = dm.ibsqlTree;
-        const int typ = q.fieldIndex(QStringLiteral("TYP")), id = q.fieldIndex(QStringLiteral("ID")),
-                  bez = q.fieldIndex(QStringLiteral("BEZEICHNUNG")), erstellt = q.fieldIndex(QStringLiteral("ERSTELLT"));
-        for (; !q.eof(); q.next()) {
-            const QString name = q.asString(bez);
-            if (!q.isNull(erstellt))
-                sum += static_cast<std::int64_t>(q.asTDateTime(erstellt));
-            sum += q.asInt(typ) + q.asInt(id) + name.size();
-            ++rows;
-        }
-        dm.CloseTreeQuery();
-    });
-    benchmark::DoNotOptimize(sum);
-    if (rows != kOverviewRows)
-        state.SkipWithError("wrong number of rows");
-    state.SetItemsProcessed(state.iterations() * kOverviewRows);
+    layerOverview(state, *bench().dm, "overview", kOverviewRows);
 }
 
 void BM_Overview_Bare(benchmark::State& state)

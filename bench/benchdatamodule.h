@@ -3,6 +3,7 @@
 // the settings store, a private home for the run, the bare overview fetch and
 // the program frame that runs the benchmarks and prints the ratios.
 #include "benchtiming.h"
+#include "data/dmmain.h"
 #include "fbbare.h"
 #include "support/application.h"
 #include "support/settingsstore.h"
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 
 inline std::string credential(bool password)
@@ -43,6 +46,33 @@ inline void bareOverview(benchmark::State& state, const std::string& path, const
     long rows = 0;
     timed(state, key, [&] { rows = bare.fetchOverview(9); });
     benchmark::DoNotOptimize(bare.checksum());
+    if (rows != expectedRows)
+        state.SkipWithError("wrong number of rows");
+    state.SetItemsProcessed(state.iterations() * expectedRows);
+}
+
+// The same rows fetched through the data module's overview query.
+inline void layerOverview(benchmark::State& state, TdmMain& dm, const std::string& key, long expectedRows)
+{
+    long rows = 0;
+    std::int64_t sum = 0;
+    timed(state, key, [&] {
+        rows = 0;
+        if (!dm.OpenTreeQuery())
+            throw std::runtime_error("the overview query did not open");
+        fb::Statement& q = dm.ibsqlTree;
+        const int typ = q.fieldIndex(QStringLiteral("TYP")), id = q.fieldIndex(QStringLiteral("ID")),
+                  bez = q.fieldIndex(QStringLiteral("BEZEICHNUNG")), erstellt = q.fieldIndex(QStringLiteral("ERSTELLT"));
+        for (; !q.eof(); q.next()) {
+            const QString name = q.asString(bez);
+            if (!q.isNull(erstellt))
+                sum += static_cast<std::int64_t>(q.asTDateTime(erstellt));
+            sum += q.asInt(typ) + q.asInt(id) + name.size();
+            ++rows;
+        }
+        dm.CloseTreeQuery();
+    });
+    benchmark::DoNotOptimize(sum);
     if (rows != expectedRows)
         state.SkipWithError("wrong number of rows");
     state.SetItemsProcessed(state.iterations() * expectedRows);

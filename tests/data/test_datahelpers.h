@@ -213,4 +213,17 @@ inline std::unique_ptr<TdmMain> dataModuleOnNewDatabase(const QString& folder = 
     return dm;
 }
 
+// Stores settings that differ from every default, naming the database db.
+inline void storeSettingsNaming(const QString& db)
+{
+    nvx::TSettingsStore store(nvx::TSettingsStore::ReadWrite);
+    store.writeString(QStringLiteral("Database"), db);
+    store.writeBool(QStringLiteral("CheckForUpdates"), true);
+    store.writeBinaryDouble(QStringLiteral("LastUpdateCheck"), 45000.5);
+    store.writeBool(QStringLiteral("EnterAsTab"), true);
+    store.writeBool(QStringLiteral("ShowFillOutTable"), true);
+    store.writeInteger(QStringLiteral("DesignerRaster"), 5);
+    store.writeInteger(QStringLiteral("DesignerImageCompression"), 60);
+}
+
 } // namespace datatest

@@ -65,16 +65,7 @@ TEST(DmMain, FirstStartCreatesTheDefaultFileWithoutQuestion)
 TEST(DmMain, SettingsAreReadAtCreationAndWrittenAtDestruction)
 {
     const QString db = datatest::copyOfNewDatabase(QStringLiteral("settings"));
-    {
-        nvx::TSettingsStore store(nvx::TSettingsStore::ReadWrite);
-        store.writeString(QStringLiteral("Database"), db);
-        store.writeBool(QStringLiteral("CheckForUpdates"), true);
-        store.writeBinaryDouble(QStringLiteral("LastUpdateCheck"), 45000.5);
-        store.writeBool(QStringLiteral("EnterAsTab"), true);
-        store.writeBool(QStringLiteral("ShowFillOutTable"), true);
-        store.writeInteger(QStringLiteral("DesignerRaster"), 5);
-        store.writeInteger(QStringLiteral("DesignerImageCompression"), 60);
-    }
+    datatest::storeSettingsNaming(db);
     {
         ScriptedResponder responder;
         TdmMain dm;

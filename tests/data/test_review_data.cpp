@@ -20,16 +20,7 @@ TEST(DataReview, RefusedDatabaseAtStartKeepsTheOtherSettings)
         Probe p(db);
         p.exec(QStringLiteral("SET GENERATOR DATABASE_NUMBER TO 2"));
     }
-    {
-        nvx::TSettingsStore store(nvx::TSettingsStore::ReadWrite);
-        store.writeString(QStringLiteral("Database"), db);
-        store.writeBool(QStringLiteral("CheckForUpdates"), true);
-        store.writeBinaryDouble(QStringLiteral("LastUpdateCheck"), 45000.5);
-        store.writeBool(QStringLiteral("EnterAsTab"), true);
-        store.writeBool(QStringLiteral("ShowFillOutTable"), true);
-        store.writeInteger(QStringLiteral("DesignerRaster"), 5);
-        store.writeInteger(QStringLiteral("DesignerImageCompression"), 60);
-    }
+    datatest::storeSettingsNaming(db);
     {
         ScriptedResponder responder;
         responder.answer(nvx::mrOk);
