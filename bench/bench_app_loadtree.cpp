@@ -107,7 +107,6 @@ void BM_LoadTree(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kNodes);
 }
 
-
 void BM_Fetch_Layer(benchmark::State& state)
 {
     layerOverview(state, *bench().dm, "fetch/layer", kNodes);
@@ -127,7 +126,6 @@ void BM_Fetch_Bare(benchmark::State& state)
 
 BLW_LOADTREE_BENCHMARKS(_1);
 BLW_LOADTREE_BENCHMARKS(_2);
-
 
 int main(int argc, char** argv)
 {

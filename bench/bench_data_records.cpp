@@ -100,7 +100,6 @@ Bench& bench()
     return *g_bench;
 }
 
-
 // --- saving filled copies
 
 void BM_SaveInhalt_Layer(benchmark::State& state)
@@ -135,7 +134,6 @@ void BM_SaveInhalt_Bare(benchmark::State& state)
 
 // --- fetching the overview
 
-
 void BM_Overview_Layer(benchmark::State& state)
 {
     layerOverview(state, *bench().dm, "overview", kOverviewRows);
@@ -157,7 +155,6 @@ void BM_Overview_Bare(benchmark::State& state)
 
 BLW_RECORD_BENCHMARKS(_1);
 BLW_RECORD_BENCHMARKS(_2);
-
 
 int main(int argc, char** argv)
 {
