@@ -8,6 +8,7 @@
 
 #include "benchtiming.h"
 #include "benchguard.h"
+#include "benchoverview.h"
 #include "data/fb/fb.h"
 #include "fbbare.h"
 #include "support/win1252.h"
@@ -188,16 +189,7 @@ void BM_Overview_Layer(benchmark::State& state)
         q.setSql(QStringLiteral("SELECT TYP, ID, BEZEICHNUNG, ERSTELLT FROM BLW_UEBERSICHT(:PROGRAMMID)"));
         q.setInt("PROGRAMMID", 9);
         q.execute();
-        const int typ = q.fieldIndex("TYP"), id = q.fieldIndex("ID"), bez = q.fieldIndex("BEZEICHNUNG"),
-                  erstellt = q.fieldIndex("ERSTELLT");
-        rows = 0;
-        for (; !q.eof(); q.next()) {
-            const QString name = q.asString(bez);
-            if (!q.isNull(erstellt))
-                sum += static_cast<std::int64_t>(q.asTDateTime(erstellt));
-            sum += q.asInt(typ) + q.asInt(id) + name.size();
-            ++rows;
-        }
+        rows = readOverviewRows(q, sum);
         tr.commit();
     });
     benchmark::DoNotOptimize(sum);

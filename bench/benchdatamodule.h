@@ -2,6 +2,7 @@
 // What the benchmarks of the data module share: the default credentials of
 // the settings store, a private home for the run, the bare overview fetch and
 // the program frame that runs the benchmarks and prints the ratios.
+#include "benchoverview.h"
 #include "benchtiming.h"
 #include "data/dmmain.h"
 #include "fbbare.h"
@@ -57,19 +58,9 @@ inline void layerOverview(benchmark::State& state, TdmMain& dm, const std::strin
     long rows = 0;
     std::int64_t sum = 0;
     timed(state, key, [&] {
-        rows = 0;
         if (!dm.OpenTreeQuery())
             throw std::runtime_error("the overview query did not open");
-        fb::Statement& q = dm.ibsqlTree;
-        const int typ = q.fieldIndex(QStringLiteral("TYP")), id = q.fieldIndex(QStringLiteral("ID")),
-                  bez = q.fieldIndex(QStringLiteral("BEZEICHNUNG")), erstellt = q.fieldIndex(QStringLiteral("ERSTELLT"));
-        for (; !q.eof(); q.next()) {
-            const QString name = q.asString(bez);
-            if (!q.isNull(erstellt))
-                sum += static_cast<std::int64_t>(q.asTDateTime(erstellt));
-            sum += q.asInt(typ) + q.asInt(id) + name.size();
-            ++rows;
-        }
+        rows = readOverviewRows(dm.ibsqlTree, sum);
         dm.CloseTreeQuery();
     });
     benchmark::DoNotOptimize(sum);

@@ -142,7 +142,7 @@ QVariant TUebersichtModel::data(const QModelIndex& index, int role) const
         if (index.column() == 0)
             return rec.Bezeichnung;
         if (rec.Typ == ntInhalt)
-            return nvx::DateToStr(QDate(1899, 12, 30).addDays(qint64(std::floor(rec.Erstellt))));
+            return nvx::DateToStr(nvx::DateOf(rec.Erstellt));
         return QString();
     }
     if (role == Qt::DecorationRole && index.column() == 0 && rec.Typ <= ntInhalt)

@@ -37,10 +37,9 @@ nvx::TDateTime CurrentDateTime()
     clock_gettime(CLOCK_REALTIME, &now);
     std::tm local{};
     localtime_r(&now.tv_sec, &local);
-    const qint64 days =
-        QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    const double days = nvx::ToDateTime(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
     const qint64 ms = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000LL + now.tv_nsec / 1000000;
-    return static_cast<double>(days) + static_cast<double>(ms) / 86400000.0;
+    return days + static_cast<double>(ms) / 86400000.0;
 }
 
 // ---------------------------------------------------------------------------

@@ -51,11 +51,26 @@ TDateTime ToDateTime(const QDateTime& dt)
     return days >= 0 ? days + frac : days - frac;
 }
 
-QDateTime FromDateTime(TDateTime value)
+namespace {
+
+// 1.1.0001 to 31.12.9999; anything else (or not a number) is no date.
+void checkDateTime(TDateTime value)
 {
-    // 1.1.0001 to 31.12.9999; anything else (or not a number) is no date.
     if (!std::isfinite(value) || value < -693594.0 || value >= 2958466.0)
         throw EConvertError(QStringLiteral("%1 ist kein gültiger Datums- und Zeitwert").arg(FloatToStr(value)));
+}
+
+} // namespace
+
+QDate DateOf(TDateTime value)
+{
+    checkDateTime(value);
+    return kEpoch.addDays(qint64(std::trunc(value)));
+}
+
+QDateTime FromDateTime(TDateTime value)
+{
+    checkDateTime(value);
     const double whole = std::trunc(value);
     const double frac = std::fabs(value - whole);
     qint64 ms = qint64(std::llround(frac * 86400000.0));

@@ -72,6 +72,8 @@ TEST(FormatSettings, DateTimeValueCountsDaysFrom1899)
     EXPECT_DOUBLE_EQ(ToDateTime(FromDateTime(-1.25)), -1.25);
     // the first and last days that are dates; nothing beyond them
     EXPECT_EQ(FromDateTime(-693593).date(), QDate(1, 1, 1));
+    EXPECT_EQ(DateOf(39906.99), QDate(2009, 4, 3));
+    EXPECT_THROW(DateOf(1e300), EConvertError);
     EXPECT_EQ(FromDateTime(2958465.5), QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
     for (double bad : {1e300, -1e300, 3000000.0, -700000.0, std::nan(""), HUGE_VAL})
         EXPECT_THROW(FromDateTime(bad), EConvertError) << bad;
