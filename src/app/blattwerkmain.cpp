@@ -1,7 +1,9 @@
 #include "blattwerkmain.h"
 #include "about.h"
 #include "data/blwrecords.h"
+#include "druckerausgleich.h"
 #include "data/dmmain.h"
+#include "data/inhaltnamen.h"
 #include "gruppe.h"
 #include "support/application.h"
 #include "support/folders.h"
@@ -140,11 +142,14 @@ void TfrmBlattwerkMain::createActions()
     actNewGruppe = makeAction("Neue Gruppe...", "Neue Gruppe anlegen", 0, &TfrmBlattwerkMain::actNewGruppeExecute);
     actNewFormular = makeAction("Neues Formular...", "Neues Formular anlegen", 1, &TfrmBlattwerkMain::actNewFormularExecute);
     actFillOut = makeAction("Neu Ausfüllen...", "Formular neu ausfüllen", 4, &TfrmBlattwerkMain::actFillOutExecute);
+    actKopie = makeAction("Kopie anlegen", "Inhalt kopieren", -1, &TfrmBlattwerkMain::actKopieExecute);
     actEdit = makeAction("Bearbeiten...", QString(), 2, &TfrmBlattwerkMain::actEditExecute);
     actDelete = makeAction("Löschen", QString(), 3, &TfrmBlattwerkMain::actDeleteExecute);
     actPreview = makeAction("Vorschau", "Vorschau anzeigen", 5, &TfrmBlattwerkMain::actPreviewExecute);
     actPrint = makeAction("Drucken", "Formular drucken", 6, &TfrmBlattwerkMain::actPrintExecute);
     actSettings = makeAction("Einstellungen...", "Programmeinstellungen bearbeiten", 7, &TfrmBlattwerkMain::actSettingsExecute);
+    actDruckerausgleich = makeAction("Druckerausgleich...", "Druckerausgleich einstellen", -1,
+                                     &TfrmBlattwerkMain::actDruckerausgleichExecute);
     actClose = makeAction("Beenden", "Anwendung beenden", -1, nullptr);
     connect(actClose, &QAction::triggered, this, &QWidget::close);
     actFernwartung = makeAction("Fernwartung starten", "Fernwartung starten", -1, &TfrmBlattwerkMain::actFernwartungExecute);
@@ -183,7 +188,7 @@ void TfrmBlattwerkMain::createMenus()
     datei->addAction(actClose);
 
     auto addActions = [this](QMenu* menu) {
-        for (QAction* a : {actNewGruppe, actNewFormular, actFillOut, (QAction*)nullptr, actEdit, actDelete,
+        for (QAction* a : {actNewGruppe, actNewFormular, actFillOut, actKopie, (QAction*)nullptr, actEdit, actDelete,
                            (QAction*)nullptr, actPreview, actPrint}) {
             if (a)
                 menu->addAction(a);
@@ -195,6 +200,7 @@ void TfrmBlattwerkMain::createMenus()
 
     QMenu* extra = mnuMain->addMenu(QStringLiteral("Extra"));
     extra->addAction(actSettings);
+    extra->addAction(actDruckerausgleich);
 
     QMenu* hilfe = mnuMain->addMenu(QStringLiteral("Hilfe"));
     hilfe->addAction(actFernwartung);
@@ -228,6 +234,7 @@ void TfrmBlattwerkMain::UpdateActions()
     actNewGruppe->setEnabled(dmMain && dmMain->Connected());
     actNewFormular->setEnabled(selected);
     actFillOut->setEnabled(typ == ntFormular || typ == ntInhalt);
+    actKopie->setEnabled(typ == ntInhalt);
     actEdit->setEnabled(selected);
     actDelete->setEnabled(selected);
     actPreview->setEnabled(typ == ntInhalt);
@@ -258,6 +265,16 @@ void TfrmBlattwerkMain::actFillOutExecute()
     const int formularId = SelectedFormularID();
     // The fill-in window fills in this form anew (FillOut) once it is part of the program.
     Q_UNUSED(formularId);
+}
+
+void TfrmBlattwerkMain::actKopieExecute()
+{
+    const TNodeRecord* rec = selectedRecord();
+    if (!rec || rec->Typ != ntInhalt)
+        return;
+    const int id = DuplicateInhalt(rec->ID);
+    LoadTree();
+    SelectByID(id);
 }
 
 void TfrmBlattwerkMain::actEditExecute()
@@ -315,6 +332,11 @@ void TfrmBlattwerkMain::actPrintExecute()
 void TfrmBlattwerkMain::actSettingsExecute()
 {
     // The settings dialog (EditSettings, then RefreshMain after OK) comes with the settings window.
+}
+
+void TfrmBlattwerkMain::actDruckerausgleichExecute()
+{
+    EditDruckerausgleich(this);
 }
 
 void TfrmBlattwerkMain::actDownloadExecute()

@@ -51,11 +51,13 @@ public:
     QAction* actNewGruppe;
     QAction* actNewFormular;
     QAction* actFillOut;
+    QAction* actKopie;
     QAction* actEdit;
     QAction* actDelete;
     QAction* actPreview;
     QAction* actPrint;
     QAction* actSettings;
+    QAction* actDruckerausgleich;
     QAction* actClose;
     QAction* actFernwartung;
     QAction* actDownload;
@@ -66,11 +68,13 @@ public slots:
     void actNewGruppeExecute();
     void actNewFormularExecute();
     void actFillOutExecute();
+    void actKopieExecute();
     void actEditExecute();
     void actDeleteExecute();
     void actPreviewExecute();
     void actPrintExecute();
     void actSettingsExecute();
+    void actDruckerausgleichExecute();
     void actFernwartungExecute();
     void actDownloadExecute();
     void actInfoExecute();

@@ -273,3 +273,17 @@ void TBLWInhalt::Save()
         throw;
     }
 }
+
+QStringList TBLWInhalt::NamesOfFormular(int formularID)
+{
+    QStringList names;
+    TBLWInhalt reader;
+    reader.inTransaction([&] {
+        fb::Statement& q = statementFor(QStringLiteral("SELECT BEZEICHNUNG FROM BLW_INHALT WHERE FORMULARID = :FID"));
+        q.setInt(QStringLiteral("FID"), formularID);
+        q.execute();
+        for (; !q.eof(); q.next())
+            names << q.asString(0);
+    });
+    return names;
+}

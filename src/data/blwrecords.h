@@ -8,6 +8,7 @@
 #include "support/formatsettings.h"
 
 #include <QString>
+#include <QStringList>
 
 // The current local date and time to the millisecond.
 nvx::TDateTime CurrentDateTime();
@@ -118,6 +119,9 @@ public:
 
     void Load(int identifier) override;
     void Save() override;
+
+    // The names of the stored copies of a form.
+    static QStringList NamesOfFormular(int formularID);
 
 protected:
     QString Noun() const override { return QStringLiteral("Das ausgefüllte Formular"); }

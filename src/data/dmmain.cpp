@@ -67,16 +67,7 @@ TdmMain::TdmMain(QObject* parent)
     , ibsqlNextID(&dbMandant, &ibtrDefault)
     , IBSQL(&dbMandant, &ibtrDefault)
 {
-    dmMain = this;
-    ibtrDefault.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    dbMandant.SetSQLDialect(1);
-    dbMandant.SetDefaultTransaction(&ibtrDefault);
-    dbMandant.SetLoginPrompt(false);
-    dbMandant.SetDatabaseNumber(3);
-    dbMandant.SetGeneratorVersionName(QStringLiteral("DBVERSIONBLW"));
-    dbMandant.SetDatabaseVersion(1);
-    ibsqlTree.setSql(QStringLiteral("SELECT TYP, ID, BEZEICHNUNG, ERSTELLT FROM BLW_UEBERSICHT(:PROGRAMMID)"));
-    ibsqlNextID.setSql(QStringLiteral("select GEN_ID(NEXTID, 1) from RDB$DATABASE"));
+    setUp();
 
     // As at start-up: a failure is shown in the default error box and the
     // module lives on with the connection closed.
@@ -87,10 +78,51 @@ TdmMain::TdmMain(QObject* parent)
     });
 }
 
+TdmMain::TdmMain(ToolMode, QObject* parent)
+    : QObject(parent)
+    , ibtrDefault(&dbMandant)
+    , ibsqlTree(&dbMandant, &ibtrDefault)
+    , ibsqlNextID(&dbMandant, &ibtrDefault)
+    , IBSQL(&dbMandant, &ibtrDefault)
+    , m_toolMode(true)
+{
+    setUp();
+    dbMandant.SetUpdateOnConnect(false);
+}
+
+void TdmMain::AttachExisting(const QString& databaseName, const QString& user, const QString& password)
+{
+    closeQuietly();
+    dbMandant.SetDatabaseName(databaseName);
+    m_databaseUser = user;
+    m_databasePassword = password;
+    try {
+        nvx::OpenWithCredentials(dbMandant, credentials());
+    } catch (...) {
+        closeQuietly();
+        throw;
+    }
+}
+
+void TdmMain::setUp()
+{
+    dmMain = this;
+    ibtrDefault.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    dbMandant.SetSQLDialect(1);
+    dbMandant.SetDefaultTransaction(&ibtrDefault);
+    dbMandant.SetLoginPrompt(false);
+    dbMandant.SetDatabaseNumber(3);
+    dbMandant.SetGeneratorVersionName(QStringLiteral("DBVERSIONBLW"));
+    dbMandant.SetDatabaseVersion(1);
+    ibsqlTree.setSql(QStringLiteral("SELECT TYP, ID, BEZEICHNUNG, ERSTELLT FROM BLW_UEBERSICHT(:PROGRAMMID)"));
+    ibsqlNextID.setSql(QStringLiteral("select GEN_ID(NEXTID, 1) from RDB$DATABASE"));
+}
+
 TdmMain::~TdmMain()
 {
     try {
-        writeSettings();
+        if (!m_toolMode)
+            writeSettings();
     } catch (const std::exception& e) {
         nvx::ShowException(e);
     }

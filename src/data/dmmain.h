@@ -16,8 +16,17 @@ public:
     // database they name. Errors of the opening reach the default error box;
     // the module exists all the same, with the connection closed.
     explicit TdmMain(QObject* parent = nullptr);
-    // Writes every setting back, "Database" from the current connection string.
+    // For a program without windows (the command line): reads and writes no
+    // settings and opens nothing; AttachExisting connects.
+    struct ToolMode {};
+    explicit TdmMain(ToolMode, QObject* parent = nullptr);
+    // Writes every setting back, "Database" from the current connection
+    // string (not in tool mode).
     ~TdmMain() override;
+
+    // Tool mode: connects to an existing database without asking anything,
+    // creating or upgrading nothing. Throws the client's error.
+    void AttachExisting(const QString& databaseName, const QString& user, const QString& password);
 
     void OpenDatabase(const QString& databaseName);
     void CreateNewDatabase(const QString& databaseName);
@@ -58,6 +67,7 @@ public:
     int DesignerImageCompression = 80;
 
 private:
+    void setUp();
     void readSettings();
     void writeSettings();
     nvx::TDBCredentials credentials() const;
@@ -65,6 +75,7 @@ private:
 
     QString m_databaseUser;
     QString m_databasePassword;
+    bool m_toolMode = false;
 };
 
 // The one data module of the running program (nullptr when there is none).

@@ -1,5 +1,6 @@
 #include "frxrender.h"
 #include "support/dialogservice.h"
+#include "support/printeroffset.h"
 #include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -189,7 +190,7 @@ QPageLayout PaperLayout(const TfrxPreparedPage& page)
 }
 
 void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& pages, int first, int last,
-                TfrxTarget target, int copies)
+                TfrxTarget target, int copies, QPointF offsetMm)
 {
     if (first < 0 || last >= int(pages.size()) || first > last)
         return;
@@ -198,6 +199,7 @@ void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& 
     if (!painter.begin(&device))
         throw EfrxError(QStringLiteral("Die Ausgabe des Berichts konnte nicht begonnen werden."));
     const double scale = device.logicalDpiX() / 96.0;
+    painter.translate(offsetMm * fr1mm * scale);
     bool firstPage = true;
     for (int copy = 0; copy < std::max(1, copies); ++copy) {
         BackgroundCache backgrounds(pages, first, last, target);
@@ -246,7 +248,8 @@ bool TfrxReport::Print(QWidget* parent)
     }
     // Printers that cannot make copies themselves get the pages again.
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
-    PaintPages(printer, m_prepared, first, last, TfrxTarget::Paper, copies);
+    PaintPages(printer, m_prepared, first, last, TfrxTarget::Paper, copies,
+               nvx::ReadPrinterOffset(printer.printerName()).Millimetres());
     return true;
 }
 

@@ -34,9 +34,10 @@ QImage RenderPageImage(const TfrxPreparedPage& page, double zoom, TfrxTarget tar
 QPageLayout PaperLayout(const TfrxPreparedPage& page);
 
 // Paints pages first..last (0-based, inclusive) onto a paged device, each
-// on paper of its own size, copies times. The device must not be active.
-// Throws EfrxError when the device cannot be painted on.
+// on paper of its own size, copies times, everything moved by offsetMm (the
+// calibration of a printer). The device must not be active. Throws
+// EfrxError when the device cannot be painted on.
 void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& pages, int first, int last,
-                TfrxTarget target, int copies = 1);
+                TfrxTarget target, int copies = 1, QPointF offsetMm = {});
 
 } // namespace blw

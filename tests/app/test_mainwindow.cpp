@@ -33,7 +33,7 @@ QStringList menuTexts(const QList<QAction*>& actions)
 QStringList enabledCommands(const TfrmBlattwerkMain& w)
 {
     QStringList out;
-    for (QAction* a : {w.actNewGruppe, w.actNewFormular, w.actFillOut, w.actEdit, w.actDelete, w.actPreview, w.actPrint,
+    for (QAction* a : {w.actNewGruppe, w.actNewFormular, w.actFillOut, w.actKopie, w.actEdit, w.actDelete, w.actPreview, w.actPrint,
                        w.actSettings, w.actClose, w.actFernwartung, w.actDownload, w.actInfo})
         if (a->isEnabled())
             out << a->text();
@@ -95,19 +95,21 @@ TEST_F(MainWindow, MenusToolBarAndCommands)
 {
     const QList<QAction*> menus = window->menuBar()->actions();
     ASSERT_EQ(menus.size(), 4);
-    const QStringList aktionen = {"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "-", "Bearbeiten...",
-                                  "Löschen", "-", "Vorschau", "Drucken"};
+    const QStringList werkzeuge = {"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "-", "Bearbeiten...",
+                                   "Löschen", "-", "Vorschau", "Drucken"};
+    const QStringList aktionen = {"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Kopie anlegen", "-",
+                                  "Bearbeiten...", "Löschen", "-", "Vorschau", "Drucken"};
     EXPECT_EQ(menus[0]->text(), "Datei");
     EXPECT_EQ(menuTexts(menus[0]->menu()->actions()), QStringList({"Beenden"}));
     EXPECT_EQ(menus[1]->text(), "Aktionen");
     EXPECT_EQ(menuTexts(menus[1]->menu()->actions()), aktionen);
     EXPECT_EQ(menus[2]->text(), "Extra");
-    EXPECT_EQ(menuTexts(menus[2]->menu()->actions()), QStringList({"Einstellungen..."}));
+    EXPECT_EQ(menuTexts(menus[2]->menu()->actions()), QStringList({"Einstellungen...", "Druckerausgleich..."}));
     EXPECT_EQ(menus[3]->text(), "Hilfe");
     EXPECT_EQ(menuTexts(menus[3]->menu()->actions()),
               QStringList({"Fernwartung starten", "-", "Programupdate", "-", "Programinformationen...", "Über..."}));
     EXPECT_EQ(menuTexts(window->pmUebersicht->actions()), aktionen);
-    EXPECT_EQ(menuTexts(window->tbMain->actions()), aktionen);
+    EXPECT_EQ(menuTexts(window->tbMain->actions()), werkzeuge);
     EXPECT_EQ(window->tbMain->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
 
     struct Command {
@@ -119,9 +121,11 @@ TEST_F(MainWindow, MenusToolBarAndCommands)
         {window->actNewGruppe, "Neue Gruppe anlegen", true},
         {window->actNewFormular, "Neues Formular anlegen", true},
         {window->actFillOut, "Formular neu ausfüllen", true},
+        {window->actKopie, "Inhalt kopieren", false},
         {window->actPreview, "Vorschau anzeigen", true},
         {window->actPrint, "Formular drucken", true},
         {window->actSettings, "Programmeinstellungen bearbeiten", true},
+        {window->actDruckerausgleich, "Druckerausgleich einstellen", false},
         {window->actClose, "Anwendung beenden", false},
         {window->actFernwartung, "Fernwartung starten", false},
         {window->actDownload, "Blattwerk aktualisieren", false},
@@ -262,8 +266,8 @@ TEST_F(MainWindow, CommandsFollowTheSelectedKind)
          QStringList({"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Bearbeiten...", "Löschen"}) + always,
          "Formular bearbeiten", "Formular löschen"},
         {t.erster, t.steuer, t.antrag,
-         QStringList({"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Bearbeiten...", "Löschen", "Vorschau",
-                      "Drucken"}) + always,
+         QStringList({"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Kopie anlegen", "Bearbeiten...",
+                      "Löschen", "Vorschau", "Drucken"}) + always,
          "Inhalt bearbeiten", "Inhalt löschen"},
     };
     for (const Case& c : cases) {
@@ -325,6 +329,34 @@ TEST_F(MainWindow, DeletingAsksAndRemovesTheRowWithWhatHangsBelow)
     EXPECT_EQ(countRows("BLW_GRUPPE"), 1);
     EXPECT_EQ(countRows("BLW_FORMULAR"), 0);
     EXPECT_EQ(countRows("BLW_INHALT"), 0);
+}
+
+// A duplicate keeps the form and the values, takes the first free name of
+// the series "(Kopie)", "(Kopie 2)", ... and is selected.
+TEST_F(MainWindow, CopyOfAFilledCopyGetsAUniqueNameAndIsSelected)
+{
+    SmallTree t;
+    TBLWInhalt erster;
+    erster.Load(t.erster);
+    erster.SetDaten("Name=Müller\r\nOrt=Bonn\r\n");
+    erster.Save();
+    addInhalt(t.antrag, "erster (kopie)"); // taken, whatever the case
+    window->LoadTree();
+
+    ASSERT_TRUE(window->SelectByID(t.erster));
+    window->actKopie->trigger();
+    EXPECT_EQ(selectedText(*window), "Erster (Kopie 2)");
+    TBLWInhalt copy;
+    copy.Load(window->Model()->node(window->SelectedNode()).ID);
+    EXPECT_NE(copy.ID, t.erster);
+    EXPECT_EQ(copy.FormularID(), t.antrag);
+    EXPECT_EQ(copy.Daten(), erster.Daten());
+
+    ASSERT_TRUE(window->SelectByID(t.erster));
+    window->actKopie->trigger();
+    EXPECT_EQ(selectedText(*window), "Erster (Kopie 3)");
+    EXPECT_EQ(countRows("BLW_INHALT", QStringLiteral("FORMULARID = %1").arg(t.antrag)), 5);
+    EXPECT_TRUE(responder.asked().empty());
 }
 
 TEST_F(MainWindow, DoubleClickEditsTheSelectedGroupAndNothingWithoutSelection)

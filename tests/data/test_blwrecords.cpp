@@ -2,6 +2,7 @@
 
 #include "data/blwrecords.h"
 #include "data/dmmain.h"
+#include "data/inhaltnamen.h"
 #include "support/win1252.h"
 #include "test_datahelpers.h"
 
@@ -471,3 +472,34 @@ TEST_F(Records, WithoutConnectionTheRecordsSaySo)
 }
 
 } // namespace
+
+// New copies take the first free name of a series within their form; names
+// of other forms do not count, and a long base is shortened so that the
+// suffix fits into the 50 characters of a stored name.
+TEST_F(Records, FreeNamesOfCopiesWithinTheirForm)
+{
+    const int group = newGroup("G");
+    const int form = newForm(group, "F");
+    const int other = newForm(group, "Anderes");
+    const QString long50(50, u'x');
+    newCopy(form, "Brief");
+    newCopy(form, "BRIEF (2)");
+    const int longCopy = newCopy(form, long50, "Feld1=a\r\n");
+    newCopy(other, "Antrag");
+
+    TInhaltNamen names(form);
+    EXPECT_EQ(names.Unique("Antrag"), "Antrag");
+    EXPECT_EQ(names.Unique("brief"), "brief (3)");
+    EXPECT_EQ(names.Unique(long50), QString(46, u'x') + " (2)");
+    EXPECT_EQ(names.Unique("Brief", " (Kopie)", " (Kopie %1)"), "Brief (Kopie)");
+    names.Add("Brief (Kopie)");
+    EXPECT_EQ(names.Unique("Brief", " (Kopie)", " (Kopie %1)"), "Brief (Kopie 2)");
+    EXPECT_EQ(names.Unique(long50, " (Kopie)", " (Kopie %1)"), QString(42, u'x') + " (Kopie)");
+
+    // The duplicate of a copy with a name of 50 characters fits as well.
+    TBLWInhalt copy;
+    copy.Load(DuplicateInhalt(longCopy));
+    EXPECT_EQ(copy.Bezeichnung(), QString(42, u'x') + " (Kopie)");
+    EXPECT_EQ(copy.Daten(), "Feld1=a\r\n");
+    EXPECT_EQ(copy.FormularID(), form);
+}

@@ -1,0 +1,52 @@
+#include "inhaltnamen.h"
+
+#include "blwrecords.h"
+
+namespace {
+
+// The length of BEZEICHNUNG in the database.
+constexpr qsizetype kMaxName = 50;
+
+QString fitted(const QString& base, const QString& suffix)
+{
+    return base.left(std::max<qsizetype>(0, kMaxName - suffix.size())) + suffix;
+}
+
+} // namespace
+
+TInhaltNamen::TInhaltNamen(int formularID)
+{
+    for (const QString& name : TBLWInhalt::NamesOfFormular(formularID))
+        Add(name);
+}
+
+QString TInhaltNamen::Unique(const QString& base, const QString& firstSuffix, const QString& numberedSuffix) const
+{
+    QString name = fitted(base, firstSuffix);
+    for (int n = 2; Contains(name); ++n)
+        name = fitted(base, numberedSuffix.arg(n));
+    return name;
+}
+
+void TInhaltNamen::Add(const QString& name)
+{
+    m_taken.insert(name.toLower());
+}
+
+bool TInhaltNamen::Contains(const QString& name) const
+{
+    return m_taken.contains(name.toLower());
+}
+
+int DuplicateInhalt(int inhaltID)
+{
+    TBLWInhalt original;
+    original.Load(inhaltID);
+    TBLWInhalt copy;
+    copy.SetFormularID(original.FormularID());
+    copy.SetDaten(original.Daten());
+    copy.SetBezeichnung(TInhaltNamen(original.FormularID())
+                            .Unique(original.Bezeichnung(), QStringLiteral(" (Kopie)"), QStringLiteral(" (Kopie %1)")));
+    copy.Save();
+    return copy.ID;
+}

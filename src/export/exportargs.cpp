@@ -1,0 +1,113 @@
+#include "exportargs.h"
+
+namespace blw {
+
+namespace {
+
+bool takesValue(const QString& option)
+{
+    static const QStringList withValue = {QStringLiteral("--database"), QStringLiteral("--copy"),
+                                          QStringLiteral("--form"),     QStringLiteral("--csv"),
+                                          QStringLiteral("--output"),   QStringLiteral("--store")};
+    return withValue.contains(option);
+}
+
+std::optional<QString> readID(const QString& option, const QString& value, int& id)
+{
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (!ok || n < 0)
+        return QStringLiteral("%1 erwartet eine Nummer, nicht \"%2\".").arg(option, value);
+    id = n;
+    return std::nullopt;
+}
+
+std::optional<QString> setOption(TExportArgs& out, const QString& option, const QString& value)
+{
+    if (value.isEmpty())
+        return QStringLiteral("%1 erwartet einen Wert.").arg(option);
+    if (option == QLatin1String("--database"))
+        out.Database = value;
+    else if (option == QLatin1String("--copy"))
+        return readID(option, value, out.CopyID);
+    else if (option == QLatin1String("--form"))
+        return readID(option, value, out.FormID);
+    else if (option == QLatin1String("--csv"))
+        out.CsvFile = value;
+    else if (option == QLatin1String("--output"))
+        out.Output = value;
+    else if (option == QLatin1String("--store"))
+        out.StoreColumn = value;
+    return std::nullopt;
+}
+
+std::optional<QString> checkComplete(const TExportArgs& a)
+{
+    const bool copy = a.CopyID >= 0;
+    const bool form = a.FormID >= 0;
+    if (copy == form)
+        return QStringLiteral("Geben Sie entweder --copy oder --form an.");
+    if (copy && (!a.CsvFile.isEmpty() || !a.StoreColumn.isEmpty()))
+        return QStringLiteral("--csv und --store gehören zu --form, nicht zu --copy.");
+    if (form && a.CsvFile.isEmpty())
+        return QStringLiteral("Zu --form gehört --csv mit der Datei der Werte.");
+    if (a.Output.isEmpty())
+        return QStringLiteral("Die PDF-Datei fehlt (--output).");
+    return std::nullopt;
+}
+
+} // namespace
+
+QString ExportUsage()
+{
+    return QStringLiteral(
+        "Aufruf:\n"
+        "  blattwerk-export [--database VERBINDUNG] --copy NR --output DATEI.pdf [--paper]\n"
+        "  blattwerk-export [--database VERBINDUNG] --form NR --csv WERTE.csv --output DATEI.pdf\n"
+        "                   [--store SPALTE] [--paper]\n"
+        "\n"
+        "  --copy NR      das gespeicherte ausgefüllte Formular mit dieser Nummer\n"
+        "  --form NR      das Formular mit dieser Nummer, ausgefüllt mit jeder Zeile der CSV-Datei\n"
+        "  --csv DATEI    CSV-Datei: die erste Zeile nennt die Felder, jede weitere füllt ein Formular\n"
+        "  --store SPALTE jede Zeile zusätzlich als ausgefülltes Formular speichern, benannt nach der Spalte\n"
+        "  --output DATEI die PDF-Datei, die geschrieben wird\n"
+        "  --paper        nur die Hintergründe, die auch gedruckt werden\n"
+        "  --database     Datenbank (Datei oder Server:Datei); ohne Angabe die der Programmeinstellungen\n"
+        "\n"
+        "Rückgabewerte: 0 erfolgreich, 1 falsche Angaben, 2 Datenbank, Datensatz oder CSV-Datei nicht\n"
+        "gefunden oder nicht lesbar, 3 Ausgabe nicht schreibbar.\n");
+}
+
+std::optional<QString> ParseExportArgs(const QStringList& args, TExportArgs& out)
+{
+    out = TExportArgs();
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString option = args[i];
+        std::optional<QString> value;
+        const qsizetype eq = option.indexOf(u'=');
+        if (option.startsWith(QLatin1String("--")) && eq > 0) {
+            value = option.mid(eq + 1);
+            option.truncate(eq);
+        }
+        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
+            out.Help = true;
+            return std::nullopt;
+        }
+        if (option == QLatin1String("--paper") && !value) {
+            out.PaperOnly = true;
+            continue;
+        }
+        if (!takesValue(option))
+            return QStringLiteral("Unbekannte Angabe \"%1\".").arg(args[i]);
+        if (!value) {
+            if (i + 1 >= args.size())
+                return QStringLiteral("%1 erwartet einen Wert.").arg(option);
+            value = args[++i];
+        }
+        if (auto fault = setOption(out, option, *value))
+            return fault;
+    }
+    return checkComplete(out);
+}
+
+} // namespace blw

@@ -1,0 +1,37 @@
+#pragma once
+// The arguments of the blattwerk-export command line.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace blw {
+
+// Exit codes of the command line.
+enum TExportExitCode {
+    ecOK = 0,
+    ecArguments = 1,  // wrong arguments: the usage text follows the message
+    ecInput = 2,      // the database, the record or the CSV file cannot be found or opened
+    ecOutput = 3,     // the output cannot be written
+};
+
+struct TExportArgs {
+    QString Database;      // empty: the connection string of the user's settings
+    int CopyID = -1;       // --copy: one stored copy
+    int FormID = -1;       // --form with --csv: a batch
+    QString CsvFile;
+    QString Output;
+    QString StoreColumn;   // --store: also store one copy per row, named from this column
+    bool PaperOnly = false;
+    bool Help = false;
+};
+
+// The usage text (German), with the program's name.
+QString ExportUsage();
+
+// Reads the arguments (without the program name). Returns the message of
+// the first fault, or nothing when args holds a complete call. Options take
+// their value as the next argument or after "=".
+std::optional<QString> ParseExportArgs(const QStringList& args, TExportArgs& out);
+
+} // namespace blw
