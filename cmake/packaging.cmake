@@ -4,6 +4,11 @@
 # Included at the end of the top-level file, when every target exists.
 include(GNUInstallDirs)
 
+# Installing and packaging take the build as it stands: `make install` and
+# `make package` of the top-level Makefile build first, and the package
+# check of `make test` must not start a build while the tests run.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 install(TARGETS blattwerk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET blattwerk-export)
   install(TARGETS blattwerk-export RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -27,12 +32,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-# The libraries the program links against (Qt, Poppler's Qt binding, the
-# Firebird client) come from dpkg-shlibdeps; what it loads at run time is
-# named here: the embedded Firebird engine, Qt's German texts, and SANE
-# (without it only scanning is missing).
+# The libraries the program links against (Qt, the Firebird client) come
+# from dpkg-shlibdeps; named here are Poppler's Qt binding (the PDF page
+# import), what the program loads at run time: the embedded Firebird engine
+# and Qt's German texts, and SANE (without it only scanning is missing).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpoppler-qt6-3, firebird3.0-server-core, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsane1")
 include(CPack)
 

@@ -152,9 +152,9 @@ QStringList textsOfEditContextMenu()
         QStringList expected;
     } cases[] = {
         {"Datei öffnen", [] { return textsOfModalWindow([] { DialogService::getOpenFileName(nullptr, "Bild laden", {}, "Bilder|*.png"); }); },
-         {"&Öffnen", "Abbrechen", "Suchen in:", "Dateiname:", "Dateityp:"}},
+         {"&Öffnen", "Abbrechen", "Suchen in:", "Datei&name:", "Dateien des Typs:"}},
         {"Datei speichern", [] { return textsOfModalWindow([] { DialogService::getSaveFileName(nullptr, "Sichern", {}, "PDF|*.pdf"); }); },
-         {"&Speichern", "Abbrechen"}},
+         {"S&peichern", "Abbrechen"}},
         {"Schriftart", [] { return textsOfModalWindow([] { DialogService::getFont(nullptr, QFont()); }); },
          {"&Schriftart", "Schrifts&til", "OK", "Abbrechen"}},
         {"Kontextmenü eines Eingabefelds", textsOfEditContextMenu, {"&Rückgängig", "&Kopieren", "Alles auswählen"}},
