@@ -3,6 +3,7 @@
 // as a JPEG at 96 dpi, beside Poppler's bare render of the same page (the
 // floor that the export cannot beat).
 #include "designer/pdfimport.h"
+#include "benchqtmain.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -83,10 +84,5 @@ BENCHMARK(BM_PopplerBareRenderA4)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }
