@@ -9,6 +9,7 @@
 // writer does. Peak memory is the process's maximum resident size after
 // the run.
 #include "report/frxreport.h"
+#include "benchqtmain.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -185,10 +186,5 @@ BENCHMARK(BM_PicturesBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

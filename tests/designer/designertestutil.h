@@ -1,128 +1,98 @@
 #pragma once
-// The designer on a temporary embedded database: one data module for the
-// test process, made on first use in the process's own data folder, and
-// helpers that run the designer's class operations with the window driven
-// step by step.
-#include "data/blwrecords.h"
-#include "data/dmmain.h"
-#include "designer/formular.h"
-#include "scriptedresponder.h"
-#include "support/notifications.h"
-#include <QApplication>
-#include <QTest>
-#include <functional>
-#include <gtest/gtest.h>
-#include <memory>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include "support/dialogservice.h"
+#include <vector>
 
 namespace designertest {
 
-inline std::unique_ptr<TdmMain>& dataModuleHolder()
-{
-    static std::unique_ptr<TdmMain> dm;
-    return dm;
-}
-
-// Frees the data module while the application still exists.
-class DataModuleEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { dataModuleHolder().reset(); }
+struct PdfPage {
+    QPageSize::PageSizeId size = QPageSize::A4;
+    QColor colour = Qt::white;
 };
 
-inline TdmMain* dataModule()
+// A PDF whose pages are each filled with one colour and carry some text and
+// lines, so that pictures of them compress differently by quality.
+inline void writePdf(const QString& fileName, const std::vector<PdfPage>& pages)
 {
-    auto& dm = dataModuleHolder();
-    if (!dm) {
-        static bool registered = false;
-        if (!registered) {
-            ::testing::AddGlobalTestEnvironment(new DataModuleEnvironment);
-            registered = true;
+    QPdfWriter writer(fileName);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(pages.front().size));
+    QPainter p(&writer);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            writer.setPageSize(QPageSize(pages[i].size));
+            writer.newPage();
         }
-        dm = std::make_unique<TdmMain>();
+        const QRect r(QPoint(0, 0), QPageSize(pages[i].size).sizePoints());
+        p.fillRect(r, pages[i].colour);
+        p.setPen(Qt::black);
+        p.setFont(QFont("DejaVu Sans", 9));
+        for (int y = 40; y < r.height() - 40; y += 14)
+            p.drawText(30, y, QStringLiteral("Seite %1 Zeile %2: Name, Vorname, Straße, PLZ, Ort, Datum").arg(i + 1).arg(y));
+        for (int x = 20; x < r.width(); x += 37)
+            p.drawLine(x, 20, x, r.height() - 20);
     }
-    return dm.get();
 }
 
-inline void processEvents()
+// A PDF that asks for a password before it shows anything.
+inline void writeLockedPdf(const QString& fileName)
 {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    const QByteArray o(32, 'O'), u(32, 'U');
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<int> offsets;
+    auto obj = [&](const QByteArray& body) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    obj("<< /Type /Catalog /Pages 2 0 R >>");
+    obj("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    obj("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+    obj("<< /Filter /Standard /V 1 /R 2 /O <" + o.toHex() + "> /U <" + u.toHex() + "> /P -4 >>");
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (int off : offsets)
+        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1)
+        + " /Root 1 0 R /Encrypt 4 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>] >>\n";
+    pdf += "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    QFile f(fileName);
+    f.open(QIODevice::WriteOnly);
+    f.write(pdf);
 }
 
-// Counts the refresh notifications that reach the application.
-class RefreshCounter : public QObject {
-public:
-    RefreshCounter() { qApp->installEventFilter(this); }
-    ~RefreshCounter() override { qApp->removeEventFilter(this); }
-    int count = 0;
+// The "~*.jpg" files in the temporary folder.
+inline QStringList tempJpegs()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("~*.jpg")}, QDir::Files);
+}
 
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == nvx::WM_REFRESH)
-            ++count;
-        return false;
+// The answer of a driven window.
+inline nvx::DialogAnswer answerOf(int result)
+{
+    nvx::DialogAnswer a;
+    a.result = result;
+    return a;
+}
+
+// Processes events until done() holds or the time is up.
+template <typename F>
+bool waitFor(F done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-};
-
-inline int addGruppe(const QString& name)
-{
-    TBLWGruppe g;
-    g.SetBezeichnung(name);
-    g.SetProgrammID(9);
-    g.Save();
-    return g.ID;
-}
-
-inline int addFormular(int gruppe, const QString& name, const QString& daten = {})
-{
-    TBLWFormular f;
-    f.SetBezeichnung(name);
-    f.SetGruppeID(gruppe);
-    f.SetDaten(daten);
-    f.Save();
-    return f.ID;
-}
-
-inline int countRows(const QString& table)
-{
-    TdmMain* dm = dataModule();
-    fb::Statement q(&dm->dbMandant, &dm->ibtrDefault);
-    dm->ibtrDefault.start();
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table);
-    q.execute();
-    const int value = q.asInt(0);
-    q.close();
-    dm->ibtrDefault.commit();
-    return value;
-}
-
-inline TBLWFormular loadFormular(int id)
-{
-    TBLWFormular f;
-    f.Load(id);
-    return f;
-}
-
-// Answers the designer's window request: shows the window, lets its
-// posted messages run, calls steps, then reports whether it closed.
-struct DesignerRun {
-    bool closed = false;
-};
-
-inline nvx::DialogAnswer drive(const nvx::DialogRequest& q, const std::function<void(TfrmFormular&)>& steps, DesignerRun& run)
-{
-    auto* f = qobject_cast<TfrmFormular*>(q.dialog);
-    EXPECT_NE(f, nullptr);
-    if (!f)
-        return {};
-    QObject::connect(f, &QDialog::finished, f, [&run](int) { run.closed = true; });
-    f->show();
-    f->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(f));
-    processEvents();
-    steps(*f);
-    processEvents();
-    return nvx::DialogAnswer{f->result(), {}, {}};
+    return true;
 }
 
 } // namespace designertest

@@ -3,7 +3,7 @@
 // wheel and keys.
 #include "designer/editformel.h"
 #include "designer/valuelisteditor.h"
-#include "designertestutil.h"
+#include "formulartestutil.h"
 #include "support/messages.h"
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,7 +13,7 @@
 #include <QWheelEvent>
 #include <tuple>
 
-using namespace designertest;
+using namespace formulartest;
 using namespace blw;
 
 namespace {
