@@ -3,6 +3,7 @@
 #include "data/blwrecords.h"
 #include "data/dmmain.h"
 #include "gruppe.h"
+#include "settings.h"
 #include "support/application.h"
 #include "support/folders.h"
 #include "support/messages.h"
@@ -322,7 +323,8 @@ void TfrmBlattwerkMain::actPrintExecute()
 
 void TfrmBlattwerkMain::actSettingsExecute()
 {
-    // The settings dialog (EditSettings, then RefreshMain after OK) comes with the settings window.
+    if (EditSettings(this))
+        RefreshMain();
 }
 
 void TfrmBlattwerkMain::actDownloadExecute()
