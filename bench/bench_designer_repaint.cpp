@@ -42,6 +42,7 @@ struct Scene {
     TFormular formular;
     TFormularPage* page = nullptr;
     std::unique_ptr<TFormularWorkspace> ws;
+    QImage screen;
 
     explicit Scene(int zoom)
     {
@@ -65,7 +66,16 @@ struct Scene {
         ws->move(0, 0);
         ws->show();
         ws->SelectTextmark(4);
-        ws->repaint();  // the background is scaled here, once for the zoom
+        QCoreApplication::processEvents();
+        screen = QImage(ws->size(), QImage::Format_RGB32);
+        paint();  // the background is scaled here, once for the zoom
+    }
+
+    // The whole surface painted as on screen, into an image of the
+    // screen's format (what the backing store receives).
+    void paint()
+    {
+        ws->render(&screen, QPoint(), QRegion(), QWidget::DrawChildren);
     }
 };
 
@@ -77,7 +87,8 @@ void BM_DragRepaint(benchmark::State& state)
     for (auto _ : state) {
         // One drag step: the mark moves by a millimetre, the whole surface repaints.
         mark->Left = 50 + (step++ % 40);
-        scene.ws->repaint();
+        scene.paint();
+        benchmark::DoNotOptimize(scene.screen.constBits());
     }
     state.SetLabel(QStringLiteral("%1 x %2 px").arg(scene.ws->width()).arg(scene.ws->height()).toStdString());
 }
