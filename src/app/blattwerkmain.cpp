@@ -6,6 +6,7 @@
 #include "data/inhaltnamen.h"
 #include "designer/formular.h"
 #include "gruppe.h"
+#include "settings.h"
 #include "support/application.h"
 #include "support/folders.h"
 #include "support/messages.h"
@@ -329,7 +330,8 @@ void TfrmBlattwerkMain::actPrintExecute()
 
 void TfrmBlattwerkMain::actSettingsExecute()
 {
-    // The settings dialog (EditSettings, then RefreshMain after OK) comes with the settings window.
+    if (EditSettings(this))
+        RefreshMain();
 }
 
 void TfrmBlattwerkMain::actDruckerausgleichExecute()
