@@ -16,8 +16,10 @@ public:
     // database they name. Errors of the opening reach the default error box;
     // the module exists all the same, with the connection closed.
     explicit TdmMain(QObject* parent = nullptr);
-    // Writes every setting back, "Database" from the current connection string.
+    // Writes every setting back, "Database" from the current connection
+    // string, and closes the connection (once; EndRun may have done so).
     ~TdmMain() override;
+    void EndRun();
 
     void OpenDatabase(const QString& databaseName);
     void CreateNewDatabase(const QString& databaseName);
@@ -62,6 +64,9 @@ private:
     void writeSettings();
     nvx::TDBCredentials credentials() const;
     void closeQuietly();
+    void endRunAtExitToo();
+
+    bool m_ended = false;
 
     QString m_databaseUser;
     QString m_databasePassword;
