@@ -1,6 +1,7 @@
 #include "blattwerkapp.h"
 #include "blattwerkmain.h"
 #include "data/dmmain.h"
+#include "updatelauncher.h"
 #include "support/application.h"
 #include "support/terminationsignals.h"
 #include <memory>
@@ -9,6 +10,8 @@ void DispatchInstanceMessage(const QString& line)
 {
     if (line == QLatin1String("raise"))
         RaiseMainWindow();
+    else
+        updatelauncher::HandleNoticeMessage(line);
 }
 
 int RunBlattwerk(nvx::TApplication& app)

@@ -14,5 +14,5 @@ int RunBlattwerk(nvx::TApplication& app);
 
 // Handles one line that a later start of the program sent to the running
 // one through the instance guard's socket: "raise" brings the main window
-// to the front.
+// to the front, a day number is the download program's update notice.
 void DispatchInstanceMessage(const QString& line);

@@ -8,6 +8,7 @@
 #include "support/messages.h"
 #include "support/notifications.h"
 #include "uebersichtview.h"
+#include "updatelauncher.h"
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -96,6 +98,12 @@ TfrmBlattwerkMain::TfrmBlattwerkMain(QWidget* parent) : QMainWindow(parent)
     createActions();
     createToolBar();
     createMenus();
+
+    timerDownload = new QTimer(this);
+    timerDownload->setSingleShot(true);
+    timerDownload->setInterval(5000);
+    connect(timerDownload, &QTimer::timeout, this, &TfrmBlattwerkMain::timerDownloadTimer);
+    timerDownload->start();
 
     lblStatus = new QLabel(this);
     statusBar()->addWidget(lblStatus, 1);
@@ -327,7 +335,16 @@ void TfrmBlattwerkMain::actSettingsExecute()
 
 void TfrmBlattwerkMain::actDownloadExecute()
 {
-    // The interactive program update starts the download program once the update launcher is part of the program.
+    // The download program replaces the program's files: the program ends once it runs.
+    if (updatelauncher::InteractiveUpdate())
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TfrmBlattwerkMain::timerDownloadTimer()
+{
+    timerDownload->stop();
+    if (dmMain)
+        updatelauncher::SilentCheck(dmMain->LastUpdateCheck, updatelauncher::NoticeSocket(), this);
 }
 
 QString TfrmBlattwerkMain::RemoteSupportProgram()
@@ -516,6 +533,10 @@ bool TfrmBlattwerkMain::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == nvx::BLW_CONNECTIONCHANGED) {
         UpdateActions();
+        return true;
+    }
+    if (event->type() == nvx::WM_UPDATENOTICE) {
+        nvx::ShowInformation(updatelauncher::UpdateNoticeText(static_cast<nvx::TUpdateNoticeEvent*>(event)->ReleaseDay));
         return true;
     }
     // An action without a hint shows no tool tip.

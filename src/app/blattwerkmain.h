@@ -5,6 +5,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QTimer;
 class QToolBar;
 class TUebersichtView;
 
@@ -61,6 +62,8 @@ public:
     QAction* actDownload;
     QAction* actPrograminfo;
     QAction* actInfo;
+    // Fires once, five seconds after the window was created: the silent update check.
+    QTimer* timerDownload;
 
 public slots:
     void actNewGruppeExecute();
@@ -74,6 +77,7 @@ public slots:
     void actFernwartungExecute();
     void actDownloadExecute();
     void actInfoExecute();
+    void timerDownloadTimer();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -169,6 +169,20 @@ qint64 StrToInt(const QString& text)
     throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text));
 }
 
+namespace {
+std::optional<QDate> g_fixedToday;
+}
+
+QDate Today()
+{
+    return g_fixedToday.value_or(QDate::currentDate());
+}
+
+void SetFixedToday(std::optional<QDate> day)
+{
+    g_fixedToday = day;
+}
+
 QString DateToStr(const QDate& d)
 {
     return FormatDateTime(current().ShortDateFormat, QDateTime(d, QTime(0, 0)));
@@ -190,7 +204,7 @@ std::optional<QDate> TryStrToDate(const QString& text)
     const QStringList parts = text.trimmed().split(fs.DateSeparator);
     if (parts.size() < 2 || parts.size() > 3)
         return std::nullopt;
-    int nums[3] = {0, 0, QDate::currentDate().year()};
+    int nums[3] = {0, 0, Today().year()};
     for (int i = 0; i < parts.size(); ++i) {
         bool ok = false;
         const QString p = parts[i].trimmed();
@@ -201,7 +215,7 @@ std::optional<QDate> TryStrToDate(const QString& text)
             return std::nullopt;
         if (i == 2 && p.size() <= 2) {
             // two-digit years: within 50 years of this year
-            const int thisYear = QDate::currentDate().year();
+            const int thisYear = Today().year();
             int y = thisYear - thisYear % 100 + nums[i];
             if (y > thisYear + 50)
                 y -= 100;

@@ -35,6 +35,10 @@ struct FormatSettings {
 const FormatSettings& formatSettings();
 void setFormatSettings(const FormatSettings& fs);
 
+// Today's date; tests may pin it (an empty optional follows the clock again).
+QDate Today();
+void SetFixedToday(std::optional<QDate> day);
+
 // Days since 30 December 1899, the fraction being the time of day.
 using TDateTime = double;
 TDateTime ToDateTime(const QDateTime& dt);

@@ -24,6 +24,13 @@ inline void SendConnectionChanged()
     }
 }
 
+// The update notice with the release day of the new version (days since 30.12.1899).
+class TUpdateNoticeEvent : public QEvent {
+public:
+    explicit TUpdateNoticeEvent(int releaseDay) : QEvent(WM_UPDATENOTICE), ReleaseDay(releaseDay) {}
+    int ReleaseDay;
+};
+
 // Posts the refresh notification to the application (not sent: the reload
 // runs after the saving window's handler has returned).
 inline void PostRefreshNotification()

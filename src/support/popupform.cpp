@@ -1,0 +1,75 @@
+#include "popupform.h"
+#include <QEvent>
+#include <QFrame>
+#include <QLineEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace nvx {
+
+TPopupForm::TPopupForm(QLineEdit* target, bool asPopup)
+    : QDialog(target, asPopup ? Qt::Popup | Qt::FramelessWindowHint : Qt::Dialog | Qt::FramelessWindowHint),
+      m_target(target), m_panel(new QFrame(this)), m_asPopup(asPopup)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    setFont(f);
+    m_panel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_panel->setLineWidth(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_panel);
+    if (asPopup)
+        setAttribute(Qt::WA_DeleteOnClose);
+}
+
+QPoint TPopupForm::PopupPosition(QPoint lowerLeft, int editHeight, int popupHeight, int desktopBottom)
+{
+    QPoint p = lowerLeft;
+    if (desktopBottom - p.y() - popupHeight < 0)
+        p.ry() -= editHeight + popupHeight;
+    return p;
+}
+
+void TPopupForm::Popup()
+{
+    adjustSize();
+    QPoint lowerLeft(0, 0);
+    int editHeight = 0;
+    int desktopBottom = 0;
+    if (m_target) {
+        editHeight = m_target->height();
+        lowerLeft = m_target->mapToGlobal(QPoint(0, editHeight));
+        if (QScreen* s = m_target->screen())
+            desktopBottom = s->virtualGeometry().top() + s->virtualGeometry().height();
+    }
+    move(PopupPosition(lowerLeft, editHeight, height(), desktopBottom));
+    show();
+    activateWindow();
+}
+
+void TPopupForm::Take(const QString& text)
+{
+    if (m_target) {
+        m_target->setText(text);
+        m_target->setModified(true);
+        m_target->selectAll();
+    }
+    done(QDialog::Accepted);
+}
+
+void TPopupForm::Cancel()
+{
+    done(QDialog::Rejected);
+}
+
+void TPopupForm::changeEvent(QEvent* event)
+{
+    // A pop-up that another window takes the activation from cancels itself.
+    // (Qt itself closes a pop-up window on a click outside it.)
+    if (event->type() == QEvent::ActivationChange && m_asPopup && isVisible() && !isActiveWindow())
+        Cancel();
+    QDialog::changeEvent(event);
+}
+
+} // namespace nvx

@@ -1,0 +1,212 @@
+// The update launcher with a download program written here: a script that
+// notes its arguments. The silent check's schedule, the interactive update,
+// the pending copy and the notice that comes back through the local socket.
+#include "app/instanceguard.h"
+#include "app/updatelauncher.h"
+#include "apptestutil.h"
+#include "support/folders.h"
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTest>
+#include <QTimer>
+
+using namespace apptest;
+using namespace nvx;
+
+namespace {
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeFile(const QString& path, const QByteArray& content, bool executable)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    f.close();
+    if (executable)
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+}
+
+// The download program in the companion-program folder: writes its
+// arguments, one per line, to a file beside itself.
+class DownloadProgram {
+public:
+    DownloadProgram()
+    {
+        QFile::remove(argsFile());
+        writeFile(path(), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + argsFile().toUtf8() + ".part\"\nmv \""
+                              + argsFile().toUtf8() + ".part\" \"" + argsFile().toUtf8() + "\"\n",
+                  true);
+    }
+    ~DownloadProgram()
+    {
+        QFile::remove(path());
+        QFile::remove(updatelauncher::PendingDownloadProgram());
+        QFile::remove(argsFile());
+    }
+    static QString path() { return GetMakerProgramFolder() + "Download"; }
+    static QString argsFile() { return GetMakerProgramFolder() + "download-args.txt"; }
+    // The arguments of the last start (waits for the program to write them).
+    static QStringList arguments()
+    {
+        QTest::qWaitFor([] { return QFile::exists(argsFile()); }, 5000);
+        QStringList lines = readAll(argsFile()).split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+};
+
+double today()
+{
+    return ToDateTime(QDate::currentDate());
+}
+
+} // namespace
+
+TEST(UpdateLauncher, DownloadProgramInTheCompanionFolderElseBesideTheProgram)
+{
+    QFile::remove(DownloadProgram::path());
+    EXPECT_EQ(updatelauncher::DownloadProgram(), QCoreApplication::applicationDirPath() + "/Download");
+    DownloadProgram program;
+    EXPECT_EQ(updatelauncher::DownloadProgram(), GetMakerProgramFolder() + "Download");
+    EXPECT_EQ(updatelauncher::PendingDownloadProgram(), GetMakerProgramFolder() + "Download.$$$");
+    EXPECT_EQ(updatelauncher::ProgramFolder(), QCoreApplication::applicationDirPath() + "/");
+}
+
+TEST(UpdateLauncher, SilentCheckAfterMoreThanTenDays)
+{
+    DownloadProgram program;
+    const struct {
+        double daysAgo;
+        bool starts;
+    } cases[] = {{10, false}, {10.9, false}, {-3, false}, {11, true}, {today(), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.daysAgo);
+        QFile::remove(DownloadProgram::argsFile());
+        double last = today() - c.daysAgo;
+        const double before = last;
+        EXPECT_EQ(updatelauncher::SilentCheck(last, "/run/blw/Blattwerk.socket", nullptr), c.starts);
+        if (c.starts) {
+            EXPECT_EQ(DownloadProgram::arguments(),
+                      QStringList({"NVXBlattwerk", updatelauncher::ProgramFolder(), "-B", "/run/blw/Blattwerk.socket"}));
+            EXPECT_EQ(last, today());
+        } else {
+            EXPECT_FALSE(QFile::exists(DownloadProgram::argsFile()));
+            EXPECT_EQ(last, before);
+        }
+    }
+}
+
+TEST(UpdateLauncher, SilentCheckWithoutDownloadProgramStillMovesTheDay)
+{
+    QFile::remove(DownloadProgram::path());
+    double last = 0;
+    EXPECT_TRUE(updatelauncher::SilentCheck(last, "x", nullptr));
+    EXPECT_EQ(last, today());
+}
+
+TEST(UpdateLauncher, PendingCopyIsMovedIntoPlace)
+{
+    DownloadProgram program;
+    const QString pending = updatelauncher::PendingDownloadProgram();
+    writeFile(pending, "#!/bin/sh\necho neu\n", false);
+    updatelauncher::ReplaceDownloadProgram(nullptr);
+    EXPECT_FALSE(QFile::exists(pending));
+    EXPECT_EQ(readAll(DownloadProgram::path()), "#!/bin/sh\necho neu\n");
+    EXPECT_TRUE(QFileInfo(DownloadProgram::path()).isExecutable());
+
+    // Without a pending copy nothing changes.
+    updatelauncher::ReplaceDownloadProgram(nullptr);
+    EXPECT_EQ(readAll(DownloadProgram::path()), "#!/bin/sh\necho neu\n");
+}
+
+TEST(UpdateLauncher, ProtectedFolderAsksFirstAndCancelKeepsTheOldProgram)
+{
+    DownloadProgram program;
+    const QString old = readAll(DownloadProgram::path());
+    const QString pending = updatelauncher::PendingDownloadProgram();
+    writeFile(pending, "neu", false);
+    ScriptedResponder r;
+    r.answer(mrCancel);
+    updatelauncher::ReplaceDownloadProgram(nullptr, false);
+    ASSERT_EQ(r.asked().size(), 1u);
+    EXPECT_EQ(r.last().caption, "Update-Programm");
+    EXPECT_TRUE(r.last().text.contains("Das Update-Programm muss aktualisiert werden."));
+    EXPECT_TRUE(r.last().buttons.contains("&Fortsetzen"));
+    EXPECT_TRUE(QFile::exists(pending));
+    EXPECT_EQ(readAll(DownloadProgram::path()), old);
+
+    if (!IsElevated())
+        GTEST_SKIP() << "moving the copy needs the administrator's consent";
+    r.answer(100);
+    updatelauncher::ReplaceDownloadProgram(nullptr, false);
+    EXPECT_FALSE(QFile::exists(pending));
+    EXPECT_EQ(readAll(DownloadProgram::path()), "neu");
+}
+
+TEST(UpdateLauncher, NoticeText)
+{
+    TApplication::SetTitle("NVX-Blattwerk");
+    EXPECT_EQ(updatelauncher::UpdateNoticeText(0),
+              QString::fromUtf8("Für NVX-Blattwerk liegt eine neue Version vom 30.12.1899 im Internet vor.\r\r"
+                                "Sie können diese über den Menüpunkt \"Hilfe | Blattwerk aktualisieren\" oder über\r"
+                                "die Internetseite www.nvx-software.de herunterladen."));
+    EXPECT_TRUE(updatelauncher::UpdateNoticeText(46371).contains("vom 15.12.2026 im"));
+}
+
+class UpdateProgram : public ProgramFixture {};
+
+TEST_F(UpdateProgram, NoticeThroughTheSocketShowsTheInformation)
+{
+    TInstanceGuard guard("BlwUpdateTest");
+    ASSERT_TRUE(guard.acquire());
+    guard.listen([] {}, [](const QString& line) { updatelauncher::HandleNoticeMessage(line); });
+    updatelauncher::SetNoticeSocket(guard.socketPath());
+
+    // The silent check hands the socket to the download program ...
+    DownloadProgram program;
+    dataModule->LastUpdateCheck = 0;
+    window->timerDownloadTimer();
+    EXPECT_FALSE(window->timerDownload->isActive());
+    const QStringList args = DownloadProgram::arguments();
+    ASSERT_EQ(args.size(), 4);
+    EXPECT_EQ(dataModule->LastUpdateCheck, today());
+
+    // ... which sends the release day back through it; nonsense is ignored.
+    responder.answer(mrOk);
+    QLocalSocket socket;
+    socket.connectToServer(args.at(3));
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write("kein Tag\n99999999\n46371\n");
+    socket.flush();
+    QTest::qWaitFor([&] { return !responder.asked().empty(); }, 5000);
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.last().caption, "Informationen");
+    EXPECT_TRUE(responder.last().text.startsWith(
+        QString::fromUtf8("Für NVX-Blattwerk liegt eine neue Version vom 15.12.2026 im Internet vor.")));
+    updatelauncher::SetNoticeSocket({});
+}
+
+TEST_F(UpdateProgram, InteractiveUpdateClosesTheProgram)
+{
+    QFile::remove(DownloadProgram::path());
+    responder.answer(mrOk);
+    window->actDownload->trigger();
+    processEvents();
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_TRUE(responder.last().text.startsWith(QString::fromUtf8("Fehler beim Ausführen der Download-Software.\r\n")));
+    EXPECT_GT(responder.last().text.size(), 50);
+    EXPECT_TRUE(window->isVisible());
+
+    DownloadProgram program;
+    window->actDownload->trigger();
+    processEvents();
+    EXPECT_EQ(DownloadProgram::arguments(), QStringList({"NVXBlattwerk", updatelauncher::ProgramFolder()}));
+    EXPECT_FALSE(window->isVisible());
+}
