@@ -306,6 +306,22 @@ TEST(Startup, LosingTheDisplayEndsTheProgram)
     ProgramInHome program(QStringLiteral("display"), x);
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForDatabase());
+    // Its main window on the display: the database is ready.
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    if (!xdotool.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        bool shown = false;
+        for (int i = 0; i < 100 && !shown; ++i) {
+            QProcess search;
+            search.setProcessEnvironment(env);
+            search.start(xdotool, {"search", "--onlyvisible", "--name", "NVX-Blattwerk"});
+            shown = search.waitForFinished(5000) && search.exitCode() == 0;
+            if (!shown)
+                QTest::qWait(100);
+        }
+        EXPECT_TRUE(shown);
+    }
     server.kill();
     server.waitForFinished();
     ASSERT_TRUE(program.waitForEnd());
