@@ -2,7 +2,9 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps build run test bench clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps build run test bench install package clean
 
 all: build
 
@@ -23,6 +25,14 @@ test: build
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)
+
+# The program, its menu entry and icons below $(PREFIX) (DESTDIR is honoured).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, written to $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

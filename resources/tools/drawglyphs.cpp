@@ -1,7 +1,8 @@
 // Draws the program's pictures: the stock-button glyphs (16-pixel-high
-// Windows bitmaps on a fuchsia background, some also at 24 and 32 pixels)
-// and the command and tree pictures of the main window (16 x 16 PNG with
-// transparency). Run by resources/tools/drawglyphs.sh; the pictures it
+// Windows bitmaps on a fuchsia background, some also at 24 and 32 pixels),
+// the command and tree pictures of the main window (16 x 16 PNG with
+// transparency) and the program icon in the icon theme's sizes (PNG below
+// icons/hicolor/). Run by resources/tools/drawglyphs.sh; the pictures it
 // writes are committed, so the build does not need this program.
 #include <QDir>
 #include <QFile>
@@ -562,6 +563,85 @@ std::vector<Draw> treePictures()
     };
 }
 
+// The program icon on a 64-unit grid: a form sheet with filled-in boxes and
+// a leaf over its lower right corner. Small sizes get fewer, bolder boxes.
+void programIcon(QPainter& p, int size)
+{
+    const bool small = size < 32;
+    const QRectF sheet(9, 3, 40, 54);
+    const double fold = 11;
+    QPainterPath paper;
+    paper.moveTo(sheet.topLeft());
+    paper.lineTo(sheet.right() - fold, sheet.top());
+    paper.lineTo(sheet.right(), sheet.top() + fold);
+    paper.lineTo(sheet.bottomRight());
+    paper.lineTo(sheet.bottomLeft());
+    paper.closeSubpath();
+    QLinearGradient shade(sheet.topLeft(), sheet.bottomRight());
+    shade.setColorAt(0, Qt::white);
+    shade.setColorAt(1, QColor(225, 230, 238));
+    p.setPen(pen(kOutline, small ? 3.2 : 2.2));
+    p.setBrush(shade);
+    p.drawPath(paper);
+    QPainterPath corner;
+    corner.moveTo(sheet.right() - fold, sheet.top());
+    corner.lineTo(sheet.right() - fold, sheet.top() + fold);
+    corner.lineTo(sheet.right(), sheet.top() + fold);
+    corner.closeSubpath();
+    p.setBrush(QColor(200, 206, 216));
+    p.drawPath(corner);
+
+    // The boxes of the form, the upper ones filled in.
+    const int boxes = small ? 3 : 4;
+    const double pitch = small ? 13 : 10;
+    for (int i = 0; i < boxes; ++i) {
+        const QRectF box(14, 17 + i * pitch, i == 0 ? 21 : 30, small ? 8 : 6.5);
+        p.setPen(pen(kBlue, small ? 2.4 : 1.6));
+        p.setBrush(QColor(230, 240, 252));
+        p.drawRect(box);
+        if (i < boxes - 1) {
+            p.setPen(pen(QColor(20, 50, 140), small ? 2.6 : 1.8));
+            const double y = box.center().y();
+            const double w = box.width() * (i % 2 ? 0.55 : 0.75);
+            if (small) {
+                p.drawLine(QPointF(box.left() + 3, y), QPointF(box.left() + w, y));
+            } else {
+                QPainterPath ink;
+                ink.moveTo(box.left() + 3, y + 1);
+                for (double x = box.left() + 3; x < box.left() + w; x += 4)
+                    ink.quadTo(x + 1, y - 2.2, x + 2, y + 0.5), ink.quadTo(x + 3, y + 2, x + 4, y - 0.5);
+                p.setBrush(Qt::NoBrush);
+                p.drawPath(ink);
+            }
+        }
+    }
+
+    // The leaf.
+    QPainterPath leaf;
+    const QPointF stem(33, 61), tip(61, 29);
+    leaf.moveTo(stem);
+    leaf.cubicTo(QPointF(30, 46), QPointF(44, 30), tip);
+    leaf.cubicTo(QPointF(62, 44), QPointF(50, 60), stem);
+    QLinearGradient green(QPointF(35, 60), QPointF(58, 32));
+    green.setColorAt(0, QColor(30, 120, 40));
+    green.setColorAt(1, QColor(120, 200, 70));
+    p.setPen(pen(QColor(20, 85, 30), small ? 2.6 : 1.8));
+    p.setBrush(green);
+    p.drawPath(leaf);
+    p.setPen(pen(QColor(215, 240, 190), small ? 2.2 : 1.4));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath rib;
+    rib.moveTo(stem);
+    rib.quadTo(QPointF(44, 46), QPointF(57, 33));
+    p.drawPath(rib);
+    if (!small)
+        for (double t : {0.35, 0.55, 0.75}) {
+            const QPointF at = rib.pointAtPercent(t);
+            p.drawLine(at, at + QPointF(-2.5, -6));
+            p.drawLine(at, at + QPointF(6, 2.5));
+        }
+}
+
 QImage render(const Draw& draw, int size)
 {
     QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -634,5 +714,12 @@ int main(int argc, char** argv)
     i = 0;
     for (const Draw& d : treePictures())
         ok &= save(render(d, 16), out + QStringLiteral("/images/tree%1.png").arg(i++));
+    // The program icon in the sizes of the icon theme (hicolor).
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = out + QStringLiteral("/icons/hicolor/%1x%1/apps").arg(size);
+        QDir().mkpath(dir);
+        const Draw icon = [size](QPainter& p) { p.scale(0.25, 0.25); programIcon(p, size); };
+        ok &= save(render(icon, size), dir + "/blattwerk.png");
+    }
     return ok ? 0 : 1;
 }

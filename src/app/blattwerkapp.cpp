@@ -4,6 +4,8 @@
 #include "updatelauncher.h"
 #include "support/application.h"
 #include "support/terminationsignals.h"
+#include <QDir>
+#include <QIcon>
 #include <memory>
 
 void DispatchInstanceMessage(const QString& line)
@@ -14,9 +16,25 @@ void DispatchInstanceMessage(const QString& line)
         updatelauncher::HandleNoticeMessage(line);
 }
 
+namespace {
+
+// The program icon in every size drawn; the desktop file of the same name
+// lets the task bar match the window to its menu entry and icon.
+void setProgramIcon()
+{
+    QIcon icon;
+    for (const QString& file : QDir(QStringLiteral(":/icons")).entryList({QStringLiteral("blattwerk-*.png")}))
+        icon.addFile(QStringLiteral(":/icons/") + file);
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("blattwerk"));
+}
+
+} // namespace
+
 int RunBlattwerk(nvx::TApplication& app)
 {
     nvx::TApplication::SetTitle(QStringLiteral("NVX-Blattwerk"));
+    setProgramIcon();
     auto mainWindow = std::make_unique<TfrmBlattwerkMain>();
 
     // The data module reads the settings and opens or creates the database;

@@ -208,7 +208,10 @@ struct Section {
         zero = d.isZero();
 
         QString intDigits = d.integerDigits();
-        while (intDigits.size() < minInt)
+        // Scientific notation always shows a digit before the point, also
+        // for zero: "#.###E-0" prints 0 as "0E0".
+        const int minDigits = scientific && nInt > 0 ? std::max(minInt, 1) : minInt;
+        while (intDigits.size() < minDigits)
             intDigits.prepend('0');
         const int len = intDigits.size();
         QString frac = d.fractionDigits(nFrac);

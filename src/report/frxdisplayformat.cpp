@@ -6,9 +6,6 @@ namespace blw {
 
 namespace {
 
-constexpr double kFirstDay = -693593; // 1.1.0001
-constexpr double kLastDay = 2958465;  // 31.12.9999
-
 QString formatNumeric(const QString& fmt, const TfrxValue& number)
 {
     if (fmt.contains('#'))
@@ -46,7 +43,7 @@ QString FormatDisplayValue(const TfrxDisplayFormat& format, bool hideZeros, cons
         const auto dt = value.toDateTime();
         // Only day numbers from 1.1.0001 to 31.12.9999 are dates; any other
         // number (or NaN) prints as its plain text.
-        if (!dt || !(*dt > kFirstDay - 1 && *dt < kLastDay + 1))
+        if (!dt || !nvx::IsValidDateTime(*dt))
             break;
         return nvx::FormatDateTime(format.FormatStr, nvx::FromDateTime(*dt));
     }

@@ -8,8 +8,19 @@
 
 namespace blw {
 
+QString ExpressionExcerpt(const QString& expression)
+{
+    constexpr int kShown = 80;
+    if (expression.size() <= kShown)
+        return expression;
+    int cut = kShown;
+    if (expression[cut - 1].isHighSurrogate())
+        --cut;
+    return expression.left(cut) + QStringLiteral(" …");
+}
+
 EfrxExpressionError::EfrxExpressionError(const QString& expression, const QString& reason)
-    : nvx::Exception(QStringLiteral("Fehler im Ausdruck \"[%1]\": %2").arg(expression, reason)),
+    : nvx::Exception(QStringLiteral("Fehler im Ausdruck \"[%1]\": %2").arg(ExpressionExcerpt(expression), reason)),
       m_expression(expression), m_reason(reason)
 {
 }
@@ -56,9 +67,16 @@ bool isNameChar(QChar c)
     return c.isLetterOrNumber() || c == '_' || c == '#';
 }
 
+// What a whole expression may spend, shared by the expressions nested in it
+// as "[...]", so that nesting cannot multiply the limits.
+struct Budget {
+    int depth = 0;
+    int operators = 0;
+};
+
 class Parser {
 public:
-    explicit Parser(const QString& s) : s(s) {}
+    Parser(const QString& s, Budget& budget) : s(s), budget(budget) {}
 
     NodePtr parseAll()
     {
@@ -75,8 +93,7 @@ public:
 private:
     const QString& s;
     int pos = 0;
-    int depth = 0;
-    int operators = 0;
+    Budget& budget;
 
     // Keeps a pathological formula from exhausting the stack.
     struct Nesting {
@@ -119,7 +136,7 @@ private:
     NodePtr binary(const QString& op, NodePtr l, NodePtr r)
     {
         // a long chain of operators makes a deep tree as well
-        if (++operators > 2000)
+        if (++budget.operators > 2000)
             fail(QStringLiteral("Der Ausdruck ist zu lang."));
         NodePtr n = makeNode(Node::Binary, op);
         n->args.push_back(std::move(l));
@@ -190,7 +207,7 @@ private:
 
     NodePtr factor()
     {
-        const Nesting nesting(depth);
+        const Nesting nesting(budget.depth);
         skip();
         QString op;
         if (acceptWord("not"))
@@ -227,8 +244,7 @@ private:
             if (close < 0)
                 fail(QStringLiteral("Zu \"[\" an Stelle %1 fehlt \"]\".").arg(pos + 1));
             NodePtr n = makeNode(Node::Bracket, s.mid(pos + 1, close - pos - 1));
-            Parser inner(n->text);
-            inner.depth = depth;
+            Parser inner(n->text, budget);
             n->args.push_back(inner.parseAll());
             pos = close + 1;
             return n;
@@ -786,7 +802,8 @@ TfrxValue EvaluateExpression(const QString& expression, const TfrxExpressionCont
         Evaluator ev(context);
         if (auto v = ev.ask(expression))
             return *v;
-        const NodePtr tree = Parser(expression).parseAll();
+        Budget budget;
+        const NodePtr tree = Parser(expression, budget).parseAll();
         return ev.eval(*tree);
     } catch (const Failure& f) {
         throw EfrxExpressionError(expression, f.reason);

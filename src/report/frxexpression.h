@@ -25,6 +25,10 @@ private:
     QString m_reason;
 };
 
+// The expression as a message shows it: a long one cut after its first 80
+// characters, followed by " …".
+QString ExpressionExcerpt(const QString& expression);
+
 // What an expression can see besides its own text.
 struct TfrxExpressionContext {
     TfrxGetValueEvent OnGetValue;

@@ -54,6 +54,29 @@ bool DecodePictureInto(const TPicture& picture, QImage& image)
 
 namespace {
 
+// Text with a character pitch: each character (a surrogate pair counting as
+// one) starts CharSpacing after the one before, from the left edge, and
+// what lies beyond the object is cut off, as in the boxes of a comb field.
+void drawPitchText(QPainter& p, const TfrxPreparedText& t, const QFont& font, const QRectF& inner, double scale)
+{
+    const QFontMetricsF fm(font, p.device());
+    double y = inner.top();
+    if (t.VAlign == vaBottom)
+        y = inner.bottom() - fm.height();
+    else if (t.VAlign == vaCenter)
+        y = inner.top() + (inner.height() - fm.height()) / 2;
+    p.save();
+    p.setClipRect(QRectF(inner.left(), y - fm.height(), inner.width(), 3 * fm.height()), Qt::IntersectClip);
+    const double step = t.CharSpacing * scale;
+    int cell = 0;
+    for (int i = 0; i < t.Text.size(); ++i, ++cell) {
+        const int n = t.Text[i].isHighSurrogate() && i + 1 < t.Text.size() ? 2 : 1;
+        p.drawText(QPointF(inner.left() + cell * step, y + fm.ascent()), t.Text.mid(i, n));
+        i += n - 1;
+    }
+    p.restore();
+}
+
 void drawText(QPainter& p, const TfrxPreparedText& t, double scale)
 {
     if (t.Text.isEmpty())
@@ -73,6 +96,10 @@ void drawText(QPainter& p, const TfrxPreparedText& t, double scale)
     const int vflags = t.VAlign == vaBottom ? Qt::AlignBottom : t.VAlign == vaCenter ? Qt::AlignVCenter : Qt::AlignTop;
     if (t.WordWrap) {
         p.drawText(inner, hflags | vflags | Qt::TextWordWrap | Qt::TextDontClip, t.Text);
+        return;
+    }
+    if (t.CharSpacing > 0) {
+        drawPitchText(p, t, font, inner, scale);
         return;
     }
 

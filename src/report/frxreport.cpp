@@ -63,6 +63,13 @@ QSizeF MeasureText(const QFont& font, const QString& text)
     return {width * 96.0 / measureDevice().logicalDpiX(), height * toUnits};
 }
 
+double TextWidth(const QFont& font, const QString& text, double charSpacing, int charCount)
+{
+    if (charSpacing > 0)
+        return charSpacing * (charCount < 2 ? text.size() : charCount);
+    return MeasureText(font, text).width();
+}
+
 // ---------------------------------------------------------------------------
 // Objects
 
@@ -81,7 +88,7 @@ double TfrxMemoView::CalcHeight() const
 
 double TfrxMemoView::CalcWidth() const
 {
-    return MeasureText(ReportFont(Font), Text).width() + 2 * GapX;
+    return TextWidth(ReportFont(Font), Text, CharSpacing, CharCount) + 2 * GapX;
 }
 
 void TfrxReportPage::SetName(const QString& name)
@@ -168,6 +175,8 @@ namespace {
 
 QString objectDescription(const TfrxMemoView& memo, int page)
 {
+    if (!memo.Description.isEmpty())
+        return QStringLiteral("%1 auf Seite %2").arg(memo.Description).arg(page);
     if (memo.Name().isEmpty())
         return QStringLiteral("auf Seite %1").arg(page);
     return QStringLiteral("im Objekt \"%1\" auf Seite %2").arg(memo.Name()).arg(page);
@@ -183,7 +192,11 @@ TfrxPreparedText prepareMemo(const TfrxMemoView& memo, const TfrxReportPage& pag
         });
     } catch (const EfrxExpressionError& e) {
         throw EfrxError(QStringLiteral("Fehler im Ausdruck \"[%1]\" %2: %3")
-                            .arg(e.expression(), objectDescription(memo, ctx.Page), e.reason()));
+                            .arg(ExpressionExcerpt(e.expression()), objectDescription(memo, ctx.Page), e.reason()));
+    } catch (const nvx::Exception& e) {
+        // a value the display format could not print
+        throw EfrxError(QStringLiteral("Der Text \"%1\" %2 kann nicht ausgegeben werden: %3")
+                            .arg(ExpressionExcerpt(memo.Text), objectDescription(memo, ctx.Page), e.message()));
     }
     t.Font = ReportFont(memo.Font);
     t.Color = ToQColor(memo.Font.Color);
@@ -191,12 +204,13 @@ TfrxPreparedText prepareMemo(const TfrxMemoView& memo, const TfrxReportPage& pag
     t.VAlign = memo.VAlign;
     t.GapX = memo.GapX;
     t.GapY = memo.GapY;
-    t.WordWrap = memo.WordWrap && !memo.AutoWidth;
+    t.WordWrap = memo.WordWrap && !memo.AutoWidth && memo.CharSpacing <= 0;
+    t.CharSpacing = std::max(0.0, memo.CharSpacing);
 
     double left = memo.Left;
     double width = memo.Width;
     if (memo.AutoWidth) {
-        const double w = MeasureText(t.Font, t.Text).width() + 2 * memo.GapX;
+        const double w = TextWidth(t.Font, t.Text, memo.CharSpacing, memo.CharCount) + 2 * memo.GapX;
         if (memo.HAlign == haRight)
             left += width - w;
         else if (memo.HAlign == haCenter)
@@ -221,6 +235,10 @@ void TfrxReport::Prepare()
     for (int i = 0; i < PageCount(); ++i) {
         const TfrxReportPage& page = *m_pages[i];
         ctx.Page = i + 1;
+        if (!(page.PaperWidth > 0 && page.PaperHeight > 0))
+            throw EfrxError(QStringLiteral("Die Seite %1 des Berichts hat keine gültige Papiergröße (%2 × %3 mm).")
+                                .arg(i + 1)
+                                .arg(nvx::FloatToStr(page.PaperWidth), nvx::FloatToStr(page.PaperHeight)));
         TfrxPreparedPage p;
         p.PaperWidth = page.PaperWidth;
         p.PaperHeight = page.PaperHeight;

@@ -60,6 +60,10 @@ QSizeF MeasureText(const QFont& font, const QString& text);
 // The font of a font description for drawing and measuring (sizes in points
 // as at 96 pixels per inch).
 QFont ReportFont(const TFontDesc& font);
+// The width of a one-line text in report units: measured in the font, or
+// with a character pitch above 0 the pitch times charCount, or times the
+// text's length when charCount is below 2.
+double TextWidth(const QFont& font, const QString& text, double charSpacing, int charCount);
 
 // A one-line text object of a page. Positions and sizes are report units
 // from the top left corner of the page's printable area (the paper's corner
@@ -87,6 +91,16 @@ public:
     // Widens or narrows the object to its final text, keeping the left edge,
     // the right edge or the centre by HAlign.
     bool AutoWidth = false;
+    // A character pitch in report units: above 0 the text is printed
+    // character by character, each CharSpacing after the start of the one
+    // before, from the object's left edge and clipped to the object, as in
+    // the boxes of a comb field. The text is then CharSpacing times
+    // CharCount wide, or times its length when CharCount is below 2.
+    double CharSpacing = 0;
+    int CharCount = 0;
+    // What messages call the object, e.g. "im Feld \"Straße\""; empty for
+    // "im Objekt" and its name.
+    QString Description;
 
     // The height and the width that the current Text needs in the font,
     // gaps included.
@@ -152,6 +166,7 @@ struct TfrxPreparedText {
     double GapX = 0;
     double GapY = 0;
     bool WordWrap = false;
+    double CharSpacing = 0; // report units; above 0 one character per step
 };
 
 // A page as it comes out of preparing.

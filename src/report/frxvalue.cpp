@@ -32,6 +32,9 @@ QString TfrxValue::toString() const
         return nvx::FloatToStr(asFloat());
     case vtDateTime: {
         const nvx::TDateTime v = asDateTime();
+        // a result beyond the calendar prints as the number it is
+        if (!nvx::IsValidDateTime(v))
+            return nvx::FloatToStr(v);
         const QDateTime dt = nvx::FromDateTime(v);
         if (std::trunc(v) == 0 && v != 0)
             return nvx::TimeToStr(dt.time());

@@ -1,15 +1,32 @@
 #include "application.h"
 #include "exception.h"
 #include "messages.h"
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace nvx {
 
 namespace {
 QString g_title;
+
+// Qt's German texts, from Qt's own translation folder; by file name, since
+// a lookup by locale would follow LANGUAGE and LANG.
+void installGermanQtTexts(QCoreApplication* app)
+{
+    auto* translator = new QTranslator(app);
+    if (translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
+} // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    setAttribute(Qt::AA_DontUseNativeDialogs);
+    installGermanQtTexts(this);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

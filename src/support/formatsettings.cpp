@@ -51,12 +51,16 @@ TDateTime ToDateTime(const QDateTime& dt)
     return days >= 0 ? days + frac : days - frac;
 }
 
+bool IsValidDateTime(TDateTime value)
+{
+    return std::isfinite(value) && value > -693594.0 && value < 2958466.0;
+}
+
 namespace {
 
-// 1.1.0001 to 31.12.9999; anything else (or not a number) is no date.
 void checkDateTime(TDateTime value)
 {
-    if (!std::isfinite(value) || value < -693594.0 || value >= 2958466.0)
+    if (!IsValidDateTime(value))
         throw EConvertError(QStringLiteral("%1 ist kein gültiger Datums- und Zeitwert").arg(FloatToStr(value)));
 }
 

@@ -43,6 +43,9 @@ void SetFixedToday(std::optional<QDate> day);
 using TDateTime = double;
 TDateTime ToDateTime(const QDateTime& dt);
 TDateTime ToDateTime(const QDate& d);
+// True for values from 1.1.0001 to 31.12.9999; anything else (or not a
+// number) is no date.
+bool IsValidDateTime(TDateTime value);
 // The day of a value, without building a date-time (no time zone lookup).
 // EConvertError outside 1.1.0001 to 31.12.9999 and for values that are not numbers.
 QDate DateOf(TDateTime value);

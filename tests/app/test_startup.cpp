@@ -36,6 +36,7 @@ struct Seen {
     int rows = -1;
     bool maximised = false;
     bool windowAliveWhenDataModuleWent = false;
+    QList<QSize> iconSizes;
 };
 
 // Runs the program; once its window is on screen (the data module may pump
@@ -56,6 +57,7 @@ int runAndClose(Seen& seen)
         seen.connected = dmMain && dmMain->Connected();
         seen.rows = w->Model()->rowCount();
         seen.maximised = w->isMaximized();
+        seen.iconSizes = w->windowIcon().availableSizes();
         if (dmMain)
             QObject::connect(dmMain, &QObject::destroyed, [&seen] { seen.windowAliveWhenDataModuleWent = frmBlattwerkMain() != nullptr; });
         w->actClose->trigger();
@@ -80,6 +82,9 @@ TEST(Startup, FreshStartRunsAndShutsDownInOrder)
     EXPECT_EQ(seen.rows, 0);
     EXPECT_TRUE(seen.maximised);
     EXPECT_TRUE(seen.windowAliveWhenDataModuleWent);
+    // the program icon, from the task bar's size up to the largest of the icon theme
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(seen.iconSizes.contains(QSize(size, size))) << size;
     EXPECT_EQ(dmMain, nullptr);
     EXPECT_EQ(frmBlattwerkMain(), nullptr);
 

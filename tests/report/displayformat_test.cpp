@@ -142,3 +142,23 @@ TEST(FormatFloatPicture, EdgeCases)
     EXPECT_EQ(FormatFloat("\"#\"0", 5), "#5");   // quoted characters are literal
     EXPECT_EQ(FormatFloat("0.00", 1e30), "1E30"); // too large for a picture
 }
+
+// Scientific pictures as the classic routine prints them: a digit before the
+// point is always shown, zero included; the sign goes in front.
+TEST(FormatFloatPicture, Scientific)
+{
+    struct Case {
+        const char* picture;
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"#.###E-0", 0, "0E0"},          {"#.###E-0", 0.5, "5E-1"},     {"#.###E-0", -0.5, "-5E-1"},
+        {"#.###E-0", 1234, "1,234E3"},   {"#.###E+00", 0, "0E+00"},     {"#.###E+00", -0.5, "-5E-01"},
+        {"0.00E+00", 0, "0,00E+00"},     {"0.00E+00", 0.5, "5,00E-01"}, {"0.00E+00", -0.5, "-5,00E-01"},
+        {"##0.0E+0", 0, "0,0E+0"},       {"#.##E-0", 1e-300, "1E-300"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.picture), c.value), QString::fromUtf8(c.expected))
+            << c.picture << " of " << c.value;
+}

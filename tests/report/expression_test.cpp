@@ -186,14 +186,26 @@ TEST(ExpressionErrors, FailCleanly)
     for (int i = 0; i < 50000; ++i)
         chain += "+1";
     cases.push_back({chain.constData(), "Der Ausdruck ist zu lang."});
+    // Brackets nested in brackets share the one budget of the expression:
+    // 14 levels of 1,999 additions each once overflowed the stack.
+    QByteArray nested = "1";
+    for (int level = 0; level < 14; ++level) {
+        nested = "[" + nested;
+        for (int i = 0; i < 1999; ++i)
+            nested += "+1";
+        nested += "]";
+    }
+    cases.push_back({nested.constData(), "Der Ausdruck ist zu lang."});
     for (const ErrorCase& c : cases) {
         Fields fields;
+        const QString expression = QString::fromUtf8(c.expression);
+        // a long expression is shown by its beginning only
+        const QString shown = expression.size() > 80 ? expression.left(80) + " …" : expression;
         try {
-            EvaluateExpression(QString::fromUtf8(c.expression), fields.context());
+            EvaluateExpression(expression, fields.context());
             ADD_FAILURE() << "no error for " << c.expression;
         } catch (const EfrxExpressionError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Fehler im Ausdruck \"[%1]\": %2")
-                                       .arg(QString::fromUtf8(c.expression), QString::fromUtf8(c.message)));
+            EXPECT_EQ(e.message(), QStringLiteral("Fehler im Ausdruck \"[%1]\": %2").arg(shown, QString::fromUtf8(c.message)));
         }
     }
 }

@@ -16,49 +16,11 @@ using namespace blw;
 
 namespace {
 
+using rt::IsRed;
+using rt::PrintToPdf;
+using rt::RedShare;
+using rt::SolidPicture;
 constexpr double kTolerance = 0.3; // mm
-
-// Prints the report through the print dialog into a PDF file.
-QString PrintToPdf(TfrxReport& report, const QString& name = "print.pdf")
-{
-    const QString file = testenv::root() + "/" + name;
-    QFile::remove(file);
-    ScriptedResponder responder;
-    responder.answerWith([&](const nvx::DialogRequest& q) {
-        EXPECT_EQ(q.kind, nvx::DialogRequest::Print);
-        q.printer->setOutputFileName(file);
-        return nvx::DialogAnswer{1, {}, {}};
-    });
-    EXPECT_TRUE(report.Print());
-    return file;
-}
-
-TPicture SolidPicture(const QColor& color, QSize size = {21, 30})
-{
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(color);
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return TPicture::FromFileData(png);
-}
-
-bool IsRed(QRgb p)
-{
-    return qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80;
-}
-
-// Share of the pixels of img that are clearly red.
-double RedShare(const QImage& img)
-{
-    const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
-    qint64 red = 0;
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x)
-            red += IsRed(rgb.pixel(x, y));
-    return double(red) / (qint64(rgb.width()) * rgb.height());
-}
 
 std::optional<TfrxValue> Values(const QString& name)
 {

@@ -198,3 +198,19 @@ TEST(Preparing, FailureNamesExpressionAndObject)
         EXPECT_EQ(q.text, message);
     }
 }
+
+// Paper without a width or height is refused by number instead of going
+// out on some other paper.
+TEST(Preparing, RefusesPaperWithoutSize)
+{
+    TfrxReport report;
+    rt::AddPaper(report, 210, 297, poPortrait);
+    rt::AddPaper(report, 0, 297, poPortrait);
+    try {
+        report.Prepare();
+        FAIL() << "no error";
+    } catch (const EfrxError& e) {
+        EXPECT_EQ(e.message(), "Die Seite 2 des Berichts hat keine gültige Papiergröße (0 × 297 mm).");
+    }
+    EXPECT_TRUE(report.PreparedPages().empty());
+}

@@ -3,7 +3,13 @@
 // window builds them from text marks, and reading PDF output back with
 // Poppler.
 #include "report/frxreport.h"
+#include "scriptedresponder.h"
+#include "testenv.h"
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QPrinter>
+#include <gtest/gtest.h>
 #include <QRectF>
 #include <QString>
 #include <poppler/qt6/poppler-qt6.h>
@@ -136,6 +142,72 @@ inline QRectF FindText(const PdfPage& page, const QString& text)
             return box;
     }
     return {};
+}
+
+// One character of a PDF page with its box in millimetres.
+struct PdfChar {
+    QChar ch;
+    QRectF mm;
+};
+
+// The characters of a page, word by word in reading order, blanks left out.
+inline std::vector<PdfChar> ReadPdfChars(const QString& fileName, int index)
+{
+    std::vector<PdfChar> chars;
+    auto doc = LoadPdf(fileName);
+    if (!doc || index >= doc->numPages())
+        return chars;
+    for (const auto& box : doc->page(index)->textList()) {
+        const QString text = box->text();
+        for (int i = 0; i < text.size(); ++i) {
+            const QRectF b = box->charBoundingBox(i);
+            chars.push_back({text[i], QRectF(b.topLeft() * kPtToMm, b.size() * kPtToMm)});
+        }
+    }
+    return chars;
+}
+
+// Prints the report through the print dialog into a PDF file.
+inline QString PrintToPdf(blw::TfrxReport& report, const QString& name = "print.pdf")
+{
+    const QString file = testenv::root() + "/" + name;
+    QFile::remove(file);
+    ScriptedResponder responder;
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        EXPECT_EQ(q.kind, nvx::DialogRequest::Print);
+        q.printer->setOutputFileName(file);
+        return nvx::DialogAnswer{1, {}, {}};
+    });
+    EXPECT_TRUE(report.Print());
+    return file;
+}
+
+// A picture of one colour, as a PNG.
+inline blw::TPicture SolidPicture(const QColor& color, QSize size = {21, 30})
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return blw::TPicture::FromFileData(png);
+}
+
+inline bool IsRed(QRgb p)
+{
+    return qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80;
+}
+
+// Share of the pixels of img that are clearly red.
+inline double RedShare(const QImage& img)
+{
+    const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+    qint64 red = 0;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            red += IsRed(rgb.pixel(x, y));
+    return double(red) / (qint64(rgb.width()) * rgb.height());
 }
 
 // A page rendered by Poppler at dpi.

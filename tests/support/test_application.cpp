@@ -1,13 +1,24 @@
 #include "scriptedresponder.h"
 #include "support/application.h"
+#include "support/dialogservice.h"
 #include "support/exception.h"
 #include "support/messages.h"
+#include "testenv.h"
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
 
 using namespace nvx;
 
@@ -197,4 +208,80 @@ TEST(MessageBoxes, LineBreaksOfTheRealBox)
         withRealBox([&] { ShowInformation(c.text); return 0; }, [](QMessageBox& box) { box.close(); }, &shown);
         EXPECT_EQ(shown, c.shown);
     }
+}
+
+namespace {
+
+// The texts of the buttons and labels of the modal window that open() shows,
+// read from inside its event loop; then the window is closed.
+QStringList textsOfModalWindow(const std::function<void()>& open)
+{
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        for (const QAbstractButton* b : w->findChildren<QAbstractButton*>())
+            texts << b->text();
+        for (const QLabel* l : w->findChildren<QLabel*>())
+            texts << l->text();
+        w->close();
+    });
+    open();
+    return texts;
+}
+
+QStringList textsOfEditContextMenu()
+{
+    QLineEdit edit;
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        texts << a->text().section('\t', 0, 0);
+    return texts;
+}
+
+// Runs in a process of its own that started with English language
+// variables: opens Qt's dialogs as the program does and reports every
+// expected German text it does not find. Ends the process.
+[[noreturn]] void checkGermanQtTextsAndExit()
+{
+    DialogService::setResponder(nullptr);
+    const struct {
+        const char* what;
+        std::function<QStringList()> texts;
+        QStringList expected;
+    } cases[] = {
+        {"Datei öffnen", [] { return textsOfModalWindow([] { DialogService::getOpenFileName(nullptr, "Bild laden", {}, "Bilder|*.png"); }); },
+         {"&Öffnen", "Abbrechen", "Suchen in:", "Datei&name:", "Dateien des Typs:"}},
+        {"Datei speichern", [] { return textsOfModalWindow([] { DialogService::getSaveFileName(nullptr, "Sichern", {}, "PDF|*.pdf"); }); },
+         {"S&peichern", "Abbrechen"}},
+        {"Schriftart", [] { return textsOfModalWindow([] { DialogService::getFont(nullptr, QFont()); }); },
+         {"&Schriftart", "Schrifts&til", "OK", "Abbrechen"}},
+        {"Kontextmenü eines Eingabefelds", textsOfEditContextMenu, {"&Rückgängig", "&Kopieren", "Alles auswählen"}},
+    };
+    int missing = 0;
+    for (const auto& c : cases) {
+        const QStringList seen = c.texts();
+        for (const QString& text : c.expected)
+            if (!seen.contains(text)) {
+                ++missing;
+                std::fprintf(stderr, "%s: \"%s\" fehlt; zu sehen: %s\n", c.what, qPrintable(text), qPrintable(seen.join(" | ")));
+            }
+    }
+    std::fflush(stderr);
+    QDir(testenv::root()).removeRecursively();  // this process's own temporary home
+    _exit(missing == 0 ? 0 : 1);
+}
+
+} // namespace
+
+// Qt's own dialogs and menus speak German even when the session asks for
+// English: the check runs in a new process of this test program (its
+// application object made under these variables, as the program's is).
+TEST(GermanQtTexts, ShownWhateverTheSessionLanguage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testenv::EnvOverride lang("LANG", "C"), language("LANGUAGE", "en"), all("LC_ALL"), messages("LC_MESSAGES");
+    EXPECT_EXIT(checkGermanQtTextsAndExit(), ::testing::ExitedWithCode(0), "");
 }

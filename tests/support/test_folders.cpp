@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace nvx;
+using testenv::EnvOverride;
 
 namespace {
 
@@ -36,27 +37,6 @@ QByteArray readFile(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
 }
-
-// Sets an environment variable for the scope.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value.toLocal8Bit());
-    }
-    ~EnvOverride()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 QString folderError(const QString& folder)
 {

@@ -1,0 +1,146 @@
+// A filled 10-page form with a scanned background per page (A4 at
+// 300 dpi) and 30 fields per page: building its report from the form and
+// writing it to PDF, beside the report layer's bare export of the same
+// pages (the report built once, only prepared and written), so that the
+// difference is the cost of building the report from the form.
+#include "fillin/buildreport.h"
+#include <QApplication>
+#include <QFileInfo>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+using namespace blw;
+
+namespace {
+
+constexpr int kPages = 10;
+constexpr int kFields = 30;
+
+// A page that looks like a scanned form: lines, boxes and a heading on
+// slightly noisy paper, 2480 x 3508 pixels (A4 at 300 dpi).
+QImage scannedPage(int number)
+{
+    QImage img(2480, 3508, QImage::Format_RGB32);
+    img.fill(QColor(250, 248, 244));
+    QPainter p(&img);
+    p.setPen(QPen(QColor(90, 90, 90), 3));
+    for (int y = 300; y < 3400; y += 88)
+        p.drawLine(200, y, 2280, y);
+    for (int i = 0; i < 30; ++i)
+        p.drawRect(240 + (i % 5) * 400, 360 + (i / 5) * 500, 360, 120);
+    QFont f("DejaVu Sans");
+    f.setPixelSize(56);
+    p.setFont(f);
+    p.drawText(240, 220, QStringLiteral("Formular Seite %1 - Angaben zur Person und zum Einkommen").arg(number));
+    for (int i = 0; i < 2400; ++i)
+        p.fillRect((i * 7919 + number * 31) % 2480, (i * 104729) % 3508, 3, 3, QColor(200, 200, 200));
+    p.end();
+    return img;
+}
+
+// The form and its filled values, made once.
+struct FilledForm {
+    TFormular form;
+    QList<TInhaltRow> rows;
+
+    FilledForm()
+    {
+        TFontDesc font;
+        font.Name = "DejaVu Sans";
+        font.SetSize(10);
+        font.Color = clBlack;
+        for (int p = 0; p < kPages; ++p) {
+            TFormularPage* page = form.Pages(form.AddPage());
+            page->Name = QStringLiteral("Seite %1").arg(p + 1);
+            page->Picture = TPicture::FromImageAsJpeg(scannedPage(p + 1), 80);
+            for (int i = 0; i < kFields; ++i) {
+                TTextmark* m = page->Textmarks(page->AddTextmark());
+                const int n = p * kFields + i + 1;
+                m->Name = QStringLiteral("Feld %1").arg(n);
+                m->Font = font;
+                m->Left = i % 3 == 0 ? 20 : i % 3 == 1 ? 190 : 105;
+                m->Alignment = i % 3 == 0 ? taLeftJustify : i % 3 == 1 ? taRightJustify : taCenter;
+                m->Top = 20 + 8 * i;
+                if (n % 5 == 0) {
+                    m->CharSpacing = 5;
+                    m->CharCount = 10;
+                }
+                if (n % 3 == 0)
+                    m->Format = "#,##0.00";
+                rows.append({m->Name, n % 3 == 0 ? QStringLiteral("%1,%2").arg(n * 17).arg(n % 100)
+                                                 : QStringLiteral("Wert %1").arg(n)});
+            }
+        }
+    }
+};
+
+const FilledForm& filledForm()
+{
+    static const FilledForm f;
+    return f;
+}
+
+long peakRssMB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+void BM_BuildReportAndExport(benchmark::State& state)
+{
+    const FilledForm& f = filledForm();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kopie.pdf");
+    for (auto _ : state) {
+        TfrxReport report;
+        BuildReport(report, f.form, "Kopie", FieldValuesOf(f.rows));
+        report.Prepare();
+        report.ExportToPDF(file, true);
+    }
+    state.counters["pdf_MB"] = double(QFileInfo(file).size()) / (1024 * 1024);
+    state.counters["peak_RSS_MB"] = double(peakRssMB());
+    state.SetLabel("10 pages, 300 dpi backgrounds: build, prepare, write");
+}
+BENCHMARK(BM_BuildReportAndExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BareExport(benchmark::State& state)
+{
+    const FilledForm& f = filledForm();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bare.pdf");
+    TfrxReport report;
+    BuildReport(report, f.form, "Kopie", FieldValuesOf(f.rows));
+    for (auto _ : state) {
+        report.Prepare();
+        report.ExportToPDF(file, true);
+    }
+    state.SetLabel("the same pages: prepare, write");
+}
+BENCHMARK(BM_BareExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BuildReportOnly(benchmark::State& state)
+{
+    const FilledForm& f = filledForm();
+    TfrxReport report;
+    for (auto _ : state) {
+        BuildReport(report, f.form, "Kopie", FieldValuesOf(f.rows));
+        benchmark::DoNotOptimize(report.PageCount());
+    }
+    state.SetLabel("building the report from the form alone");
+}
+BENCHMARK(BM_BuildReportOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
