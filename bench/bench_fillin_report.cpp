@@ -8,8 +8,8 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
+#include "benchscan.h"
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace blw;
 
@@ -18,27 +18,6 @@ namespace {
 constexpr int kPages = 10;
 constexpr int kFields = 30;
 
-// A page that looks like a scanned form: lines, boxes and a heading on
-// slightly noisy paper, 2480 x 3508 pixels (A4 at 300 dpi).
-QImage scannedPage(int number)
-{
-    QImage img(2480, 3508, QImage::Format_RGB32);
-    img.fill(QColor(250, 248, 244));
-    QPainter p(&img);
-    p.setPen(QPen(QColor(90, 90, 90), 3));
-    for (int y = 300; y < 3400; y += 88)
-        p.drawLine(200, y, 2280, y);
-    for (int i = 0; i < 30; ++i)
-        p.drawRect(240 + (i % 5) * 400, 360 + (i / 5) * 500, 360, 120);
-    QFont f("DejaVu Sans");
-    f.setPixelSize(56);
-    p.setFont(f);
-    p.drawText(240, 220, QStringLiteral("Formular Seite %1 - Angaben zur Person und zum Einkommen").arg(number));
-    for (int i = 0; i < 2400; ++i)
-        p.fillRect((i * 7919 + number * 31) % 2480, (i * 104729) % 3508, 3, 3, QColor(200, 200, 200));
-    p.end();
-    return img;
-}
 
 // The form and its filled values, made once.
 struct FilledForm {
@@ -54,7 +33,7 @@ struct FilledForm {
         for (int p = 0; p < kPages; ++p) {
             TFormularPage* page = form.Pages(form.AddPage());
             page->Name = QStringLiteral("Seite %1").arg(p + 1);
-            page->Picture = TPicture::FromImageAsJpeg(scannedPage(p + 1), 80);
+            page->Picture = TPicture::FromImageAsJpeg(scannedPage(p + 1, 2), 80);
             for (int i = 0; i < kFields; ++i) {
                 TTextmark* m = page->Textmarks(page->AddTextmark());
                 const int n = p * kFields + i + 1;
@@ -82,12 +61,6 @@ const FilledForm& filledForm()
     return f;
 }
 
-long peakRssMB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
 
 void BM_BuildReportAndExport(benchmark::State& state)
 {

@@ -9,6 +9,7 @@
 // writer does. Peak memory is the process's maximum resident size after
 // the run.
 #include "report/frxreport.h"
+#include "benchqtmain.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -16,8 +17,8 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
+#include "benchscan.h"
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace blw;
 
@@ -26,27 +27,6 @@ namespace {
 constexpr int kPages = 50;
 constexpr int kObjects = 40;
 
-// A page that looks like a scanned form: grey lines, boxes and some text on
-// slightly noisy paper, 1240 x 1754 pixels (A4 at 150 dpi).
-QImage scannedPage(int number)
-{
-    QImage img(1240, 1754, QImage::Format_RGB32);
-    img.fill(QColor(250, 248, 244));
-    QPainter p(&img);
-    p.setPen(QColor(90, 90, 90));
-    for (int y = 150; y < 1700; y += 44)
-        p.drawLine(100, y, 1140, y);
-    for (int i = 0; i < 30; ++i)
-        p.drawRect(120 + (i % 5) * 200, 180 + (i / 5) * 250, 180, 60);
-    QFont f("DejaVu Sans");
-    f.setPixelSize(28);
-    p.setFont(f);
-    p.drawText(120, 110, QStringLiteral("Formular Seite %1 - Angaben zur Person und zum Einkommen").arg(number));
-    for (int i = 0; i < 600; ++i)
-        p.fillRect((i * 7919 + number * 31) % 1240, (i * 104729) % 1754, 2, 2, QColor(200, 200, 200));
-    p.end();
-    return img;
-}
 
 const TPicture& sharedPicture()
 {
@@ -126,12 +106,6 @@ void build(TfrxReport& report, Pictures pictures)
     }
 }
 
-long peakRssMB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
 
 void BM_ReportToPdf(benchmark::State& state)
 {
@@ -185,10 +159,5 @@ BENCHMARK(BM_PicturesBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 #include "about.h"
 #include "data/blwrecords.h"
 #include "data/dmmain.h"
+#include "designer/formular.h"
 #include "gruppe.h"
 #include "support/application.h"
 #include "support/folders.h"
@@ -40,17 +41,8 @@ void abandonTreeQuery(TdmMain* dm) noexcept
     dm->ibtrDefault.rollbackQuietly();
 }
 
-// Deleting a form or a filled copy after the user's confirmation; the
-// database's cascades remove the copies of a form. (The designer and the
-// fill-in window take these over once they are part of the program.)
-bool deleteFormularRow(int id, const QString& name)
-{
-    if (!nvx::AskYesNo(QStringLiteral("Soll das Formular \"%1\" gelöscht werden?").arg(name)))
-        return false;
-    TBLWBasis::DeleteByID(TBLWKind::Formular, id);
-    return true;
-}
-
+// Deleting a filled copy after the user's confirmation. (The fill-in
+// window takes this over once it is part of the program.)
 bool deleteInhaltRow(int id, const QString& name)
 {
     if (!nvx::AskYesNo(QStringLiteral("Soll der Inhalt \"%1\" gelöscht werden?").arg(name)))
@@ -256,9 +248,7 @@ void TfrmBlattwerkMain::actNewGruppeExecute()
 
 void TfrmBlattwerkMain::actNewFormularExecute()
 {
-    const int gruppeId = SelectedGruppeID();
-    // The designer opens a new form of this group (NewFormular) once it is part of the program.
-    Q_UNUSED(gruppeId);
+    TfrmFormular::NewFormular(this, SelectedGruppeID());
 }
 
 void TfrmBlattwerkMain::actFillOutExecute()
@@ -278,7 +268,7 @@ void TfrmBlattwerkMain::actEditExecute()
         EditGruppe(this, rec->ID);
         break;
     case ntFormular:
-        // The designer edits the form (EditFormular) once it is part of the program.
+        TfrmFormular::EditFormular(this, rec->ID);
         break;
     case ntInhalt:
         // The fill-in window edits the copy (EditInhalt) once it is part of the program.
@@ -301,7 +291,7 @@ void TfrmBlattwerkMain::actDeleteExecute()
             deleted = DeleteGruppe(id, name);
             break;
         case ntFormular:
-            deleted = deleteFormularRow(id, name);
+            deleted = TfrmFormular::DeleteFormular(id, name);
             break;
         case ntInhalt:
             deleted = deleteInhaltRow(id, name);

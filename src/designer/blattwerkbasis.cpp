@@ -1,0 +1,6 @@
+#include "blattwerkbasis.h"
+
+TfrmBlattwerkBasis::TfrmBlattwerkBasis(QWidget* owner) : QDialog(owner)
+{
+    resize(700, 500);
+}

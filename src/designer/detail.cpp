@@ -1,0 +1,58 @@
+#include "detail.h"
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QWindowStateChangeEvent>
+
+TfrmDetail::TfrmDetail(QWidget* owner) : TfrmBlattwerkBasis(owner), m_mainWindow(MainWindow(owner))
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    FormCreate();
+}
+
+QWidget* TfrmDetail::MainWindow(QWidget* owner)
+{
+    if (owner)
+        if (auto* main = qobject_cast<QMainWindow*>(owner->window()))
+            return main;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void TfrmDetail::FormCreate()
+{
+    if (!m_mainWindow)
+        return;
+    const Qt::WindowStates state = m_mainWindow->windowState();
+    if (state & Qt::WindowMaximized)
+        setWindowState(Qt::WindowMaximized);
+    else if (state & Qt::WindowMinimized)
+        setWindowState(Qt::WindowMinimized);
+    else
+        setGeometry(m_mainWindow->geometry());
+}
+
+void TfrmDetail::MinimizeApplication()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isWindow() && w->isVisible() && !(w->windowState() & Qt::WindowMinimized))
+            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+}
+
+void TfrmDetail::changeEvent(QEvent* event)
+{
+    TfrmBlattwerkBasis::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || m_minimizing)
+        return;
+    auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const bool nowMinimized = (windowState() & Qt::WindowMinimized) && !(change->oldState() & Qt::WindowMinimized);
+    if (nowMinimized && isVisible()) {
+        // Not this window alone: the whole application goes to the task bar.
+        m_minimizing = true;
+        MinimizeApplication();
+        m_minimizing = false;
+    }
+}

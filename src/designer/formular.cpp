@@ -1,0 +1,761 @@
+#include "designer/formular.h"
+#include "data/dmmain.h"
+#include "designer/editformel.h"
+#include "designer/valuelisteditor.h"
+#include "model/fontconversion.h"
+#include "support/application.h"
+#include "support/dialogservice.h"
+#include "support/glyphs.h"
+#include "support/messages.h"
+#include "support/notifications.h"
+#include <QAction>
+#include <QApplication>
+#include <algorithm>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSplitter>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+using namespace blw;
+
+namespace {
+
+// Stored font heights are character heights at 96 pixels per inch.
+constexpr int kFontBasePpi = 96;
+
+const char* const kAlignmentNames[] = {"Links", "Rechts", "Mittig"};  // by TAlignment
+
+QString alignmentName(TAlignment a)
+{
+    return QString::fromUtf8(kAlignmentNames[int(a)]);
+}
+
+std::optional<TAlignment> alignmentOf(const QString& text)
+{
+    for (int i = 0; i < 3; ++i)
+        if (text == QString::fromUtf8(kAlignmentNames[i]))
+            return TAlignment(i);
+    return std::nullopt;
+}
+
+// A whole number as the grid reads it; nothing for any other text.
+std::optional<int> wholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+QIcon commandIcon(const char* glyph)
+{
+    QImage img;
+    if (!nvx::LoadGlyph(img, QString::fromLatin1(glyph), 16))
+        return QIcon();
+    return nvx::GlyphIcon(img, nvx::GlyphCount(img));
+}
+
+// A header over a part of the left panel, in the inactive caption colours.
+QLabel* panelHeader(const QString& text)
+{
+    auto* label = new QLabel(text);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    label->setAutoFillBackground(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, ToQColor(clInactiveCaption));
+    pal.setColor(QPalette::WindowText, ToQColor(clInactiveCaptionText));
+    label->setPalette(pal);
+    label->setMinimumHeight(label->fontMetrics().height() + 4);
+    return label;
+}
+
+} // namespace
+
+TfrmFormular::TfrmFormular(QWidget* owner) : TfrmDetail(owner)
+{
+    setObjectName(QStringLiteral("frmFormular"));
+    setWindowTitle(QStringLiteral(" Neues Formular"));
+    createActions();
+    createControls();
+    setupSettingsGrid();
+    edtFont->setText(FontCaption(Workspace->Font()));
+    qApp->installEventFilter(this);
+    WorkspaceSelect(Workspace);
+}
+
+TfrmFormular::~TfrmFormular()
+{
+    qApp->removeEventFilter(this);
+    // The surface must not outlive the pages it shows.
+    Workspace->OnSelect = nullptr;
+    Workspace->SetPage(nullptr);
+}
+
+// --- building -------------------------------------------------------------------
+
+void TfrmFormular::createActions()
+{
+    auto make = [this](const QString& caption, const QString& hint, const char* glyph, auto slot) {
+        auto* a = new QAction(caption, this);
+        a->setIconText(caption);
+        a->setToolTip(hint.isEmpty() ? caption : hint);
+        a->setStatusTip(hint);
+        if (glyph)
+            a->setIcon(commandIcon(glyph));
+        connect(a, &QAction::triggered, this, [this, slot] { nvx::HandleExceptions([&] { (this->*slot)(); }); });
+        return a;
+    };
+    actNewPage = make("Neue Seite", "Neue Seite einfügen", "BTNANLEGEN", &TfrmFormular::actNewPageExecute);
+    actDeletePage = make("Seite löschen", "Seite löschen", "BTNLOESCHEN", &TfrmFormular::actDeletePageExecute);
+    actEditPage = make("Seiteneinstellungen...", "Seite bearbeiten", "BTNBEARBEITEN", &TfrmFormular::actEditPageExecute);
+    actNewControl = make("Neues Feld", "Neues Feld einfügen", "BTNEINFUEGEN", &TfrmFormular::actNewControlExecute);
+    actDeleteControl = make("Feld löschen", "Feld löschen", "BTNLOESCHEN", &TfrmFormular::actDeleteControlExecute);
+    actControlUp = make("Vor", "Feld in der Reihenfolge nach vorn setzen", "BTNUP", &TfrmFormular::actControlUpExecute);
+    actControlDown = make("Zurück", "Feld in der Reihenfolge nach hinten setzen", "BTNDOWN", &TfrmFormular::actControlDownExecute);
+    actSave = make("Speichern", QString(), nullptr, &TfrmFormular::actSaveExecute);
+    actSaveAndClose = make("Speichern und Schließen", QString(), "BTNSPEICHERN", &TfrmFormular::actSaveAndCloseExecute);
+    addAction(actSave);
+}
+
+void TfrmFormular::createControls()
+{
+    tbDesigner = new QToolBar;
+    tbDesigner->setObjectName(QStringLiteral("tbDesigner"));
+    tbDesigner->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbDesigner->setIconSize(QSize(20, 20));
+    for (QAction* a : {actNewPage, actDeletePage, (QAction*)nullptr, actEditPage, (QAction*)nullptr, actNewControl,
+                       actDeleteControl, actControlUp, actControlDown, (QAction*)nullptr, actSaveAndClose}) {
+        if (a)
+            tbDesigner->addAction(a);
+        else
+            tbDesigner->addSeparator();
+    }
+
+    // Form name and zoom.
+    grbxFormular = new QGroupBox(QStringLiteral(" Formular "));
+    dbedtBez = new QLineEdit;
+    dbedtBez->setObjectName(QStringLiteral("dbedtBez"));
+    cobxZoom = new QComboBox;
+    cobxZoom->setObjectName(QStringLiteral("cobxZoom"));
+    cobxZoom->setEditable(true);
+    cobxZoom->setInsertPolicy(QComboBox::NoInsert);
+    cobxZoom->addItems({"10%", "25%", "50%", "75%", "100%", "150%", "200%", "400%"});
+    cobxZoom->setCurrentText(QStringLiteral("100%"));
+    cobxZoom->lineEdit()->installEventFilter(this);
+    cobxZoom->installEventFilter(this);
+    auto* lblBez = new QLabel(QStringLiteral("Bezeichnung"));
+    lblBez->setBuddy(dbedtBez);
+    auto* lblZoom = new QLabel(QStringLiteral("Zoom"));
+    lblZoom->setBuddy(cobxZoom);
+    auto* formLayout = new QGridLayout(grbxFormular);
+    formLayout->addWidget(lblBez, 0, 0);
+    formLayout->addWidget(dbedtBez, 0, 1);
+    formLayout->addWidget(lblZoom, 1, 0);
+    formLayout->addWidget(cobxZoom, 1, 1, Qt::AlignLeft);
+    formLayout->setColumnStretch(1, 1);
+    dbedtBez->setMinimumWidth(250);
+
+    // Alignment and font of new marks.
+    grbxNewControl = new QGroupBox(QStringLiteral(" Neues Feld "));
+    cobxAlignment = new QComboBox;
+    cobxAlignment->setObjectName(QStringLiteral("cobxAlignment"));
+    cobxAlignment->addItems({"Links", "Mittig", "Rechts"});
+    edtFont = new QLineEdit;
+    edtFont->setObjectName(QStringLiteral("edtFont"));
+    edtFont->setReadOnly(true);
+    QPalette pal = edtFont->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+    edtFont->setPalette(pal);
+    btnFont = new QToolButton;
+    btnFont->setText(QStringLiteral("..."));
+    btnFont->setToolTip(QStringLiteral("Schriftart wählen"));
+    auto* fontBox = new QHBoxLayout;
+    fontBox->setSpacing(0);
+    fontBox->addWidget(edtFont, 1);
+    fontBox->addWidget(btnFont);
+    auto* lblAlign = new QLabel(QStringLiteral("Ausrichtung"));
+    lblAlign->setBuddy(cobxAlignment);
+    auto* lblFont = new QLabel(QStringLiteral("Schriftart"));
+    lblFont->setBuddy(edtFont);
+    auto* newLayout = new QGridLayout(grbxNewControl);
+    newLayout->addWidget(lblAlign, 0, 0);
+    newLayout->addWidget(cobxAlignment, 0, 1);
+    newLayout->addWidget(lblFont, 1, 0);
+    newLayout->addLayout(fontBox, 1, 1);
+    edtFont->setMinimumWidth(150);
+
+    auto* pnlTop = new QHBoxLayout;
+    pnlTop->addWidget(grbxFormular, 1);
+    pnlTop->addWidget(grbxNewControl);
+
+    TabSet = new QTabBar;
+    TabSet->setObjectName(QStringLiteral("TabSet"));
+    TabSet->setShape(QTabBar::RoundedNorth);
+    TabSet->setExpanding(false);
+    TabSet->setDrawBase(true);
+
+    // Left: settings grid over the field list.
+    vleSettings = new TValueListEditor;
+    vleSettings->setObjectName(QStringLiteral("vleSettings"));
+    QPalette gridPal = vleSettings->palette();
+    gridPal.setColor(QPalette::Base, gridPal.color(QPalette::Button));
+    vleSettings->setPalette(gridPal);
+    lbxControls = new QListWidget;
+    lbxControls->setObjectName(QStringLiteral("lbxControls"));
+    lbxControls->setUniformItemSizes(true);
+    lbxControls->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    auto* settingsPart = new QWidget;
+    auto* settingsLayout = new QVBoxLayout(settingsPart);
+    settingsLayout->setContentsMargins(0, 0, 0, 0);
+    settingsLayout->setSpacing(0);
+    settingsLayout->addWidget(panelHeader(QStringLiteral("  Einstellungen")));
+    settingsLayout->addWidget(vleSettings, 1);
+    auto* fieldsPart = new QWidget;
+    auto* fieldsLayout = new QVBoxLayout(fieldsPart);
+    fieldsLayout->setContentsMargins(0, 0, 0, 0);
+    fieldsLayout->setSpacing(0);
+    fieldsLayout->addWidget(panelHeader(QStringLiteral("  Felder")));
+    fieldsLayout->addWidget(lbxControls, 1);
+    splLeft = new QSplitter(Qt::Vertical);
+    splLeft->addWidget(settingsPart);
+    splLeft->addWidget(fieldsPart);
+    splLeft->setChildrenCollapsible(false);
+    splLeft->setSizes({225, 200});
+
+    // The page.
+    ScrollBox = new TFormularScrollBox;
+    ScrollBox->OnMouseWheel = [this](QWheelEvent* e) { return MouseWheel(e); };
+    Workspace = new TFormularWorkspace(ScrollBox->Content());
+    Workspace->setVisible(true);
+    Workspace->setEnabled(true);
+    Workspace->SetColor(Qt::white);
+    Workspace->SetDesignMode(true);
+    Workspace->SetPixelsPerInch(logicalDpiY());
+    Workspace->SetRaster(dmMain ? dmMain->DesignerRaster : 8);
+    Workspace->OnSelect = [this](TFormularWorkspace* sender) { WorkspaceSelect(sender); };
+
+    auto* splMain = new QSplitter(Qt::Horizontal);
+    splMain->addWidget(splLeft);
+    splMain->addWidget(ScrollBox);
+    splMain->setStretchFactor(1, 1);
+    splMain->setChildrenCollapsible(false);
+    splMain->setSizes({185, 580});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(tbDesigner);
+    layout->addLayout(pnlTop);
+    layout->addWidget(TabSet);
+    layout->addWidget(splMain, 1);
+
+    connect(cobxZoom, &QComboBox::editTextChanged, this, [this] { cobxZoomChange(); });
+    connect(cobxAlignment, &QComboBox::currentIndexChanged, this, [this] { cobxAlignmentChange(); });
+    connect(btnFont, &QToolButton::clicked, this, [this] { nvx::HandleExceptions([&] { edtFontButtonClick(); }); });
+    connect(TabSet, &QTabBar::currentChanged, this, [this](int index) { ShowPage(index); });
+    connect(lbxControls, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row != Workspace->SelectedIndex())
+            Workspace->SelectTextmark(row);
+    });
+}
+
+void TfrmFormular::setupSettingsGrid()
+{
+    using E = TValueListEditor;
+    vleSettings->SetRows({
+        {"Alignment", " Ausrichtung", E::esPickList, true, {"Links", "Mittig", "Rechts"}},
+        {"Name", "Name", E::esSimple, false, {}},
+        {"Top", " Oben", E::esSimple, false, {}},
+        {"Left", " Links", E::esSimple, false, {}},
+        {"Font", " Schrift", E::esEllipsis, true, {}},
+        {"CharSpacing", " Zeichenabstand", E::esSimple, false, {}},
+        {"CharCount", " Zeichenanzahl", E::esSimple, false, {}},
+        {"Format", " Format", E::esPickList, false, {"#,##0", "#,##0.00", "d/m/yy", "dd/mm/yyyy"}},
+        {"Text", " Formel", E::esEllipsis, false, {}},
+        {"FixedText", " Fester Text", E::esPickList, true, {"Nein", "Ja"}},
+    });
+    vleSettings->setColumnWidth(0, 86);
+    vleSettings->OnStringsChange = [this] { vleSettingsStringsChange(); };
+    vleSettings->OnValidate = [this](const QString& key, const QString& value) { vleSettingsValidate(key, value); };
+    vleSettings->OnEditButtonClick = [this](const QString& key) { vleSettingsEditButtonClick(key); };
+}
+
+// --- class operations ---------------------------------------------------------------
+
+int TfrmFormular::NewFormular(QWidget* owner, int gruppeId)
+{
+    TfrmFormular dlg(owner);
+    dlg.m_record.SetGruppeID(gruppeId);
+    const int page = dlg.m_formular.AddPage();
+    dlg.m_formular.Pages(page)->Name = QStringLiteral("Seite 1");
+    return nvx::DialogService::execDialog(&dlg);
+}
+
+int TfrmFormular::EditFormular(QWidget* owner, int formularId)
+{
+    TfrmFormular dlg(owner);
+    dlg.LoadFormular(formularId);
+    return nvx::DialogService::execDialog(&dlg);
+}
+
+bool TfrmFormular::DeleteFormular(int formularId, const QString& name)
+{
+    if (!nvx::AskYesNo(QStringLiteral("Soll das Formular \"%1\" gelöscht werden?").arg(name)))
+        return false;
+    TBLWBasis::DeleteByID(TBLWKind::Formular, formularId);
+    return true;
+}
+
+// --- record -----------------------------------------------------------------------
+
+void TfrmFormular::LoadFormular(int id)
+{
+    m_record.Load(id);
+    if (!m_record.Daten().isEmpty()) {
+        m_formular.LoadFromText(m_record.Daten());
+    }
+    if (m_formular.PageCount() == 0) {
+        const int page = m_formular.AddPage();
+        m_formular.Pages(page)->Name = QStringLiteral("Seite 1");
+    }
+    m_newForm = false;
+    setWindowTitle(QStringLiteral(" Formular \"%1\" bearbeiten").arg(m_record.Bezeichnung()));
+    dbedtBez->setText(m_record.Bezeichnung());
+    m_record.Modified = false;
+}
+
+void TfrmFormular::TransferToRecord()
+{
+    m_record.SetBezeichnung(dbedtBez->text());
+    m_record.SetDaten(m_formular.SaveToText());
+}
+
+bool TfrmFormular::CheckName()
+{
+    if (!m_record.Bezeichnung().isEmpty())
+        return true;
+    nvx::ShowError(QStringLiteral("Es kann nicht gespeichert werden so lange Das Feld \"Bezeichnung\" leer ist."));
+    dbedtBez->setFocus();
+    return false;
+}
+
+bool TfrmFormular::StoreRecord()
+{
+    if (!CheckName())
+        return false;
+    m_record.Save();
+    nvx::PostRefreshNotification();
+    return true;
+}
+
+bool TfrmFormular::FormCloseQuery()
+{
+    if (!vleSettings->ValidateOpenEditor())
+        return false;
+    TransferToRecord();
+    if (!m_record.Modified)
+        return true;
+    switch (nvx::AskYesNoCancel(QStringLiteral("Bisherige Änderungen speichern?"))) {
+    case nvx::mrYes:
+        StoreRecord();
+        return !m_record.Modified;
+    case nvx::mrNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrmFormular::done(int result)
+{
+    bool mayClose = false;
+    // A failed save keeps the window open with everything the user made.
+    nvx::HandleExceptions([&] { mayClose = FormCloseQuery(); });
+    if (mayClose)
+        TfrmDetail::done(result);
+}
+
+// --- pages ----------------------------------------------------------------------
+
+TFormularPage* TfrmFormular::CurrentPage() const
+{
+    const int i = TabSet->currentIndex();
+    return i >= 0 && i < m_formular.PageCount() ? m_formular.Pages(i) : nullptr;
+}
+
+void TfrmFormular::ShowPage(int index)
+{
+    if (index < 0 || index >= m_formular.PageCount())
+        return;
+    if (TabSet->currentIndex() != index) {
+        TabSet->setCurrentIndex(index);  // comes back here through the tab change
+        return;
+    }
+    Workspace->SetPage(m_formular.Pages(index));
+    UpdateActions();
+}
+
+void TfrmFormular::rebuildTabs(int current)
+{
+    QStringList captions;
+    m_formular.GetPageCaptions(captions);
+    {
+        const QSignalBlocker block(TabSet);
+        while (TabSet->count() > 0)
+            TabSet->removeTab(TabSet->count() - 1);
+        for (const QString& c : captions)
+            TabSet->addTab(c);
+        TabSet->setCurrentIndex(std::clamp(current, 0, int(captions.size()) - 1));
+    }
+    ShowPage(TabSet->currentIndex());
+}
+
+void TfrmFormular::showEvent(QShowEvent* event)
+{
+    TfrmDetail::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    rebuildTabs(0);
+    if (m_newForm) {
+        // The page settings of the first page follow the window's appearance.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_newForm)
+                    return;
+                m_newForm = false;
+                actEditPage->trigger();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TfrmFormular::actNewPageExecute()
+{
+    const int index = m_formular.AddPage();
+    m_formular.Pages(index)->Name = QStringLiteral("Seite %1").arg(m_formular.PageCount());
+    rebuildTabs(index);
+}
+
+void TfrmFormular::actDeletePageExecute()
+{
+    if (m_formular.PageCount() <= 1)
+        return;
+    const int index = TabSet->currentIndex();
+    Workspace->SetPage(nullptr);
+    m_formular.DeletePage(index);
+    rebuildTabs(std::min(index, m_formular.PageCount() - 1));
+}
+
+void TfrmFormular::actEditPageExecute()
+{
+    TFormularPage* page = CurrentPage();
+    if (!page)
+        return;
+    if (ExecutePageSettings(page)) {
+        Workspace->ResizeToPage();
+        Workspace->update();
+    }
+}
+
+bool TfrmFormular::ExecutePageSettings(TFormularPage* page)
+{
+    // Until the page settings dialog is part of the program the page's
+    // values are shown as they are.
+    const QString picture = page->Picture.IsEmpty() ? QStringLiteral("keines")
+        : page->PrintBackPicture                    ? QStringLiteral("vorhanden, wird gedruckt")
+                                                    : QStringLiteral("vorhanden, wird nicht gedruckt");
+    nvx::ShowInformation(QStringLiteral("Seite \"%1\"\rGröße: %2 x %3 mm (Breite x Höhe)\rAusrichtung: %4\rHintergrundbild: %5")
+                             .arg(page->Name)
+                             .arg(page->Width)
+                             .arg(page->Height)
+                             .arg(page->Orientation == poLandscape ? QStringLiteral("Querformat") : QStringLiteral("Hochformat"))
+                             .arg(picture));
+    return false;
+}
+
+// --- marks ----------------------------------------------------------------------
+
+void TfrmFormular::actNewControlExecute()
+{
+    Workspace->BeginInsert(true);
+}
+
+void TfrmFormular::actDeleteControlExecute()
+{
+    Workspace->DeleteSelected();
+}
+
+void TfrmFormular::actControlUpExecute()
+{
+    if (Workspace->SelectedIndex() > 0)
+        Workspace->MoveSelected(false);
+}
+
+void TfrmFormular::actControlDownExecute()
+{
+    const int i = Workspace->SelectedIndex();
+    if (i >= 0 && i < Workspace->TextmarkCount() - 1)
+        Workspace->MoveSelected(true);
+}
+
+bool TfrmFormular::actSaveExecute()
+{
+    if (!vleSettings->ValidateOpenEditor())
+        return false;
+    TransferToRecord();
+    if (m_record.Modified)
+        return StoreRecord();
+    return true;
+}
+
+void TfrmFormular::actSaveAndCloseExecute()
+{
+    if (actSaveExecute())
+        close();
+}
+
+void TfrmFormular::UpdateActions()
+{
+    const int selected = Workspace->SelectedIndex();
+    const int count = Workspace->TextmarkCount();
+    actDeletePage->setEnabled(m_formular.PageCount() > 1);
+    actDeleteControl->setEnabled(selected >= 0);
+    actControlUp->setEnabled(selected > 0);
+    actControlDown->setEnabled(selected >= 0 && selected < count - 1);
+}
+
+QStringList TfrmFormular::PageFieldNames() const
+{
+    QStringList names;
+    for (int i = 0; i < Workspace->TextmarkCount(); ++i)
+        names << Workspace->Textmark(i)->Name;
+    return names;
+}
+
+QString TfrmFormular::FontCaption(const TFontDesc& font)
+{
+    return QStringLiteral("%1(%2)").arg(font.Name).arg(font.Size(kFontBasePpi));
+}
+
+void TfrmFormular::fillFieldList()
+{
+    const QStringList names = PageFieldNames();
+    const QSignalBlocker block(lbxControls);
+    if (lbxControls->count() != names.size()) {
+        lbxControls->clear();
+        lbxControls->addItems(names);
+    } else {
+        for (int i = 0; i < names.size(); ++i)
+            if (lbxControls->item(i)->text() != names[i])
+                lbxControls->item(i)->setText(names[i]);
+    }
+    lbxControls->setCurrentRow(Workspace->SelectedIndex());
+}
+
+void TfrmFormular::WorkspaceSelect(TFormularWorkspace*)
+{
+    fillFieldList();
+    const TTextmark* mark = Workspace->Textmark(Workspace->SelectedIndex());
+    vleSettings->setEnabled(mark != nullptr);
+    m_fillingSettings = true;
+    auto set = [this](const char* key, const QString& value) { vleSettings->SetValues(QString::fromLatin1(key), value); };
+    if (mark) {
+        set("Alignment", alignmentName(mark->Alignment));
+        set("Name", mark->Name);
+        set("Top", QString::number(mark->Top));
+        set("Left", QString::number(mark->Left));
+        set("Font", FontCaption(mark->Font));
+        set("CharSpacing", QString::number(mark->CharSpacing));
+        set("CharCount", QString::number(mark->CharCount));
+        set("Format", mark->Format);
+        set("Text", mark->Text);
+        set("FixedText", mark->FixedText ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+    } else {
+        set("Alignment", QStringLiteral("Links"));
+        set("Name", QString());
+        set("Top", QStringLiteral("0"));
+        set("Left", QStringLiteral("0"));
+        set("Font", QString());
+        set("CharSpacing", QStringLiteral("0"));
+        set("CharCount", QStringLiteral("1"));
+        set("Format", QString());
+        set("Text", QString());
+        set("FixedText", QStringLiteral("Nein"));
+    }
+    m_fillingSettings = false;
+    UpdateActions();
+}
+
+void TfrmFormular::vleSettingsStringsChange()
+{
+    if (m_fillingSettings)
+        return;
+    TTextmark* mark = Workspace->Textmark(Workspace->SelectedIndex());
+    if (!mark)
+        return;
+    auto value = [this](const char* key) { return vleSettings->Values(QString::fromLatin1(key)); };
+    if (const auto a = alignmentOf(value("Alignment")))
+        mark->Alignment = *a;
+    mark->Name = value("Name");
+    mark->Top = wholeNumber(value("Top")).value_or(0);
+    mark->Left = wholeNumber(value("Left")).value_or(0);
+    mark->CharSpacing = wholeNumber(value("CharSpacing")).value_or(0);
+    mark->CharCount = wholeNumber(value("CharCount")).value_or(1);
+    mark->Format = value("Format");
+    mark->FixedText = value("FixedText") == QStringLiteral("Ja");
+    mark->Text = value("Text");
+    Workspace->update();
+    fillFieldList();
+}
+
+void TfrmFormular::vleSettingsValidate(const QString& key, const QString& value)
+{
+    if (key == "Top" || key == "Left" || key == "CharCount" || key == "CharSpacing") {
+        if (!value.isEmpty() && !wholeNumber(value))
+            throw nvx::Exception(QStringLiteral("\"%1\" ist keine gültige Zahl.").arg(value));
+    } else if (key == "Format") {
+        if (value.count(QLatin1Char('0')) == value.size())
+            throw nvx::Exception(
+                QStringLiteral("Das Format kann nicht nur aus \"0\" bestehen und muss mindestens ein \"#\" enthalten."));
+    } else if (key == "Name") {
+        // The filled values are stored as lines of name "=" value: a name
+        // with "=" could never get its value back.
+        if (value.contains(QLatin1Char('=')))
+            throw nvx::Exception(QStringLiteral("Der Feldname \"%1\" enthält ein \"=\". Ein Feldname darf kein \"=\" "
+                                                "enthalten, sonst gehen die Eingaben für dieses Feld beim Speichern verloren.")
+                                     .arg(value));
+    }
+}
+
+void TfrmFormular::vleSettingsEditButtonClick(const QString& key)
+{
+    TTextmark* mark = Workspace->Textmark(Workspace->SelectedIndex());
+    if (!mark)
+        return;
+    if (key == "Font") {
+        const std::optional<QFont> font = nvx::DialogService::getFont(this, ToQFont(mark->Font, kFontBasePpi));
+        if (!font)
+            return;
+        mark->Font = FromQFont(*font, kFontBasePpi, mark->Font);
+        m_fillingSettings = true;
+        vleSettings->SetValues(QStringLiteral("Font"), FontCaption(mark->Font));
+        m_fillingSettings = false;
+        Workspace->update();
+    } else if (key == "Text") {
+        QString formula = vleSettings->Values(QStringLiteral("Text"));
+        if (TfrmEditFormel::Execute(this, PageFieldNames(), formula))
+            vleSettings->SetValues(QStringLiteral("Text"), formula);
+    }
+}
+
+// --- zoom, alignment and font of new marks -------------------------------------------
+
+void TfrmFormular::cobxZoomChange()
+{
+    QString text = cobxZoom->currentText();
+    const int percent = text.indexOf(QLatin1Char('%'));
+    if (percent >= 0)
+        text.remove(percent, 1);
+    bool ok = false;
+    const int zoom = text.toInt(&ok);
+    Workspace->SetZoom(ok ? zoom : 100);
+}
+
+void TfrmFormular::cobxZoomExit()
+{
+    const QSignalBlocker block(cobxZoom);
+    cobxZoom->setEditText(QStringLiteral("%1%").arg(Workspace->Zoom()));
+}
+
+void TfrmFormular::applyZoom(int zoom)
+{
+    cobxZoom->setEditText(QStringLiteral("%1%").arg(zoom));
+    cobxZoomChange();
+}
+
+void TfrmFormular::cobxAlignmentChange()
+{
+    static const TAlignment byItem[] = {taLeftJustify, taCenter, taRightJustify};
+    const int i = cobxAlignment->currentIndex();
+    if (i >= 0 && i < 3)
+        Workspace->SetAlignment(byItem[i]);
+}
+
+void TfrmFormular::edtFontButtonClick()
+{
+    const std::optional<QFont> font = nvx::DialogService::getFont(this, ToQFont(Workspace->Font(), kFontBasePpi));
+    if (!font)
+        return;
+    Workspace->SetFont(FromQFont(*font, kFontBasePpi, Workspace->Font()));
+    edtFont->setText(FontCaption(Workspace->Font()));
+}
+
+// --- wheel and keys --------------------------------------------------------------------
+
+bool TfrmFormular::MouseWheel(QWheelEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    if (mods == Qt::NoModifier) {
+        ScrollBox->SetVertPosition(ScrollBox->VertPosition() - delta);
+        return true;
+    }
+    if (mods == Qt::ShiftModifier) {
+        ScrollBox->SetHorzPosition(ScrollBox->HorzPosition() - delta);
+        return true;
+    }
+    if (mods == Qt::ControlModifier) {
+        const int zoom = Workspace->Zoom();
+        if (delta > 0 && zoom < 1000) {
+            applyZoom(zoom + 10);
+            return true;
+        }
+        if (delta < 0 && zoom > 10) {
+            applyZoom(zoom - 10);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TfrmFormular::eventFilter(QObject* watched, QEvent* event)
+{
+    // Typing into the zoom box: digits and Backspace only.
+    if (watched == cobxZoom->lineEdit() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool character = !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\b'));
+        if (character && !text.at(0).isDigit() && key->key() != Qt::Key_Backspace)
+            return true;
+    }
+    if ((watched == cobxZoom || watched == cobxZoom->lineEdit()) && event->type() == QEvent::FocusOut)
+        cobxZoomExit();
+    // Ctrl+Page Up and Ctrl+Page Down turn the pages, on the key's release.
+    if (event->type() == QEvent::KeyRelease && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == this) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool ctrl = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+        const int count = m_formular.PageCount();
+        if (ctrl && !key->isAutoRepeat() && count > 0
+            && (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) {
+            const int current = TabSet->currentIndex();
+            ShowPage(key->key() == Qt::Key_PageUp ? (current + count - 1) % count : (current + 1) % count);
+            return true;
+        }
+    }
+    return TfrmDetail::eventFilter(watched, event);
+}

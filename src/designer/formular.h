@@ -1,0 +1,133 @@
+#pragma once
+// The designer window: the user names a form, adds and deletes its pages,
+// places the text marks on each page with the mouse and the keyboard and
+// edits them property by property in the settings grid.
+#include "data/blwrecords.h"
+#include "designer/detail.h"
+#include "designer/formularworkspace.h"
+#include "model/formular.h"
+#include <QStringList>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSplitter;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class TValueListEditor;
+
+class TfrmFormular : public TfrmDetail {
+    Q_OBJECT
+public:
+    explicit TfrmFormular(QWidget* owner = nullptr);
+    ~TfrmFormular() override;
+
+    // --- class operations of the main window ----------------------------
+    // A new form in the group: one page "Seite 1"; the page settings open
+    // as soon as the window shows.
+    static int NewFormular(QWidget* owner, int gruppeId);
+    // The stored form; a definition text that cannot be read fails before
+    // the window shows.
+    static int EditFormular(QWidget* owner, int formularId);
+    // Asks, then deletes the stored form; true when it was deleted.
+    static bool DeleteFormular(int formularId, const QString& name);
+
+    // --- operations -----------------------------------------------------
+    void LoadFormular(int id);
+    // Name and definition text into the record (Modified only on a change).
+    void TransferToRecord();
+    // False (after telling the user and focusing the name) for an empty name.
+    bool CheckName();
+    // Saves the record when the name passes and posts the refresh
+    // notification; false when nothing was stored.
+    bool StoreRecord();
+    // The close check: true when the window may close.
+    bool FormCloseQuery();
+
+    TBLWFormular& Record() { return m_record; }
+    blw::TFormular& Formular() { return m_formular; }
+    bool NewFormFlag() const { return m_newForm; }
+    // The page shown (that of the current tab).
+    blw::TFormularPage* CurrentPage() const;
+    // Shows the page with this index in the surface.
+    void ShowPage(int index);
+    // Enable rules of the actions.
+    void UpdateActions();
+    // The names of the marks of the page shown, in order.
+    QStringList PageFieldNames() const;
+    // "Arial(12)".
+    static QString FontCaption(const blw::TFontDesc& font);
+
+    // The page settings of a page; true when the user changed it. One small
+    // place, so that the page settings dialog plugs in here.
+    bool ExecutePageSettings(blw::TFormularPage* page);
+
+    // --- events ---------------------------------------------------------
+    void actNewPageExecute();
+    void actDeletePageExecute();
+    void actEditPageExecute();
+    void actNewControlExecute();
+    void actDeleteControlExecute();
+    void actControlUpExecute();
+    void actControlDownExecute();
+    bool actSaveExecute();
+    void actSaveAndCloseExecute();
+    void cobxZoomChange();
+    void cobxZoomExit();
+    void cobxAlignmentChange();
+    void edtFontButtonClick();
+    void WorkspaceSelect(TFormularWorkspace* sender);
+    void vleSettingsStringsChange();
+    void vleSettingsValidate(const QString& key, const QString& value);
+    void vleSettingsEditButtonClick(const QString& key);
+    bool MouseWheel(QWheelEvent* event);
+
+    void done(int result) override;
+
+    // --- controls -------------------------------------------------------
+    QToolBar* tbDesigner;
+    QAction* actNewPage;
+    QAction* actDeletePage;
+    QAction* actEditPage;
+    QAction* actNewControl;
+    QAction* actDeleteControl;
+    QAction* actControlUp;
+    QAction* actControlDown;
+    QAction* actSave;
+    QAction* actSaveAndClose;
+    QGroupBox* grbxFormular;
+    QLineEdit* dbedtBez;
+    QComboBox* cobxZoom;
+    QGroupBox* grbxNewControl;
+    QComboBox* cobxAlignment;
+    QLineEdit* edtFont;
+    QToolButton* btnFont;
+    QTabBar* TabSet;
+    QSplitter* splLeft;
+    TValueListEditor* vleSettings;
+    QListWidget* lbxControls;
+    TFormularScrollBox* ScrollBox;
+    TFormularWorkspace* Workspace;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createActions();
+    void createControls();
+    void setupSettingsGrid();
+    void rebuildTabs(int current);
+    void fillFieldList();
+    void applyZoom(int zoom);
+
+    TBLWFormular m_record;
+    blw::TFormular m_formular;
+    bool m_newForm = true;
+    bool m_fillingSettings = false;
+    bool m_shown = false;
+};

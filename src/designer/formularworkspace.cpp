@@ -1,0 +1,704 @@
+#include "formularworkspace.h"
+#include "model/fontconversion.h"
+#include "support/messages.h"
+#include <QApplication>
+#include <QChildEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+using namespace blw;
+
+namespace {
+
+// Stored font heights are character heights at 96 pixels per inch, whatever
+// the screen: a mark's size in points is read on that basis.
+constexpr int kFontBasePpi = 96;
+
+// The scaled background is kept only up to this many pixels; beyond it
+// (very large zooms) each paint scales just the part it draws.
+constexpr qint64 kMaxCachedBackground = 40'000'000;
+
+int roundEven(double v)
+{
+    return int(std::nearbyint(v));
+}
+
+} // namespace
+
+TFormularWorkspace::TFormularWorkspace(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FormularWorkspace"));
+    setFocusPolicy(Qt::StrongFocus);
+    // Painting covers every pixel: no background erasing, no flicker.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    m_font.Name = QStringLiteral("Arial");
+    m_font.Charset = DEFAULT_CHARSET;
+    m_font.Color = clWindowText;
+    m_font.SetSize(12, kFontBasePpi);
+}
+
+TFormularWorkspace::~TFormularWorkspace() = default;
+
+// --- state ------------------------------------------------------------------
+
+void TFormularWorkspace::SetPage(TFormularPage* page)
+{
+    m_page = page;
+    m_dragging = m_dragPending = false;
+    ResizeToPage();
+    update();
+    SelectTextmark(-1);
+}
+
+void TFormularWorkspace::SetDesignMode(bool on)
+{
+    m_designMode = on;
+    update();
+}
+
+void TFormularWorkspace::SetEditorActive(bool on)
+{
+    if (m_editorActive == on)
+        return;
+    m_editorActive = on;
+    update();
+}
+
+void TFormularWorkspace::SetZoom(int zoom)
+{
+    if (zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    ResizeToPage();
+}
+
+void TFormularWorkspace::SetPixelsPerInch(int ppi)
+{
+    if (ppi <= 0 || ppi == m_pixelsPerInch)
+        return;
+    m_pixelsPerInch = ppi;
+    ResizeToPage();
+}
+
+void TFormularWorkspace::SetColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void TFormularWorkspace::ResizeToPage()
+{
+    if (!m_page)
+        return;
+    setGeometry(10, 10, std::max(0, MMToPixels(m_page->Width)), std::max(0, MMToPixels(m_page->Height)));
+    if (TFormularScrollBox* box = ScrollBox())
+        box->UpdateRange();
+    update();
+}
+
+TFormularScrollBox* TFormularWorkspace::ScrollBox() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* box = qobject_cast<TFormularScrollBox*>(w))
+            return box;
+    return nullptr;
+}
+
+void TFormularWorkspace::SelectTextmark(int index)
+{
+    if (index < -1 || index >= TextmarkCount())
+        return;
+    if (OnChangeIndex && !OnChangeIndex(index))
+        return;
+    m_selectedIndex = index;
+    raiseSelect();
+    if (index >= 0 && (m_designMode || Textmark(index)->IsInputField()) && ScrollBox())
+        ScrollSelectedIntoView();
+    update();
+}
+
+void TFormularWorkspace::raiseSelect()
+{
+    if (OnSelect)
+        OnSelect(this);
+}
+
+// --- conversions --------------------------------------------------------------
+
+int TFormularWorkspace::MMToPixels(int mm) const
+{
+    const qint64 dots = qint64(mm) * m_pixelsPerInch;
+    return roundEven(double(dots) / 25.4 * m_zoom / 100.0);
+}
+
+int TFormularWorkspace::PixelsToMM(int px) const
+{
+    // A zoom of 0 shows everything at one point; reading a position back
+    // then takes the smallest zoom that still means something.
+    const int zoom = std::max(m_zoom, 1);
+    return roundEven(double(px) / m_pixelsPerInch * 25.4 / zoom * 100.0);
+}
+
+int TFormularWorkspace::ScaledPointSize(const TFontDesc& font) const
+{
+    return roundEven(double(font.Size(kFontBasePpi)) * m_zoom / 100.0);
+}
+
+QFont TFormularWorkspace::ScaledFont(const TFontDesc& font) const
+{
+    QFont f = ToQFont(font, kFontBasePpi);
+    // The scaled size in points at the surface's resolution, in whole pixels
+    // as the screen draws it.
+    f.setPixelSize(std::max(1, MulDiv(ScaledPointSize(font), m_pixelsPerInch, 72)));
+    return f;
+}
+
+// --- marks --------------------------------------------------------------------
+
+int TFormularWorkspace::TextmarkCount() const
+{
+    return m_page ? m_page->TextmarkCount() : 0;
+}
+
+TTextmark* TFormularWorkspace::Textmark(int index) const
+{
+    if (!m_page || index < 0 || index >= m_page->TextmarkCount())
+        return nullptr;
+    return m_page->Textmarks(index);
+}
+
+QString TFormularWorkspace::TextmarkText(const TTextmark* mark) const
+{
+    if (OnGetText) {
+        QString text;
+        OnGetText(mark->Name, text);
+        return text;
+    }
+    if (mark->FixedText)
+        return mark->Text.isEmpty() ? mark->Name : mark->Text;
+    return QString(std::max(0, mark->CharCount), QLatin1Char('#'));
+}
+
+QRect TFormularWorkspace::alignedRect(const QPoint& anchor, int w, int h, TAlignment alignment)
+{
+    int left = anchor.x();
+    int right = anchor.x() + w;
+    if (alignment == taRightJustify) {
+        left = anchor.x() - w;
+        right = anchor.x();
+    } else if (alignment == taCenter) {
+        left = anchor.x() - w / 2;
+        right = anchor.x() + w / 2;
+    }
+    return QRect(QPoint(left, anchor.y()), QPoint(right - 1, anchor.y() + h - 1));
+}
+
+QRect TFormularWorkspace::TextmarkRect(const TTextmark* mark, const std::optional<QString>& text) const
+{
+    const QString t = text ? *text : TextmarkText(mark);
+    const QFontMetrics fm(ScaledFont(mark->Font));
+    int w = fm.horizontalAdvance(t.isEmpty() ? QStringLiteral("#") : t);
+    const int h = fm.height();
+    if (mark->CharSpacing > 0) {
+        const int pitch = MMToPixels(mark->CharSpacing);
+        w = pitch * (mark->CharCount < 2 ? int(t.size()) : mark->CharCount);
+    }
+    return alignedRect(AnchorOf(mark), w, h, mark->Alignment);
+}
+
+QPoint TFormularWorkspace::AnchorOf(const TTextmark* mark) const
+{
+    return QPoint(MMToPixels(mark->Left), MMToPixels(mark->Top));
+}
+
+int TFormularWorkspace::TextmarkAt(const QPoint& pos) const
+{
+    for (int i = 0; i < TextmarkCount(); ++i)
+        if (TextmarkRect(Textmark(i)).contains(pos))
+            return i;
+    return -1;
+}
+
+QPoint TFormularWorkspace::Snap(QPoint p) const
+{
+    if (m_raster <= 0)
+        return p;
+    for (int i = 0; i < TextmarkCount(); ++i) {
+        const QPoint a = AnchorOf(Textmark(i));
+        if (std::abs(a.y() - p.y()) < m_raster) {
+            p.setY(a.y());
+            break;
+        }
+        if (std::abs(a.x() - p.x()) < m_raster) {
+            p.setX(a.x());
+            break;
+        }
+    }
+    return p;
+}
+
+void TFormularWorkspace::DeleteSelected()
+{
+    if (!Textmark(m_selectedIndex))
+        return;
+    m_page->DeleteTextmark(m_selectedIndex);
+    m_selectedIndex = -1;
+    SelectTextmark(-1);
+}
+
+void TFormularWorkspace::MoveSelected(bool down)
+{
+    const int other = m_selectedIndex + (down ? 1 : -1);
+    if (!Textmark(m_selectedIndex) || !Textmark(other))
+        return;
+    m_page->ExchangeTextmarks(m_selectedIndex, other);
+    SelectTextmark(other);
+}
+
+bool TFormularWorkspace::SelectNextInput(bool forward)
+{
+    const int count = TextmarkCount();
+    if (forward) {
+        for (int i = m_selectedIndex < 0 ? 0 : m_selectedIndex + 1; i < count; ++i)
+            if (Textmark(i)->IsInputField()) {
+                SelectTextmark(i);
+                return true;
+            }
+    } else {
+        for (int i = m_selectedIndex < 0 ? count - 1 : m_selectedIndex - 1; i >= 0; --i)
+            if (Textmark(i)->IsInputField()) {
+                SelectTextmark(i);
+                return true;
+            }
+    }
+    return false;
+}
+
+void TFormularWorkspace::BeginInsert(bool on)
+{
+    if (!m_page)
+        throw nvx::Exception(QStringLiteral("Es ist keine Formularseite zugewiesen."));
+    if (on)
+        setCursor(Qt::CrossCursor);
+    else
+        unsetCursor();
+    m_insertMode = on;
+    if (!on && m_previewPos) {
+        m_previewPos.reset();
+        update();
+    }
+}
+
+void TFormularWorkspace::ScrollSelectedIntoView()
+{
+    TFormularScrollBox* box = ScrollBox();
+    const TTextmark* mark = Textmark(m_selectedIndex);
+    if (!box || !mark)
+        return;
+    QWidget* viewport = box->viewport();
+    const QRect r = TextmarkRect(mark);
+    const QRect inBox(mapTo(viewport, r.topLeft()), r.size());
+    const QRect visible = viewport->rect();
+
+    auto scroll = [](int lo, int hi, int visLo, int visHi) {
+        if (lo < visLo)
+            return lo - visLo;
+        if (hi > visHi)
+            return std::min(hi - visHi, lo - visLo);
+        return 0;
+    };
+    const int dx = scroll(inBox.left(), inBox.left() + inBox.width(), visible.left(), visible.left() + visible.width());
+    const int dy = scroll(inBox.top(), inBox.top() + inBox.height(), visible.top(), visible.top() + visible.height());
+    if (dx)
+        box->SetHorzPosition(box->HorzPosition() + dx);
+    if (dy)
+        box->SetVertPosition(box->VertPosition() + dy);
+}
+
+// --- painting -----------------------------------------------------------------
+
+void TFormularWorkspace::paintBackground(QPainter& p, const QRect& area)
+{
+    p.fillRect(area, m_color);
+    if (!m_page || m_page->Picture.IsEmpty())
+        return;
+    const QImage& image = m_page->Picture.Image();
+    if (image.isNull() || width() <= 0 || height() <= 0)
+        return;
+    if (qint64(width()) * height() > kMaxCachedBackground) {
+        // Very large zoom: scale only the part that is drawn.
+        const double sx = double(image.width()) / width();
+        const double sy = double(image.height()) / height();
+        const QRectF source(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy);
+        p.drawImage(QRectF(area), image, source);
+        return;
+    }
+    // The stretched picture is made once per size and picture, so that a
+    // drag, which repaints on every mouse move, only copies it.
+    QByteArray key = QByteArray::number(qintptr(m_page->Picture.Data().constData())) + ':'
+        + QByteArray::number(m_page->Picture.Data().size()) + ':' + QByteArray::number(width()) + 'x'
+        + QByteArray::number(height());
+    if (key != m_backgroundKey || m_background.isNull()) {
+        m_background = QPixmap::fromImage(
+            image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), Qt::NoFormatConversion);
+        m_backgroundKey = key;
+    }
+    p.drawPixmap(area, m_background, area);
+}
+
+void TFormularWorkspace::paintMark(QPainter& p, int index)
+{
+    const TTextmark* mark = Textmark(index);
+    const bool selected = index == m_selectedIndex;
+    if (selected && !m_designMode && m_editorActive)
+        return;
+    const QString text = TextmarkText(mark);
+    const QRect r = TextmarkRect(mark, text);
+    const QFont font = ScaledFont(mark->Font);
+    QColor textColor = ToQColor(mark->Font.Color);
+    const QColor frameGrey(0x80, 0x80, 0x80);
+
+    // The frame lies one pixel outside the text's rectangle.
+    const QRect frame = r.adjusted(-1, -1, 0, 0);
+    p.setBrush(Qt::NoBrush);
+    if (selected && m_designMode && hasFocus()) {
+        p.fillRect(r.adjusted(-1, -1, 1, 1), palette().color(QPalette::Active, QPalette::Highlight));
+        p.setPen(frameGrey);
+        p.drawRect(frame);
+        textColor = palette().color(QPalette::Active, QPalette::HighlightedText);
+    } else if (selected && m_designMode) {
+        p.setPen(palette().color(QPalette::Active, QPalette::Highlight));
+        p.drawRect(frame);
+        p.drawRect(frame.adjusted(-1, -1, 1, 1));
+    } else {
+        p.setPen(frameGrey);
+        p.drawRect(frame);
+    }
+
+    p.setFont(font);
+    p.setPen(textColor);
+    if (mark->CharSpacing <= 0) {
+        int flags = Qt::TextSingleLine | Qt::AlignTop;
+        flags |= mark->Alignment == taRightJustify ? Qt::AlignRight
+            : mark->Alignment == taCenter          ? Qt::AlignHCenter
+                                                   : Qt::AlignLeft;
+        p.drawText(r, flags, text);
+        return;
+    }
+    // Comb boxes: every character starts one pitch after the previous one.
+    const int pitch = MMToPixels(mark->CharSpacing);
+    const int ascent = QFontMetrics(font).ascent();
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    int x = r.left();
+    for (const QChar c : text) {
+        if (x > r.right())
+            break;
+        p.drawText(QPoint(x, r.top() + ascent), QString(c));
+        x += pitch;
+    }
+    p.restore();
+}
+
+void TFormularWorkspace::paintEvent(QPaintEvent* event)
+{
+    // The platform's backing store is the off-screen image: everything is
+    // drawn there and reaches the screen in one step.
+    QPainter p(this);
+    const QRect area = event->rect();
+    paintBackground(p, area);
+    p.setClipRect(area);
+    for (int i = 0; i < TextmarkCount(); ++i)
+        paintMark(p, i);
+    if (m_insertMode && m_previewPos) {
+        p.setFont(ScaledFont(m_font));
+        p.setPen(ToQColor(m_font.Color));
+        p.drawText(previewRect(*m_previewPos), Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop, QStringLiteral("#"));
+    }
+}
+
+QRect TFormularWorkspace::previewRect(const QPoint& mousePos) const
+{
+    const QFontMetrics fm(ScaledFont(m_font));
+    return alignedRect(Snap(mousePos), fm.horizontalAdvance(QLatin1Char('#')), fm.height(), m_alignment);
+}
+
+// --- mouse --------------------------------------------------------------------
+
+void TFormularWorkspace::mousePressEvent(QMouseEvent* event)
+{
+    if (!hasFocus())
+        setFocus(Qt::MouseFocusReason);
+    if (m_insertMode)
+        return;
+    const QPoint pos = event->position().toPoint();
+    const int hit = TextmarkAt(pos);
+    if (hit < 0)
+        return;
+    m_dragOffset = pos - AnchorOf(Textmark(hit));
+    if (m_designMode) {
+        m_pressPos = pos;
+        m_dragPending = event->button() == Qt::LeftButton;
+        if (hit != m_selectedIndex)
+            SelectTextmark(hit);
+        return;
+    }
+    if (!Textmark(hit)->IsInputField()) {
+        nvx::ShowInformation(QStringLiteral("Fester Text kann nicht geändert werden."));
+        return;
+    }
+    if (hit != m_selectedIndex)
+        SelectTextmark(hit);
+}
+
+void TFormularWorkspace::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (m_insertMode && m_designMode) {
+        m_previewPos = pos;
+        repaint();
+        return;
+    }
+    if (m_dragPending && !m_dragging && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        m_dragging = true;
+        setCursor(Qt::ClosedHandCursor);
+    }
+    if (m_dragging)
+        dragTo(pos);
+}
+
+void TFormularWorkspace::dragTo(const QPoint& pos)
+{
+    TTextmark* mark = Textmark(m_selectedIndex);
+    if (!mark || !rect().contains(pos))
+        return;
+    const QPoint anchor = Snap(pos - m_dragOffset);
+    mark->Left = PixelsToMM(anchor.x());
+    mark->Top = PixelsToMM(anchor.y());
+    repaint();
+}
+
+void TFormularWorkspace::endDrag()
+{
+    const bool wasDragging = m_dragging;
+    m_dragPending = m_dragging = false;
+    if (wasDragging) {
+        unsetCursor();
+        raiseSelect();
+    }
+}
+
+void TFormularWorkspace::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_insertMode && m_designMode) {
+        placeNewMark(event->position().toPoint());
+        return;
+    }
+    endDrag();
+}
+
+void TFormularWorkspace::placeNewMark(const QPoint& pos)
+{
+    if (!m_page)
+        return;
+    const QRect r = previewRect(pos);
+    TTextmark* mark = m_page->Textmarks(m_page->AddTextmark());
+    mark->Top = PixelsToMM(r.top());
+    const int right = r.left() + r.width();
+    mark->Left = PixelsToMM(m_alignment == taRightJustify ? right
+                                : m_alignment == taCenter ? (r.left() + right) / 2
+                                                          : r.left());
+    mark->AssignNewName();
+    mark->Font = m_font;
+    mark->Alignment = m_alignment;
+    unsetCursor();
+    m_previewPos.reset();
+    SelectTextmark(m_page->TextmarkCount() - 1);
+    m_insertMode = false;
+}
+
+void TFormularWorkspace::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (m_previewPos) {
+        m_previewPos.reset();
+        update();
+    }
+}
+
+// --- keyboard -----------------------------------------------------------------
+
+bool TFormularWorkspace::event(QEvent* event)
+{
+    // In design mode the arrow keys belong to the surface, not to focus moves.
+    if (event->type() == QEvent::ShortcutOverride && m_designMode) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Delete:
+            event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void TFormularWorkspace::keyPressEvent(QKeyEvent* event)
+{
+    if (m_designMode && handleDesignKey(event))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+bool TFormularWorkspace::handleDesignKey(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (key == Qt::Key_Escape && m_dragging) {
+        endDrag();
+        return true;
+    }
+    if (key == Qt::Key_Delete) {
+        DeleteSelected();
+        return true;
+    }
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)
+        return false;
+    TTextmark* mark = Textmark(m_selectedIndex);
+    if (!mark)
+        return true;
+    if (mods == Qt::ControlModifier) {
+        switch (key) {
+        case Qt::Key_Left: --mark->Left; break;
+        case Qt::Key_Right: ++mark->Left; break;
+        case Qt::Key_Up: --mark->Top; break;
+        case Qt::Key_Down: ++mark->Top; break;
+        }
+        raiseSelect();
+        update();
+        return true;
+    }
+    if (mods == Qt::NoModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        const int count = TextmarkCount();
+        const int next = key == Qt::Key_Down ? (m_selectedIndex + 1) % count : (m_selectedIndex + count - 1) % count;
+        // Selecting raises OnSelect and redraws.
+        SelectTextmark(next);
+        return true;
+    }
+    return true;
+}
+
+void TFormularWorkspace::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TFormularWorkspace::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void TFormularWorkspace::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    update();
+}
+
+// --- scroll box ---------------------------------------------------------------
+
+TFormularScrollBox::TFormularScrollBox(QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("FormularScrollBox"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    setPalette(pal);
+    setBackgroundRole(QPalette::Window);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("FormularScrollContent"));
+    m_content->setAutoFillBackground(true);
+    m_content->setPalette(pal);
+    m_content->installEventFilter(this);
+    setWidget(m_content);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setPalette(pal);
+}
+
+int TFormularScrollBox::HorzPosition() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int TFormularScrollBox::VertPosition() const
+{
+    return verticalScrollBar()->value();
+}
+
+void TFormularScrollBox::SetHorzPosition(int value)
+{
+    horizontalScrollBar()->setValue(value);
+}
+
+void TFormularScrollBox::SetVertPosition(int value)
+{
+    verticalScrollBar()->setValue(value);
+}
+
+void TFormularScrollBox::UpdateRange()
+{
+    // The content reaches 10 pixels past its furthest child, as far as the
+    // surface's margin at the top left.
+    QSize extent(0, 0);
+    for (QObject* o : m_content->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isHidden())
+            extent = extent.expandedTo(QSize(w->x() + w->width() + 10, w->y() + w->height() + 10));
+    if (m_content->size() != extent)
+        m_content->resize(extent);
+}
+
+bool TFormularScrollBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)) {
+        auto* ce = static_cast<QChildEvent*>(event);
+        if (ce->child()->isWidgetType() && event->type() == QEvent::ChildAdded)
+            ce->child()->installEventFilter(this);
+        QMetaObject::invokeMethod(this, &TFormularScrollBox::UpdateRange, Qt::QueuedConnection);
+    } else if (watched != m_content && watched->parent() == m_content
+               && (event->type() == QEvent::Resize || event->type() == QEvent::Move
+                   || event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        UpdateRange();
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+bool TFormularScrollBox::focusNextPrevChild(bool next)
+{
+    // Moving the focus does not scroll the child into view.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TFormularScrollBox::wheelEvent(QWheelEvent* event)
+{
+    if (!OnMouseWheel) {
+        QScrollArea::wheelEvent(event);
+        return;
+    }
+    if (OnMouseWheel(event))
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,194 @@
+#pragma once
+// The design surface: one page of a form definition at a chosen zoom, with
+// its background picture stretched over the page and every text mark at its
+// place. The designer runs it in design mode (select, drag, nudge, place and
+// delete marks); the fill-in window runs it in fill mode (the window
+// supplies each mark's text, only input fields can be selected).
+#include "model/formular.h"
+#include <QImage>
+#include <QPoint>
+#include <QPixmap>
+#include <QRect>
+#include <QScrollArea>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class TFormularScrollBox;
+
+class TFormularWorkspace : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormularWorkspace(QWidget* parent = nullptr);
+    ~TFormularWorkspace() override;
+
+    // --- state ---------------------------------------------------------
+    blw::TFormularPage* Page() const { return m_page; }
+    // Shows the page (not owned): resizes the surface, then selects -1.
+    void SetPage(blw::TFormularPage* page);
+
+    int SelectedIndex() const { return m_selectedIndex; }
+    void SetSelectedIndex(int index) { SelectTextmark(index); }
+    // Ignored for an index below -1 or past the last mark, and when
+    // OnChangeIndex refuses; otherwise stores it, raises OnSelect, scrolls
+    // the mark into view and redraws.
+    void SelectTextmark(int index);
+
+    bool DesignMode() const { return m_designMode; }
+    void SetDesignMode(bool on);
+    // Set by the fill-in window while its edit box lies over the selected
+    // mark: the mark is then not drawn.
+    bool EditorActive() const { return m_editorActive; }
+    void SetEditorActive(bool on);
+    bool InsertMode() const { return m_insertMode; }
+
+    int Zoom() const { return m_zoom; }
+    // Percent; a zoom of 0 or less is taken as it is (nothing divides by it).
+    void SetZoom(int zoom);
+    int PixelsPerInch() const { return m_pixelsPerInch; }
+    void SetPixelsPerInch(int ppi);
+    // Snap distance in pixels; 0 or less switches snapping off.
+    int Raster() const { return m_raster; }
+    void SetRaster(int raster) { m_raster = raster; }
+    // Font and alignment given to the next new mark.
+    const blw::TFontDesc& Font() const { return m_font; }
+    void SetFont(const blw::TFontDesc& font) { m_font = font; }
+    blw::TAlignment Alignment() const { return m_alignment; }
+    void SetAlignment(blw::TAlignment a) { m_alignment = a; }
+    // The surface colour (white in both windows).
+    void SetColor(const QColor& color);
+    QColor Color() const { return m_color; }
+
+    // --- events --------------------------------------------------------
+    // After every change of the selection and after marks moved by drag or
+    // keyboard.
+    std::function<void(TFormularWorkspace*)> OnSelect;
+    // Fill mode: the text drawn for the mark of this name.
+    std::function<void(const QString& name, QString& text)> OnGetText;
+    // Asked before the selection changes; false keeps the old selection.
+    std::function<bool(int newIndex)> OnChangeIndex;
+
+    // --- conversions ---------------------------------------------------
+    int MMToPixels(int mm) const;
+    int PixelsToMM(int px) const;
+    // The point size a mark's font is drawn at: its size scaled by the zoom.
+    int ScaledPointSize(const blw::TFontDesc& font) const;
+    // The mark's font for drawing on this surface.
+    QFont ScaledFont(const blw::TFontDesc& font) const;
+
+    // --- marks ---------------------------------------------------------
+    int TextmarkCount() const;
+    blw::TTextmark* Textmark(int index) const;
+    // The text drawn for a mark: OnGetText's, a fixed mark's text or name,
+    // or CharCount times "#".
+    QString TextmarkText(const blw::TTextmark* mark) const;
+    // The mark's rectangle in surface pixels for the given text (its own
+    // text when none is given).
+    QRect TextmarkRect(const blw::TTextmark* mark, const std::optional<QString>& text = std::nullopt) const;
+    // The index of the first mark, in the page's order, whose rectangle
+    // holds the point; -1 for none.
+    int TextmarkAt(const QPoint& pos) const;
+    // The anchor point (Left, Top) in pixels.
+    QPoint AnchorOf(const blw::TTextmark* mark) const;
+    // A candidate anchor point snapped to the first mark whose top or left
+    // lies closer than Raster.
+    QPoint Snap(QPoint p) const;
+
+    void DeleteSelected();
+    // Swaps the selected mark with its next (down) or previous neighbour,
+    // keeping it selected.
+    void MoveSelected(bool down);
+    // Selects the next or previous input field; false when there is none.
+    bool SelectNextInput(bool forward);
+    // Starts (on) or ends placing a new mark. Throws without a page.
+    void BeginInsert(bool on);
+    // Scrolls the enclosing scroll box so that the selected mark is seen.
+    void ScrollSelectedIntoView();
+    // Sizes and places the surface for the page at the zoom.
+    void ResizeToPage();
+
+    // The enclosing scroll box, if the surface lies in one.
+    TFormularScrollBox* ScrollBox() const;
+    // True while a mark is being dragged.
+    bool Dragging() const { return m_dragging; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // The rectangle of a text of width w and height h anchored at a point
+    // by an alignment (right edge exclusive).
+    static QRect alignedRect(const QPoint& anchor, int w, int h, blw::TAlignment alignment);
+    QRect previewRect(const QPoint& mousePos) const;
+    void paintMark(QPainter& p, int index);
+    void paintBackground(QPainter& p, const QRect& area);
+    void placeNewMark(const QPoint& pos);
+    void dragTo(const QPoint& pos);
+    void endDrag();
+    void raiseSelect();
+    bool handleDesignKey(QKeyEvent* event);
+
+    blw::TFormularPage* m_page = nullptr;
+    int m_selectedIndex = -1;
+    bool m_designMode = false;
+    bool m_editorActive = false;
+    bool m_insertMode = false;
+    int m_zoom = 100;
+    int m_pixelsPerInch = 96;
+    int m_raster = 8;
+    blw::TFontDesc m_font;
+    blw::TAlignment m_alignment = blw::taLeftJustify;
+    QColor m_color = Qt::white;
+
+    // Mouse state.
+    QPoint m_dragOffset;
+    QPoint m_pressPos;
+    bool m_dragPending = false;
+    bool m_dragging = false;
+    std::optional<QPoint> m_previewPos;
+
+    // The background scaled to the surface, made once per size and picture.
+    QPixmap m_background;
+    QByteArray m_backgroundKey;
+};
+
+// The scroll box around the surface: no border, grey, scrolling to the
+// surface's size, which lies 10 pixels from its top left corner. A child
+// getting the focus is not scrolled into view; only the surface's own rule
+// scrolls.
+class TFormularScrollBox : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit TFormularScrollBox(QWidget* parent = nullptr);
+
+    // The widget inside that holds the surface (the parent to create it on).
+    QWidget* Content() const { return m_content; }
+    // Horizontal and vertical scroll positions.
+    int HorzPosition() const;
+    int VertPosition() const;
+    void SetHorzPosition(int value);
+    void SetVertPosition(int value);
+    // Fits the scroll range to the children of the content.
+    void UpdateRange();
+
+    // The hosting window's wheel handler: true when it handled the turn.
+    // Without one, the wheel scrolls as usual.
+    std::function<bool(QWheelEvent*)> OnMouseWheel;
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_content;
+};

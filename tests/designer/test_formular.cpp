@@ -1,0 +1,534 @@
+// The designer window on a temporary embedded database: the close check,
+// pages, marks in the settings grid with its validations, order, zoom,
+// wheel and keys.
+#include "designer/editformel.h"
+#include "designer/valuelisteditor.h"
+#include "formulartestutil.h"
+#include "support/messages.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <tuple>
+
+using namespace formulartest;
+using namespace blw;
+
+namespace {
+
+const char* const kSaveQuestion = "Bisherige Änderungen speichern?";
+
+// A definition of one page with the given marks (name, left, top).
+QString definition(std::initializer_list<std::tuple<const char*, int, int>> marks, int pages = 1)
+{
+    TFormular f;
+    for (int p = 0; p < pages; ++p)
+        f.Pages(f.AddPage())->Name = QStringLiteral("Seite %1").arg(p + 1);
+    for (const auto& [name, left, top] : marks) {
+        TTextmark* m = f.Pages(0)->Textmarks(f.Pages(0)->AddTextmark());
+        m->Name = QString::fromUtf8(name);
+        m->Left = left;
+        m->Top = top;
+        m->Font.Name = "Arial";
+        m->Font.SetSize(12);
+    }
+    return f.SaveToText();
+}
+
+class Designer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dataModule();
+        static int n = 0;
+        gruppe = addGruppe(QStringLiteral("Steuern %1").arg(++n));
+    }
+
+    // Opens a stored form in a window that is shown but not run modally.
+    std::unique_ptr<TfrmFormular> open(int id)
+    {
+        auto f = std::make_unique<TfrmFormular>();
+        f->LoadFormular(id);
+        f->show();
+        f->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        processEvents();
+        return f;
+    }
+
+    // Types into the grid's value cell of key and leaves the cell with Return.
+    void typeInto(TfrmFormular& f, const QString& key, const QString& text, bool leave = true)
+    {
+        TValueListEditor* grid = f.vleSettings;
+        const int row = grid->RowOfKey(key);
+        grid->EditRow(row);
+        QWidget* editor = grid->EditorOf(row);
+        ASSERT_NE(editor, nullptr) << key.toStdString();
+        auto* edit = qobject_cast<QLineEdit*>(editor) ? qobject_cast<QLineEdit*>(editor) : editor->findChild<QLineEdit*>();
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        QWidget* target = edit ? static_cast<QWidget*>(edit) : combo->lineEdit();
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Backspace);
+        QTest::keyClicks(target, text);
+        if (leave)
+            QTest::keyClick(target, Qt::Key_Return);
+        processEvents();
+    }
+
+    // Escape in the open editor of key.
+    void escape(TfrmFormular& f, const QString& key)
+    {
+        QWidget* editor = f.vleSettings->EditorOf(f.vleSettings->RowOfKey(key));
+        ASSERT_NE(editor, nullptr);
+        QWidget* target = editor;
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            target = combo;
+        else if (auto* edit = editor->findChild<QLineEdit*>())
+            target = edit;
+        QTest::keyClick(target, Qt::Key_Escape);
+        processEvents();
+    }
+
+    ScriptedResponder responder;
+    RefreshCounter refreshes;
+    int gruppe = -1;
+};
+
+} // namespace
+
+TEST_F(Designer, NewFormAsksOnCloseEvenUnchangedAndStoresOnYes)
+{
+    DesignerRun run;
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        return drive(q, [&](TfrmFormular& f) {
+            // The page settings of the first page follow the window.
+            EXPECT_EQ(responder.asked().size(), 2u);
+            EXPECT_FALSE(f.NewFormFlag());
+            EXPECT_EQ(f.TabSet->count(), 1);
+            EXPECT_EQ(f.TabSet->tabText(0), " Seite 1 ");
+            responder.answer(nvx::mrYes);
+            responder.answer(nvx::mrOk);
+            f.close();
+            EXPECT_FALSE(run.closed);  // the empty name is refused
+            EXPECT_EQ(responder.asked().at(2).text, kSaveQuestion);
+            EXPECT_EQ(responder.asked().at(3).text,
+                      "Es kann nicht gespeichert werden so lange Das Feld \"Bezeichnung\" leer ist.");
+            EXPECT_TRUE(f.dbedtBez->hasFocus());
+            f.dbedtBez->setText("Einkommensteuer");
+            responder.answer(nvx::mrYes);
+            f.close();
+        }, run);
+    });
+    responder.answer(nvx::mrOk);  // the page settings
+
+    TfrmFormular::NewFormular(nullptr, gruppe);
+    EXPECT_TRUE(run.closed);
+    ASSERT_EQ(responder.asked().size(), 5u);
+    EXPECT_EQ(responder.asked().at(4).text, kSaveQuestion);
+    processEvents();
+    EXPECT_EQ(refreshes.count, 1);
+}
+
+TEST_F(Designer, NewFormClosedWithNoStoresNothing)
+{
+    const int before = countRows("BLW_FORMULAR");
+    DesignerRun run;
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        return drive(q, [&](TfrmFormular& f) {
+            f.dbedtBez->setText("Verworfen");
+            responder.answer(nvx::mrNo);
+            f.close();
+            EXPECT_TRUE(run.closed);
+            EXPECT_EQ(f.Record().ID, -1);
+        }, run);
+    });
+    responder.answer(nvx::mrOk);
+    TfrmFormular::NewFormular(nullptr, gruppe);
+    EXPECT_EQ(countRows("BLW_FORMULAR"), before);
+    EXPECT_EQ(responder.asked().back().text, kSaveQuestion);
+    processEvents();
+    EXPECT_EQ(refreshes.count, 0);
+}
+
+TEST_F(Designer, OpeningAStoredFormAndClosingAtOnceAsksNothing)
+{
+    const int id = addFormular(gruppe, "Umsatz", definition({{"Betrag", 20, 30}, {"Datum", 20, 40}}, 2));
+    DesignerRun run;
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        return drive(q, [&](TfrmFormular& f) {
+            EXPECT_EQ(f.windowTitle(), " Formular \"Umsatz\" bearbeiten");
+            EXPECT_EQ(f.dbedtBez->text(), "Umsatz");
+            EXPECT_EQ(f.TabSet->count(), 2);
+            EXPECT_EQ(f.lbxControls->count(), 2);
+            f.close();
+        }, run);
+    });
+    TfrmFormular::EditFormular(nullptr, id);
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(responder.asked().size(), 1u);  // the window only: no page settings, no question
+    processEvents();
+    EXPECT_EQ(refreshes.count, 0);
+}
+
+TEST_F(Designer, AStoredFormThatCannotBeReadFailsBeforeTheWindowShows)
+{
+    const int id = addFormular(gruppe, "Kaputt", "object TFormular\r\n  Pages = <\r\n");
+    EXPECT_THROW(TfrmFormular::EditFormular(nullptr, id), std::exception);
+    EXPECT_TRUE(responder.asked().empty());
+}
+
+TEST_F(Designer, SaveAndCloseStoresTheChangedFormAndTheTreeIsNotified)
+{
+    const int id = addFormular(gruppe, "Umsatz", definition({{"Betrag", 20, 30}}));
+    auto f = open(id);
+    f->Workspace->SelectTextmark(0);
+    typeInto(*f, "Top", "55");
+    f->actSaveAndClose->trigger();
+    processEvents();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(responder.asked().empty());
+    EXPECT_EQ(refreshes.count, 1);
+    TFormular stored;
+    stored.LoadFromText(loadFormular(id).Daten());
+    EXPECT_EQ(stored.Pages(0)->Textmarks(0)->Top, 55);
+}
+
+TEST_F(Designer, PagesAreAddedAndDeleted)
+{
+    const int id = addFormular(gruppe, "Seiten", definition({{"A", 10, 10}}));
+    auto f = open(id);
+    EXPECT_FALSE(f->actDeletePage->isEnabled());
+    f->actNewPage->trigger();
+    f->actNewPage->trigger();
+    ASSERT_EQ(f->TabSet->count(), 3);
+    EXPECT_EQ(f->TabSet->tabText(2), " Seite 3 ");
+    EXPECT_EQ(f->TabSet->currentIndex(), 2);
+    EXPECT_EQ(f->Workspace->Page(), f->Formular().Pages(2));
+    EXPECT_TRUE(f->actDeletePage->isEnabled());
+
+    // Deleting the last of three shows the new last page.
+    f->actDeletePage->trigger();
+    EXPECT_EQ(f->TabSet->count(), 2);
+    EXPECT_EQ(f->TabSet->currentIndex(), 1);
+    EXPECT_EQ(f->Workspace->Page(), f->Formular().Pages(1));
+
+    // Deleting the first of two and adding one: both are named Seite 2.
+    f->ShowPage(0);
+    EXPECT_EQ(f->lbxControls->count(), 1);
+    f->actDeletePage->trigger();
+    EXPECT_EQ(f->Workspace->Page(), f->Formular().Pages(0));
+    EXPECT_EQ(f->lbxControls->count(), 0);
+    f->actNewPage->trigger();
+    EXPECT_EQ(f->TabSet->tabText(0), " Seite 2 ");
+    EXPECT_EQ(f->TabSet->tabText(1), " Seite 2 ");
+
+    // Ctrl+Page Up and Down turn the pages round.
+    f->actNewPage->trigger();  // three pages, the last shown
+    QTest::keyRelease(f->Workspace, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(f->TabSet->currentIndex(), 0);
+    QTest::keyRelease(f->Workspace, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(f->TabSet->currentIndex(), 2);
+    QTest::keyRelease(f->Workspace, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(f->TabSet->currentIndex(), 1);
+    EXPECT_EQ(f->Workspace->Page(), f->Formular().Pages(1));
+
+    responder.answer(nvx::mrNo);
+    f->close();
+}
+
+TEST_F(Designer, GridShowsTheSelectedMarkAndEditsReachTheMarkAndTheSurface)
+{
+    const int id = addFormular(gruppe, "Raster", definition({{"Betrag", 20, 30}, {"Datum", 20, 40}}));
+    auto f = open(id);
+    TValueListEditor* grid = f->vleSettings;
+    EXPECT_FALSE(grid->isEnabled());
+    EXPECT_EQ(grid->Values("CharCount"), "1");
+    EXPECT_EQ(grid->Values("FixedText"), "Nein");
+
+    QTest::mouseClick(f->Workspace, Qt::LeftButton, Qt::NoModifier,
+                      f->Workspace->TextmarkRect(f->Workspace->Textmark(1)).topLeft() + QPoint(2, 2));
+    EXPECT_TRUE(grid->isEnabled());
+    EXPECT_EQ(f->lbxControls->currentRow(), 1);
+    EXPECT_EQ(grid->Values("Name"), "Datum");
+    EXPECT_EQ(grid->Values("Top"), "40");
+    EXPECT_EQ(grid->Values("Font"), "Arial(12)");
+    EXPECT_EQ(grid->Values("Alignment"), "Links");
+
+    TTextmark* mark = f->Workspace->Textmark(1);
+    typeInto(*f, "Name", "Geburtsdatum");
+    EXPECT_EQ(mark->Name, "Geburtsdatum");
+    EXPECT_EQ(f->lbxControls->item(1)->text(), "Geburtsdatum");
+    typeInto(*f, "Left", "100");
+    EXPECT_EQ(mark->Left, 100);
+    EXPECT_EQ(f->Workspace->TextmarkRect(mark).left(), f->Workspace->MMToPixels(100));
+    typeInto(*f, "CharCount", "8");
+    EXPECT_EQ(f->Workspace->TextmarkText(mark), "########");
+    typeInto(*f, "CharSpacing", "5");
+    EXPECT_EQ(f->Workspace->TextmarkRect(mark).width(), 8 * 19);
+    typeInto(*f, "Format", "dd/mm/yyyy");
+    EXPECT_EQ(mark->Format, "dd/mm/yyyy");
+
+    // Drop-down rows: fixed text shows the name, alignment moves the text.
+    grid->SetValues("FixedText", "Ja");
+    EXPECT_TRUE(mark->FixedText);
+    EXPECT_EQ(f->Workspace->TextmarkText(mark), "Geburtsdatum");
+    grid->SetValues("Alignment", "Rechts");
+    EXPECT_EQ(mark->Alignment, taRightJustify);
+    grid->SetValues("Alignment", "Quer");  // no alignment: unchanged
+    EXPECT_EQ(mark->Alignment, taRightJustify);
+
+    // Dragging writes the new place into the grid.
+    f->Workspace->setFocus();
+    QTest::keyClick(f->Workspace, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(grid->Values("Top"), "41");
+    // Selecting nothing shows the neutral values.
+    f->Workspace->SelectTextmark(-1);
+    EXPECT_EQ(grid->Values("Name"), "");
+    EXPECT_EQ(grid->Values("Top"), "0");
+    EXPECT_EQ(grid->Values("CharCount"), "1");
+    EXPECT_EQ(mark->Name, "Geburtsdatum");  // filling changes no mark
+
+    responder.answer(nvx::mrNo);
+    f->close();
+}
+
+TEST_F(Designer, GridRefusesBadValuesAndKeepsTheCell)
+{
+    const int id = addFormular(gruppe, "Prüfung", definition({{"Betrag", 20, 30}}));
+    auto f = open(id);
+    f->Workspace->SelectTextmark(0);
+    TValueListEditor* grid = f->vleSettings;
+
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"Top", "12a", "\"12a\" ist keine gültige Zahl."},
+        {"Left", "x", "\"x\" ist keine gültige Zahl."},
+        {"CharCount", "1,5", "\"1,5\" ist keine gültige Zahl."},
+        {"CharSpacing", "-3", ""},
+        {"Format", "#,##0.00", ""},
+        {"Format", "000", "Das Format kann nicht nur aus \"0\" bestehen und muss mindestens ein \"#\" enthalten."},
+        {"Format", "", "Das Format kann nicht nur aus \"0\" bestehen und muss mindestens ein \"#\" enthalten."},
+        {"Format", "dd/mm/yyyy", ""},
+        {"Name", "Summe=1", "Der Feldname \"Summe=1\" enthält ein \"=\". Ein Feldname darf kein \"=\" enthalten, "
+                            "sonst gehen die Eingaben für dieses Feld beim Speichern verloren."},
+        {"Name", "Summe", ""},
+    };
+    for (const Case& c : cases) {
+        const QString message = QString::fromUtf8(c.message);
+        if (!message.isEmpty())
+            responder.answer(nvx::mrOk);
+        const std::size_t before = responder.asked().size();
+        const QString old = grid->Values(c.key);
+        typeInto(*f, c.key, QString::fromUtf8(c.value));
+        const int row = grid->RowOfKey(c.key);
+        if (message.isEmpty()) {
+            EXPECT_EQ(responder.asked().size(), before) << c.key << " " << c.value;
+            EXPECT_EQ(grid->EditorOf(row), nullptr) << c.key << " " << c.value;
+            continue;
+        }
+        ASSERT_EQ(responder.asked().size(), before + 1) << c.key << " " << c.value;
+        EXPECT_EQ(responder.last().text, message);
+        EXPECT_EQ(responder.last().type, nvx::TMsgDlgType::mtError);
+        // The cell stays, with its editor and the refused text.
+        EXPECT_EQ(grid->currentRow(), row);
+        ASSERT_NE(grid->EditorOf(row), nullptr) << c.key << " " << c.value;
+        EXPECT_EQ(TValueListEditor::EditorText(grid->EditorOf(row)), QString::fromUtf8(c.value));
+        // Escape gives the cell its value back.
+        escape(*f, c.key);
+        EXPECT_EQ(grid->EditorOf(row), nullptr);
+        EXPECT_EQ(grid->Values(c.key), old);
+    }
+    TTextmark* mark = f->Workspace->Textmark(0);
+    EXPECT_EQ(mark->CharSpacing, -3);
+    EXPECT_EQ(mark->Format, "dd/mm/yyyy");
+    EXPECT_EQ(mark->Name, "Summe");
+
+    // Leaving for another cell is refused the same way.
+    responder.answer(nvx::mrOk);
+    typeInto(*f, "Top", "7b", false);
+    grid->setCurrentCell(grid->RowOfKey("Name"), 1);
+    processEvents();
+    EXPECT_EQ(responder.last().text, "\"7b\" ist keine gültige Zahl.");
+    EXPECT_EQ(grid->currentRow(), grid->RowOfKey("Top"));
+    EXPECT_EQ(mark->Top, 0);  // taken as 0 while it is no number
+
+    // Saving with the refused text still in its cell stores nothing.
+    responder.answer(nvx::mrOk);
+    f->actSaveAndClose->trigger();
+    processEvents();
+    EXPECT_EQ(responder.last().text, "\"7b\" ist keine gültige Zahl.");
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(refreshes.count, 0);
+    typeInto(*f, "Top", "7");
+    EXPECT_EQ(mark->Top, 7);
+    responder.answer(nvx::mrNo);
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(Designer, NamesWithEqualsReadFromStoredFormsStay)
+{
+    const int id = addFormular(gruppe, "Alt", definition({{"a=b", 20, 30}}));
+    auto f = open(id);
+    f->Workspace->SelectTextmark(0);
+    EXPECT_EQ(f->vleSettings->Values("Name"), "a=b");
+    f->close();
+    EXPECT_EQ(responder.asked().size(), 0u);
+}
+
+TEST_F(Designer, VorAndZurueckReorderTheMarks)
+{
+    const int id = addFormular(gruppe, "Ordnung", definition({{"A", 10, 10}, {"B", 10, 20}, {"C", 10, 30}}));
+    auto f = open(id);
+    EXPECT_FALSE(f->actControlUp->isEnabled());
+    EXPECT_FALSE(f->actControlDown->isEnabled());
+    f->lbxControls->setCurrentRow(0);
+    EXPECT_EQ(f->Workspace->SelectedIndex(), 0);
+    EXPECT_FALSE(f->actControlUp->isEnabled());
+    EXPECT_TRUE(f->actControlDown->isEnabled());
+    f->Workspace->SelectTextmark(2);
+    EXPECT_FALSE(f->actControlDown->isEnabled());
+    f->actControlUp->trigger();
+    EXPECT_EQ(f->Workspace->SelectedIndex(), 1);
+    EXPECT_EQ(f->lbxControls->currentRow(), 1);
+    EXPECT_EQ(f->lbxControls->item(1)->text(), "C");
+    EXPECT_EQ(f->PageFieldNames(), QStringList({"A", "C", "B"}));
+    f->actControlDown->trigger();
+    EXPECT_EQ(f->PageFieldNames(), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(f->lbxControls->currentRow(), 2);
+    f->actDeleteControl->trigger();
+    EXPECT_EQ(f->PageFieldNames(), QStringList({"A", "B"}));
+    EXPECT_FALSE(f->actDeleteControl->isEnabled());
+    responder.answer(nvx::mrNo);
+    f->close();
+}
+
+TEST_F(Designer, ZoomBoxAndWheel)
+{
+    const int id = addFormular(gruppe, "Zoom", definition({}));
+    auto f = open(id);
+    QLineEdit* edit = f->cobxZoom->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "0");
+    EXPECT_EQ(f->Workspace->Zoom(), 0);
+    QTest::keyClicks(edit, "x%a");  // no letters
+    EXPECT_EQ(edit->text(), "0");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(f->Workspace->Zoom(), 100);  // empty: 100
+    QTest::keyClicks(edit, "250");
+    EXPECT_EQ(f->Workspace->Zoom(), 250);
+    f->Workspace->setFocus();  // leaving the box
+    EXPECT_EQ(edit->text(), "250%");
+
+    auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+        QWheelEvent e(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(f->ScrollBox->viewport(), &e);
+        return e.isAccepted();
+    };
+    struct Case {
+        int zoom, delta;
+        bool handled;
+        int after;
+    };
+    for (const Case c : {Case{995, 120, true, 1005}, Case{1000, 120, false, 1000}, Case{10, -120, false, 10},
+                         Case{15, -120, true, 5}}) {
+        f->cobxZoom->setEditText(QString("%1%").arg(c.zoom));
+        EXPECT_EQ(wheel(c.delta, Qt::ControlModifier), c.handled) << c.zoom;
+        EXPECT_EQ(f->Workspace->Zoom(), c.after) << c.zoom;
+        if (c.handled) {
+            EXPECT_EQ(f->cobxZoom->currentText(), QString("%1%").arg(c.after));
+        }
+    }
+    f->cobxZoom->setEditText("100%");
+    f->ScrollBox->SetVertPosition(300);
+    EXPECT_TRUE(wheel(-120, Qt::NoModifier));
+    EXPECT_EQ(f->ScrollBox->VertPosition(), 420);
+    EXPECT_TRUE(wheel(120, Qt::NoModifier));
+    EXPECT_EQ(f->ScrollBox->VertPosition(), 300);
+    f->close();
+}
+
+TEST_F(Designer, NewMarksTakeTheChosenAlignmentAndFont)
+{
+    const int id = addFormular(gruppe, "Felder", definition({}));
+    auto f = open(id);
+    EXPECT_EQ(f->edtFont->text(), "Arial(12)");
+    QFont chosen("Courier New");
+    chosen.setPointSize(14);
+    chosen.setBold(true);
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        EXPECT_EQ(q.kind, nvx::DialogRequest::Font);
+        EXPECT_EQ(q.font.family(), "Arial");
+        return nvx::DialogAnswer{1, {}, chosen};
+    });
+    f->btnFont->click();
+    EXPECT_EQ(f->edtFont->text(), "Courier New(14)");
+    f->cobxAlignment->setCurrentText("Rechts");
+    EXPECT_EQ(f->Workspace->Alignment(), taRightJustify);
+
+    f->actNewControl->trigger();
+    EXPECT_TRUE(f->Workspace->InsertMode());
+    const QPoint at(f->Workspace->MMToPixels(120), f->Workspace->MMToPixels(50));
+    QTest::mouseClick(f->Workspace, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(f->Workspace->TextmarkCount(), 1);
+    const TTextmark* mark = f->Workspace->Textmark(0);
+    EXPECT_EQ(mark->Left, 120);
+    EXPECT_EQ(mark->Alignment, taRightJustify);
+    // Heights are stored at 96 pixels per inch: 14 pt is -19 on any screen.
+    EXPECT_EQ(mark->Font.Height, -19);
+    EXPECT_EQ(mark->Font.Name, "Courier New");
+    EXPECT_TRUE(mark->Font.Style.testFlag(fsBold));
+    EXPECT_EQ(f->vleSettings->Values("Name"), "Feld1");
+    EXPECT_EQ(f->vleSettings->Values("Font"), "Courier New(14)");
+    EXPECT_EQ(f->lbxControls->count(), 1);
+    responder.answer(nvx::mrNo);
+    f->close();
+}
+
+TEST_F(Designer, FontAndFormulaButtonsOfTheGrid)
+{
+    const int id = addFormular(gruppe, "Formel", definition({{"Netto", 20, 30}, {"Steuer", 20, 40}, {"Netto", 20, 50}}));
+    auto f = open(id);
+    f->Workspace->SelectTextmark(1);
+
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        auto* ed = qobject_cast<TfrmEditFormel*>(q.dialog);
+        EXPECT_NE(ed, nullptr);
+        if (!ed)
+            return nvx::DialogAnswer{};
+        EXPECT_EQ(ed->windowTitle(), "Formel bearbeiten");
+        EXPECT_EQ(ed->lbxFields->count(), 3);  // duplicates and the mark itself included
+        ed->Memo->setPlainText("0,19*");
+        ed->Memo->moveCursor(QTextCursor::End);
+        ed->lbxFields->setCurrentRow(0);
+        ed->lbxFieldsDblClick();
+        return nvx::DialogAnswer{QDialog::Accepted, {}, {}};
+    });
+    f->vleSettingsEditButtonClick("Text");
+    EXPECT_EQ(f->Workspace->Textmark(1)->Text, "0,19*<Netto>");
+    EXPECT_EQ(f->vleSettings->Values("Text"), "0,19*<Netto>");
+
+    // Cancel leaves the formula.
+    responder.answer(QDialog::Rejected);
+    f->vleSettingsEditButtonClick("Text");
+    EXPECT_EQ(f->Workspace->Textmark(1)->Text, "0,19*<Netto>");
+
+    QFont chosen("Times New Roman");
+    chosen.setPointSize(10);
+    responder.answerWith([&](const nvx::DialogRequest&) { return nvx::DialogAnswer{1, {}, chosen}; });
+    f->vleSettingsEditButtonClick("Font");
+    EXPECT_EQ(f->Workspace->Textmark(1)->Font.Height, -13);
+    EXPECT_EQ(f->vleSettings->Values("Font"), "Times New Roman(10)");
+    responder.answer(nvx::mrNo);
+    f->close();
+}

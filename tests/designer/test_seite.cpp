@@ -1,0 +1,310 @@
+// The page settings dialog: sizes, formats and orientation; pictures from
+// files (kept byte for byte) and from a PDF page; saving the picture; the
+// page changes only on "Übernehmen".
+#include "designer/pdfimport.h"
+#include "designer/seite.h"
+#include "designertestutil.h"
+#include "model/formular.h"
+#include "scriptedresponder.h"
+#include "support/exception.h"
+#include "support/nvxbitbtn.h"
+#include "support/nvxedit.h"
+#include "testenv.h"
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace designertest;
+using blw::TPicture;
+
+namespace {
+
+QByteArray encode(const QImage& img, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return bytes;
+}
+
+QImage sample(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    return img;
+}
+
+class PageSettings : public ::testing::Test {
+protected:
+    void SetUp() override { dir = testenv::makeDir(QStringLiteral("seite%1").arg(++counter)); }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir + "/" + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+    // What the dialog shows: Höhe, Breite, format.
+    static std::tuple<QString, QString, QString> shown(const TfrmSeite& d)
+    {
+        return {d.edtHoehe->text(), d.edtBreite->text(), d.cobxPapier->currentText()};
+    }
+
+    blw::TFormular form;
+    QString dir;
+    static inline int counter = 0;
+};
+
+using Shown = std::tuple<QString, QString, QString>;
+
+} // namespace
+
+TEST_F(PageSettings, FormatsAndOrientation)
+{
+    blw::TFormularPage* page = form.Pages(form.AddPage());
+    TfrmSeite d;
+    EXPECT_EQ(d.windowTitle(), "Seiteneinstellungen");
+    d.LoadFromPage(*page);
+    EXPECT_EQ(shown(d), Shown("29,7", "21,0", "A4"));
+    EXPECT_TRUE(d.rbPortrait->isChecked());
+    EXPECT_TRUE(d.imgPortrait->isVisibleTo(&d));
+    EXPECT_FALSE(d.imgLandscape->isVisibleTo(&d));
+
+    d.rbLandscape->click();
+    EXPECT_EQ(shown(d), Shown("21,0", "29,7", "A4"));
+    EXPECT_FALSE(d.imgPortrait->isVisibleTo(&d));
+    EXPECT_TRUE(d.imgLandscape->isVisibleTo(&d));
+
+    // A3 chosen in landscape
+    d.cobxPapier->setCurrentIndex(0);
+    emit d.cobxPapier->activated(0);
+    EXPECT_EQ(shown(d), Shown("29,7", "42,0", "A3"));
+
+    d.rbPortrait->click();
+    EXPECT_EQ(shown(d), Shown("42,0", "29,7", "A3"));
+
+    // A5 chosen in portrait
+    d.cobxPapier->setCurrentIndex(2);
+    emit d.cobxPapier->activated(2);
+    EXPECT_EQ(shown(d), Shown("21,0", "14,8", "A5"));
+}
+
+TEST_F(PageSettings, EnteredSizesDeriveTheFormat)
+{
+    struct Case {
+        bool landscape;
+        const char* hoehe;
+        const char* breite;
+        const char* format;
+    };
+    const Case cases[] = {
+        {false, "29,7", "20,0", ""},
+        {false, "29,7", "21,0", "A4"},
+        {false, "21,0", "29,7", ""},      // long side as Breite in portrait: no format
+        {true, "21,0", "29,7", "A4"},
+        {true, "29,7", "42,0", "A3"},
+        {false, "21,0", "14,8", "A5"},
+        {false, "29,74", "21,0", "A4"},   // compared with one decimal
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hoehe) + " x " + c.breite);
+        TfrmSeite d;
+        if (c.landscape)
+            d.rbLandscape->click();
+        d.edtHoehe->setText(QString::fromUtf8(c.hoehe));
+        d.edtBreite->setText(QString::fromUtf8(c.breite));
+        EXPECT_EQ(d.cobxPapier->currentText(), QString::fromUtf8(c.format));
+    }
+}
+
+TEST_F(PageSettings, LandscapePageFillsWithoutSwappingTwice)
+{
+    blw::TFormularPage* page = form.Pages(form.AddPage());
+    page->Width = 297;
+    page->Height = 210;
+    page->Orientation = blw::poLandscape;
+    page->PrintBackPicture = false;
+    TfrmSeite d;
+    d.LoadFromPage(*page);
+    EXPECT_EQ(shown(d), Shown("21,0", "29,7", "A4"));
+    EXPECT_TRUE(d.rbLandscape->isChecked());
+    EXPECT_FALSE(d.cbxPrintBackPicture->isChecked());
+    EXPECT_TRUE(d.imgLandscape->isVisibleTo(&d));
+
+    blw::TFormularPage* other = form.Pages(form.AddPage());
+    d.edtBreite->setText("25,5");
+    d.SaveToPage(*other);
+    EXPECT_EQ(other->Width, 255);
+    EXPECT_EQ(other->Height, 210);
+    EXPECT_EQ(other->Orientation, blw::poLandscape);
+    EXPECT_FALSE(other->PrintBackPicture);
+}
+
+TEST_F(PageSettings, PictureFilesKeepTheirBytes)
+{
+    const QImage img = sample(30, 20);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        TPicture::Kind kind;
+    };
+    const Case cases[] = {
+        {"bild.bmp", encode(img, "BMP"), TPicture::pkBitmap},
+        {"bild.jpg", encode(img, "JPG"), TPicture::pkJpeg},
+        {"bild.JPEG", encode(img, "JPG"), TPicture::pkJpeg},
+        {"bild.png", encode(img, "PNG"), TPicture::pkPng},
+        {"bild.ico", encode(img, "ICO"), TPicture::pkIcon},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(c.name, c.bytes);
+        ScriptedResponder r;
+        TfrmSeite d;
+        r.answerFile(path);
+        d.btnFileClick();
+        EXPECT_EQ(r.last().kind, nvx::DialogRequest::OpenFile);
+        EXPECT_EQ(r.last().filter, TfrmSeite::PictureFilter());
+        EXPECT_EQ(d.img->Picture().kind(), c.kind);
+        EXPECT_EQ(d.img->Picture().FileData(), c.bytes);
+        EXPECT_EQ(d.lblSize->text(), "Größe: 20 x 30");
+    }
+}
+
+TEST_F(PageSettings, UnknownOrBrokenPictureFilesAreRefused)
+{
+    const QImage img = sample(30, 20);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bild.gif", QByteArray("GIF89a\x01\x00\x01\x00", 10), "Unbekannte Bilddateierweiterung (.gif)"},
+        {"notiz.txt", "Hallo", "Unbekannte Bilddateierweiterung (.txt)"},
+        {"kaputt.jpg", "kein Bild", "Die Datei kaputt.jpg enthält kein Bild in einem unterstützten Format (JPEG, BMP, PNG, ICO)."},
+        {"falsch.bmp", encode(img, "PNG"), "Die Datei falsch.bmp enthält kein gültiges Bild der Art .bmp."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedResponder r;
+        TfrmSeite d;
+        const TPicture before = TPicture::FromFileData(encode(sample(5, 5), "BMP"));
+        d.img->setPicture(before);
+        d.show();
+        r.answerFile(write(c.name, c.bytes));
+        r.answer(nvx::mrOk);
+        QTest::mouseClick(d.btnFile, Qt::LeftButton);  // the message comes through the error box
+        ASSERT_EQ(r.asked().size(), 2u);
+        EXPECT_EQ(r.last().type, nvx::TMsgDlgType::mtError);
+        EXPECT_TRUE(r.last().text.startsWith(QString::fromUtf8(c.message))) << r.last().text.toStdString();
+        EXPECT_EQ(d.img->Picture(), before);
+    }
+}
+
+TEST_F(PageSettings, SaveWritesThePicturesOwnBytes)
+{
+    const QByteArray jpeg = encode(sample(40, 10), "JPG");
+    ScriptedResponder r;
+    TfrmSeite d;
+    d.img->setPicture(TPicture::FromJpeg(jpeg));
+    const QString target = dir + "/kopie.bmp";  // the picture's own format, whatever the name
+    r.answerFile(target);
+    d.btnSaveClick();
+    EXPECT_EQ(r.last().kind, nvx::DialogRequest::SaveFile);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), jpeg);
+}
+
+TEST_F(PageSettings, CancelLeavesThePageAndTakeOverWritesIt)
+{
+    const QByteArray bmp = encode(sample(30, 20), "BMP");
+    const QString path = write("seite.bmp", bmp);
+    for (bool takeOver : {false, true}) {
+        SCOPED_TRACE(takeOver);
+        blw::TFormular f;
+        blw::TFormularPage* page = f.Pages(f.AddPage());
+        ScriptedResponder r;
+        r.answerWith([&](const nvx::DialogRequest& q) {
+            auto* d = qobject_cast<TfrmSeite*>(q.dialog);
+            EXPECT_NE(d, nullptr);
+            EXPECT_EQ(d->JpegQuality(), 55);
+            r.answerFile(path);
+            d->btnFileClick();
+            d->rbLandscape->click();
+            d->cbxPrintBackPicture->setChecked(false);
+            (takeOver ? d->btnUebernehmen : d->btnAbbrechen)->click();
+            return designertest::answerOf(d->result());
+        });
+        EXPECT_EQ(TfrmSeite::EditPage(*page, 55), takeOver);
+        if (takeOver) {
+            EXPECT_EQ(page->Picture.kind(), TPicture::pkBitmap);
+            EXPECT_EQ(page->Picture.FileData(), bmp);
+            EXPECT_EQ(page->Orientation, blw::poLandscape);
+            EXPECT_EQ(page->Width, 297);
+            EXPECT_EQ(page->Height, 210);
+            EXPECT_FALSE(page->PrintBackPicture);
+        } else {
+            EXPECT_TRUE(page->Picture.IsEmpty());
+            EXPECT_EQ(page->Orientation, blw::poPortrait);
+            EXPECT_EQ(page->Width, 210);
+            EXPECT_EQ(page->Height, 297);
+            EXPECT_TRUE(page->PrintBackPicture);
+        }
+    }
+}
+
+TEST_F(PageSettings, PictureFromAPdfPage)
+{
+    const QString pdf = dir + "/formular.pdf";
+    writePdf(pdf, {{QPageSize::A4, Qt::white}, {QPageSize::A4, Qt::green}});
+    ScriptedResponder r;
+    TfrmSeite d;
+    d.setJpegQuality(70);
+    r.answerFile(pdf);
+    QString exported;
+    r.answerWith([&](const nvx::DialogRequest& q) {
+        auto* imp = qobject_cast<TfrmPdfImport*>(q.dialog);
+        EXPECT_NE(imp, nullptr);
+        EXPECT_EQ(imp->JpegQuality(), 70);
+        EXPECT_EQ(imp->PageCount(), 2);
+        imp->SelectPage(2);
+        imp->btnOkClick();
+        exported = imp->FileName();
+        return designertest::answerOf(imp->result());
+    });
+    d.btnPdfClick();
+    EXPECT_EQ(r.asked().at(0).caption, "PDF Datei öffnen");
+    EXPECT_EQ(r.asked().at(0).defaultSuffix, "pdf");
+    EXPECT_EQ(d.img->Picture().kind(), TPicture::pkJpeg);
+    const QImage img = d.img->Picture().Image();
+    EXPECT_NEAR(img.width(), 794, 1);
+    EXPECT_NEAR(img.height(), 1123, 1);
+    EXPECT_EQ(d.lblSize->text(), QStringLiteral("Größe: %1 x %2").arg(img.height()).arg(img.width()));
+    EXPECT_FALSE(exported.isEmpty());
+    EXPECT_FALSE(QFile::exists(exported));  // the temporary picture is gone
+}
+
+TEST_F(PageSettings, PdfThatCannotBeOpenedGivesTheMessage)
+{
+    const QString locked = dir + "/geheim.pdf";
+    writeLockedPdf(locked);
+    ScriptedResponder r;
+    TfrmSeite d;
+    d.show();
+    r.answerFile(locked);
+    r.answer(nvx::mrOk);
+    QTest::mouseClick(d.btnPdf, Qt::LeftButton);
+    ASSERT_EQ(r.asked().size(), 2u);  // file dialog, error box; no import window
+    EXPECT_EQ(r.last().text, "Die PDF-Datei geheim.pdf ist durch ein Kennwort geschützt und kann nicht geöffnet werden.");
+    EXPECT_TRUE(d.img->Picture().IsEmpty());
+}

@@ -1,0 +1,490 @@
+// The design surface on real widgets: conversions and rectangles, painting,
+// mouse and keyboard in design mode, placing a mark, fill mode.
+#include "designer/formularworkspace.h"
+#include "scriptedresponder.h"
+#include "support/dialogservice.h"
+#include <QApplication>
+#include <QScrollBar>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace blw;
+
+namespace {
+
+// A form with one A4 page on a shown surface inside a scroll box.
+class Surface : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        formular.AddPage();
+        page = formular.Pages(0);
+        box = std::make_unique<TFormularScrollBox>();
+        box->resize(900, 1200);
+        ws = new TFormularWorkspace(box->Content());
+        ws->SetPixelsPerInch(96);
+        ws->SetRaster(0);
+        box->show();
+        box->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    }
+
+    // Appends a mark and returns it.
+    TTextmark* add(const QString& name, int left, int top, int charCount = 1)
+    {
+        TTextmark* m = page->Textmarks(page->AddTextmark());
+        m->Name = name;
+        m->Left = left;
+        m->Top = top;
+        m->CharCount = charCount;
+        m->Font.Name = QStringLiteral("Arial");
+        m->Font.SetSize(12);
+        return m;
+    }
+
+    void show() { ws->SetPage(page); }
+
+    // A point inside the mark's rectangle.
+    QPoint inside(const TTextmark* m) { return ws->TextmarkRect(m).topLeft() + QPoint(2, 2); }
+
+    // A mouse move with the left button held (QTest moves only the cursor).
+    void moveHeld(const QPoint& pos)
+    {
+        QMouseEvent e(QEvent::MouseMove, QPointF(pos), QPointF(ws->mapToGlobal(pos)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(ws, &e);
+    }
+
+    void drag(const QPoint& from, const QPoint& to)
+    {
+        QTest::mousePress(ws, Qt::LeftButton, Qt::NoModifier, from);
+        // Past the drag threshold first, then to the target.
+        const int threshold = QApplication::startDragDistance() + 1;
+        moveHeld(from + QPoint(threshold, threshold));
+        moveHeld(to);
+        QTest::mouseRelease(ws, Qt::LeftButton, Qt::NoModifier, to);
+    }
+
+    TFormular formular;
+    TFormularPage* page = nullptr;
+    std::unique_ptr<TFormularScrollBox> box;
+    TFormularWorkspace* ws = nullptr;
+};
+
+} // namespace
+
+TEST(SurfaceConversion, MillimetresAndPixels)
+{
+    struct Case {
+        int ppi, zoom, mm, px;
+    };
+    const Case cases[] = {
+        {96, 100, 210, 794}, {96, 100, 297, 1123}, {96, 50, 210, 397}, {96, 50, 297, 561},
+        {96, 200, 210, 1587}, {96, 200, 297, 2245}, {96, 100, 5, 19}, {120, 100, 100, 472},
+        {96, 0, 297, 0}, {96, 100, -1, -4},
+    };
+    TFormularWorkspace ws;
+    for (const Case& c : cases) {
+        ws.SetPixelsPerInch(c.ppi);
+        ws.SetZoom(c.zoom);
+        EXPECT_EQ(ws.MMToPixels(c.mm), c.px) << c.ppi << " ppi, " << c.zoom << " %, " << c.mm << " mm";
+    }
+    ws.SetPixelsPerInch(96);
+    ws.SetZoom(100);
+    EXPECT_EQ(ws.PixelsToMM(100), 26);
+    EXPECT_EQ(ws.PixelsToMM(378), 100);
+    ws.SetZoom(0);  // a zoom typed as 0 must not divide by zero
+    EXPECT_EQ(ws.MMToPixels(210), 0);
+    EXPECT_GE(ws.PixelsToMM(10), 0);
+}
+
+TEST_F(Surface, SizeFollowsPageAndZoom)
+{
+    show();
+    EXPECT_EQ(ws->geometry(), QRect(10, 10, 794, 1123));
+    ws->SetZoom(200);
+    EXPECT_EQ(ws->geometry(), QRect(10, 10, 1587, 2245));
+    ws->SetZoom(50);
+    EXPECT_EQ(ws->size(), QSize(397, 561));
+    // The scroll box scrolls to the surface and its margin.
+    EXPECT_EQ(box->Content()->size(), QSize(417, 581));
+}
+
+TEST_F(Surface, RectanglesOfMarks)
+{
+    TTextmark* comb = add("Kamm", 20, 10, 10);
+    comb->CharSpacing = 5;
+    TTextmark* right = add("Rechts", 100, 30, 3);
+    right->Alignment = taRightJustify;
+    TTextmark* centre = add("Mitte", 100, 50, 4);
+    centre->Alignment = taCenter;
+    show();
+
+    // Ten places of 5 mm: the pitch is converted once (19 px), then multiplied.
+    EXPECT_EQ(ws->TextmarkRect(comb).width(), 190);
+    EXPECT_EQ(ws->TextmarkRect(comb, QStringLiteral("ab")).width(), 190);
+    comb->CharCount = 1;
+    EXPECT_EQ(ws->TextmarkRect(comb, QStringLiteral("abc")).width(), 57);
+
+    const QRect r = ws->TextmarkRect(right);
+    EXPECT_EQ(r.left() + r.width(), 378);  // ends at 100 mm
+    EXPECT_LT(r.left(), 378);
+    EXPECT_EQ(r.top(), ws->MMToPixels(30));
+
+    const QRect c = ws->TextmarkRect(centre);
+    const int w = QFontMetrics(ws->ScaledFont(centre->Font)).horizontalAdvance("####");
+    EXPECT_EQ(c.left(), 378 - w / 2);
+    EXPECT_EQ(c.left() + c.width(), 378 + w / 2);
+
+    // An empty text is measured as "#".
+    EXPECT_EQ(ws->TextmarkRect(centre, QString()).height(), r.height());
+    EXPECT_GT(ws->TextmarkRect(centre, QString()).width(), 0);
+}
+
+TEST_F(Surface, TextsOfMarks)
+{
+    TTextmark* input = add("Betrag", 10, 10, 3);
+    TTextmark* fixed = add("Titel", 10, 20);
+    fixed->FixedText = true;
+    TTextmark* fixedFormula = add("F", 10, 30);
+    fixedFormula->FixedText = true;
+    fixedFormula->Text = "<Betrag>*2";
+    show();
+    EXPECT_EQ(ws->TextmarkText(input), "###");
+    EXPECT_EQ(ws->TextmarkText(fixed), "Titel");
+    EXPECT_EQ(ws->TextmarkText(fixedFormula), "<Betrag>*2");
+    ws->OnGetText = [](const QString& name, QString& text) { text = name == "Betrag" ? "12,50" : ""; };
+    EXPECT_EQ(ws->TextmarkText(input), "12,50");
+    EXPECT_EQ(ws->TextmarkText(fixed), "");
+}
+
+TEST_F(Surface, DraggingSnapsToAnEarlierMarkWithinTheRaster)
+{
+    struct Case {
+        int raster;
+        int expectedTop;
+    };
+    for (const Case c : {Case{8, 20}, Case{0, 22}}) {
+        page->ClearTextmarks();
+        add("A", 100, 20);
+        TTextmark* b = add("B", 20, 60);
+        show();
+        ws->SetDesignMode(true);
+        ws->SetRaster(c.raster);
+        int selects = 0;
+        ws->OnSelect = [&](TFormularWorkspace*) { ++selects; };
+        // Drag B so that its top lies 7 pixels below A's top.
+        const QPoint from = inside(b);
+        const QPoint offset = from - ws->AnchorOf(b);
+        const QPoint target = QPoint(ws->MMToPixels(20), ws->MMToPixels(20) + 7) + offset;
+        drag(from, target);
+        EXPECT_EQ(b->Top, c.expectedTop) << "raster " << c.raster;
+        EXPECT_EQ(b->Left, 20) << "raster " << c.raster;
+        EXPECT_EQ(ws->SelectedIndex(), 1);
+        EXPECT_FALSE(ws->Dragging());
+        EXPECT_GE(selects, 2);  // the selection, then the end of the drag
+        ws->OnSelect = nullptr;
+    }
+}
+
+TEST_F(Surface, SmallMouseMovesDoNotDrag)
+{
+    TTextmark* a = add("A", 30, 30);
+    show();
+    ws->SetDesignMode(true);
+    const QPoint from = inside(a);
+    QTest::mousePress(ws, Qt::LeftButton, Qt::NoModifier, from);
+    moveHeld(from + QPoint(1, 1));
+    QTest::mouseRelease(ws, Qt::LeftButton, Qt::NoModifier, from + QPoint(1, 1));
+    EXPECT_EQ(a->Left, 30);
+    EXPECT_EQ(a->Top, 30);
+    EXPECT_EQ(ws->SelectedIndex(), 0);
+}
+
+TEST_F(Surface, OverlappingMarksHitTheEarlierOne)
+{
+    add("Unten", 30, 30, 5);
+    add("Oben", 31, 30, 5);  // drawn on top of the first
+    show();
+    ws->SetDesignMode(true);
+    QTest::mouseClick(ws, Qt::LeftButton, Qt::NoModifier, ws->TextmarkRect(ws->Textmark(1)).topLeft() + QPoint(2, 2));
+    EXPECT_EQ(ws->SelectedIndex(), 0);
+    // A click on empty paper keeps the selection.
+    QTest::mouseClick(ws, Qt::LeftButton, Qt::NoModifier, QPoint(700, 1000));
+    EXPECT_EQ(ws->SelectedIndex(), 0);
+    EXPECT_TRUE(ws->hasFocus());
+}
+
+TEST_F(Surface, UpAndDownWrapThroughTheMarks)
+{
+    add("A", 10, 10);
+    add("B", 10, 20);
+    add("C", 10, 30);
+    show();
+    ws->SetDesignMode(true);
+    ws->setFocus();
+    QTest::keyClick(ws, Qt::Key_Up);
+    EXPECT_EQ(ws->SelectedIndex(), -1);  // nothing selected: arrows do nothing
+    ws->SelectTextmark(2);
+    QTest::keyClick(ws, Qt::Key_Down);
+    EXPECT_EQ(ws->SelectedIndex(), 0);
+    QTest::keyClick(ws, Qt::Key_Up);
+    EXPECT_EQ(ws->SelectedIndex(), 2);
+    QTest::keyClick(ws, Qt::Key_Up);
+    EXPECT_EQ(ws->SelectedIndex(), 1);
+    // Left and Right without Ctrl, and Shift with an arrow, change nothing.
+    QTest::keyClick(ws, Qt::Key_Left);
+    QTest::keyClick(ws, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(ws->SelectedIndex(), 1);
+    EXPECT_EQ(ws->Textmark(1)->Left, 10);
+    EXPECT_TRUE(ws->hasFocus());
+}
+
+TEST_F(Surface, CtrlArrowsMoveByOneMillimetre)
+{
+    TTextmark* a = add("A", 0, 10);
+    show();
+    ws->SetDesignMode(true);
+    ws->SetRaster(8);
+    ws->setFocus();
+    ws->SelectTextmark(0);
+    int selects = 0;
+    ws->OnSelect = [&](TFormularWorkspace*) { ++selects; };
+    QTest::keyClick(ws, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(a->Left, -1);  // no limits
+    QTest::keyClick(ws, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(ws, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(a->Left, 1);
+    QTest::keyClick(ws, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(a->Top, 9);
+    QTest::keyClick(ws, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(ws, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(a->Top, 11);
+    EXPECT_EQ(selects, 6);
+    QTest::keyClick(ws, Qt::Key_Delete);
+    EXPECT_EQ(page->TextmarkCount(), 0);
+    EXPECT_EQ(ws->SelectedIndex(), -1);
+}
+
+TEST_F(Surface, PlacingANewMarkAnchorsItByTheAlignment)
+{
+    ws->SetDesignMode(true);
+    show();
+    const QPoint at(ws->MMToPixels(100), ws->MMToPixels(40));
+    for (TAlignment alignment : {taLeftJustify, taRightJustify, taCenter}) {
+        ws->SetAlignment(alignment);
+        TFontDesc font;
+        font.Name = "Courier New";
+        font.SetSize(14);
+        ws->SetFont(font);
+        ws->BeginInsert(true);
+        EXPECT_TRUE(ws->InsertMode());
+        EXPECT_EQ(ws->cursor().shape(), Qt::CrossCursor);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(ws->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(ws, &move);
+        EXPECT_FALSE(ws->grab().isNull());  // the preview is drawn
+        QTest::mouseClick(ws, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_FALSE(ws->InsertMode());
+        const int n = page->TextmarkCount();
+        ASSERT_GT(n, 0);
+        const TTextmark* m = page->Textmarks(n - 1);
+        EXPECT_EQ(ws->SelectedIndex(), n - 1);
+        EXPECT_EQ(m->Left, 100) << int(alignment);
+        EXPECT_EQ(m->Top, 40);
+        EXPECT_EQ(m->Alignment, alignment);
+        EXPECT_EQ(m->Font, font);
+        EXPECT_EQ(m->Name, QString("Feld%1").arg(n));
+        EXPECT_EQ(m->CharCount, 1);
+    }
+}
+
+TEST_F(Surface, InsertNeedsAPage)
+{
+    try {
+        ws->BeginInsert(true);
+        FAIL() << "no exception";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Es ist keine Formularseite zugewiesen.");
+    }
+}
+
+TEST_F(Surface, FillModeRefusesFixedMarks)
+{
+    ScriptedResponder responder;
+    add("Eingabe", 10, 10);
+    TTextmark* fixed = add("Titel", 10, 30);
+    fixed->FixedText = true;
+    TTextmark* formula = add("Summe", 10, 50);
+    formula->Text = "<Eingabe>*2";
+    show();
+    ws->SelectTextmark(0);
+
+    for (const TTextmark* m : {static_cast<const TTextmark*>(fixed), static_cast<const TTextmark*>(formula)}) {
+        responder.answer(nvx::mrOk);
+        QTest::mouseClick(ws, Qt::LeftButton, Qt::NoModifier, inside(m));
+        EXPECT_EQ(responder.last().text, "Fester Text kann nicht geändert werden.");
+        EXPECT_EQ(responder.last().type, nvx::TMsgDlgType::mtInformation);
+        EXPECT_EQ(ws->SelectedIndex(), 0);
+    }
+    EXPECT_EQ(responder.asked().size(), 2u);
+    // No drag in fill mode.
+    drag(inside(ws->Textmark(0)), inside(ws->Textmark(0)) + QPoint(60, 60));
+    EXPECT_EQ(ws->Textmark(0)->Left, 10);
+}
+
+TEST_F(Surface, ChangeIndexCanRefuse)
+{
+    add("A", 10, 10);
+    add("B", 10, 20);
+    show();
+    ws->SelectTextmark(0);
+    ws->OnChangeIndex = [](int index) { return index != 1; };
+    QTest::mouseClick(ws, Qt::LeftButton, Qt::NoModifier, inside(ws->Textmark(1)));
+    EXPECT_EQ(ws->SelectedIndex(), 0);
+    ws->SelectTextmark(5);  // out of range: ignored
+    ws->SelectTextmark(-2);
+    EXPECT_EQ(ws->SelectedIndex(), 0);
+    ws->SelectTextmark(-1);
+    EXPECT_EQ(ws->SelectedIndex(), -1);
+}
+
+TEST_F(Surface, SelectNextInputBothWays)
+{
+    add("In1", 10, 10);
+    add("Fest", 10, 20)->FixedText = true;
+    add("In2", 10, 30);
+    add("Formel", 10, 40)->Text = "1+1";
+    show();
+
+    struct Case {
+        int from;
+        bool forward;
+        bool found;
+        int to;
+    };
+    const Case cases[] = {
+        {-1, true, true, 0}, {0, true, true, 2}, {2, true, false, 2}, {1, true, true, 2},
+        {-1, false, true, 2}, {2, false, true, 0}, {1, false, true, 0}, {0, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        ws->SetDesignMode(true);  // to put the selection anywhere
+        ws->SelectTextmark(c.from);
+        ws->SetDesignMode(false);
+        EXPECT_EQ(ws->SelectNextInput(c.forward), c.found) << c.from << (c.forward ? " forward" : " backward");
+        EXPECT_EQ(ws->SelectedIndex(), c.to) << c.from << (c.forward ? " forward" : " backward");
+    }
+}
+
+TEST_F(Surface, MoveSelectedKeepsTheMarkSelected)
+{
+    add("A", 10, 10);
+    add("B", 10, 20);
+    add("C", 10, 30);
+    show();
+    ws->SelectTextmark(2);
+    ws->MoveSelected(false);
+    EXPECT_EQ(ws->SelectedIndex(), 1);
+    EXPECT_EQ(ws->Textmark(1)->Name, "C");
+    ws->MoveSelected(true);
+    EXPECT_EQ(ws->SelectedIndex(), 2);
+    EXPECT_EQ(ws->Textmark(2)->Name, "C");
+}
+
+TEST_F(Surface, PitchTextDrawsEveryCharacterAtItsPitch)
+{
+    TTextmark* comb = add("Kamm", 20, 20, 6);
+    comb->CharSpacing = 7;  // 26 pixels at 96 ppi
+    comb->Font.SetSize(16);
+    show();
+    ws->OnGetText = [](const QString&, QString& text) { text = QStringLiteral("IIIIII"); };
+    const QRect r = ws->TextmarkRect(comb);
+    const QImage img = ws->grab().toImage();
+
+    // The first dark column of each character, the grey frame excluded.
+    std::vector<int> starts;
+    bool inInk = false;
+    for (int x = r.left(); x < r.left() + r.width(); ++x) {
+        bool ink = false;
+        for (int y = r.top(); y < r.top() + r.height(); ++y)
+            if (qGray(img.pixel(x, y)) < 0x50)
+                ink = true;
+        if (ink && !inInk)
+            starts.push_back(x);
+        inInk = ink;
+    }
+    ASSERT_EQ(starts.size(), 6u);
+    const int pitch = ws->MMToPixels(7);
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        EXPECT_EQ(starts[i] - starts[i - 1], pitch) << "character " << i;
+    // The frame lies one pixel outside the rectangle.
+    EXPECT_EQ(img.pixel(r.left() - 1, r.top() + 2), qRgb(0x80, 0x80, 0x80));
+    EXPECT_EQ(img.pixel(r.left() + r.width(), r.top() + 2), qRgb(0x80, 0x80, 0x80));
+}
+
+TEST_F(Surface, SelectionIsFilledWithFocusAndFramedWithout)
+{
+    TTextmark* a = add("A", 20, 20, 4);
+    show();
+    ws->SetDesignMode(true);
+    ws->SelectTextmark(0);
+    const QColor highlight = ws->palette().color(QPalette::Active, QPalette::Highlight);
+    const QRect r = ws->TextmarkRect(a);
+
+    ws->setFocus();
+    QImage img = ws->grab().toImage();
+    EXPECT_EQ(QColor(img.pixel(r.right() - 1, r.bottom() - 1)), highlight);
+
+    box->setFocus();
+    EXPECT_FALSE(ws->hasFocus());
+    img = ws->grab().toImage();
+    EXPECT_EQ(QColor(img.pixel(r.left() - 2, r.top() + 2)), highlight);  // two pixels wide
+    EXPECT_NE(QColor(img.pixel(r.right() - 1, r.bottom() - 1)), highlight);
+}
+
+TEST_F(Surface, ActiveEditorHidesTheSelectedMarkInFillMode)
+{
+    TTextmark* a = add("A", 20, 20, 4);
+    show();
+    ws->SelectTextmark(0);
+    const QRect r = ws->TextmarkRect(a);
+    ws->SetEditorActive(true);
+    QImage img = ws->grab().toImage();
+    EXPECT_EQ(img.pixel(r.left() - 1, r.top() + 2), qRgb(255, 255, 255));
+    ws->SetEditorActive(false);
+    img = ws->grab().toImage();
+    EXPECT_EQ(img.pixel(r.left() - 1, r.top() + 2), qRgb(0x80, 0x80, 0x80));
+}
+
+TEST_F(Surface, BackgroundCoversThePage)
+{
+    QImage pic(50, 80, QImage::Format_RGB32);
+    pic.fill(qRgb(0, 0, 200));
+    page->Picture = TPicture::FromImageAsJpeg(pic, 90);
+    show();
+    const QImage img = ws->grab().toImage();
+    for (const QPoint p : {QPoint(1, 1), QPoint(792, 1121), QPoint(400, 600)}) {
+        const QColor c(img.pixel(p));
+        EXPECT_GT(c.blue(), 150) << p.x() << "," << p.y();
+        EXPECT_LT(c.red(), 60);
+    }
+}
+
+TEST_F(Surface, SelectingScrollsTheMarkIntoView)
+{
+    add("Oben", 10, 10);
+    add("Unten", 150, 280);
+    box->resize(300, 300);
+    show();
+    ws->SetDesignMode(true);
+    QApplication::processEvents();
+    for (int i : {1, 0}) {
+        ws->SelectTextmark(i);
+        const QRect r = ws->TextmarkRect(ws->Textmark(i));
+        const QRect seen(ws->mapTo(box->viewport(), r.topLeft()), r.size());
+        EXPECT_TRUE(box->viewport()->rect().contains(seen)) << i << ": " << seen.x() << "," << seen.y();
+    }
+    EXPECT_GT(box->VertPosition(), 0);  // scrolled back only as far as needed
+}
