@@ -4,6 +4,7 @@
 #include "data/dmmain.h"
 #include "designer/formular.h"
 #include "gruppe.h"
+#include "settings.h"
 #include "support/application.h"
 #include "support/folders.h"
 #include "support/messages.h"
@@ -320,7 +321,8 @@ void TfrmBlattwerkMain::actPrintExecute()
 
 void TfrmBlattwerkMain::actSettingsExecute()
 {
-    // The settings dialog (EditSettings, then RefreshMain after OK) comes with the settings window.
+    if (EditSettings(this))
+        RefreshMain();
 }
 
 void TfrmBlattwerkMain::actDownloadExecute()

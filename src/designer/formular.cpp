@@ -1,6 +1,7 @@
 #include "designer/formular.h"
 #include "data/dmmain.h"
 #include "designer/editformel.h"
+#include "designer/seite.h"
 #include "designer/valuelisteditor.h"
 #include "model/fontconversion.h"
 #include "support/application.h"
@@ -473,18 +474,7 @@ void TfrmFormular::actEditPageExecute()
 
 bool TfrmFormular::ExecutePageSettings(TFormularPage* page)
 {
-    // Until the page settings dialog is part of the program the page's
-    // values are shown as they are.
-    const QString picture = page->Picture.IsEmpty() ? QStringLiteral("keines")
-        : page->PrintBackPicture                    ? QStringLiteral("vorhanden, wird gedruckt")
-                                                    : QStringLiteral("vorhanden, wird nicht gedruckt");
-    nvx::ShowInformation(QStringLiteral("Seite \"%1\"\rGröße: %2 x %3 mm (Breite x Höhe)\rAusrichtung: %4\rHintergrundbild: %5")
-                             .arg(page->Name)
-                             .arg(page->Width)
-                             .arg(page->Height)
-                             .arg(page->Orientation == poLandscape ? QStringLiteral("Querformat") : QStringLiteral("Hochformat"))
-                             .arg(picture));
-    return false;
+    return TfrmSeite::EditPage(*page, dmMain ? dmMain->DesignerImageCompression : 80, this);
 }
 
 // --- marks ----------------------------------------------------------------------

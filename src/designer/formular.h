@@ -62,8 +62,7 @@ public:
     // "Arial(12)".
     static QString FontCaption(const blw::TFontDesc& font);
 
-    // The page settings of a page; true when the user changed it. One small
-    // place, so that the page settings dialog plugs in here.
+    // The page settings dialog for a page; true when the user took it over.
     bool ExecutePageSettings(blw::TFormularPage* page);
 
     // --- events ---------------------------------------------------------

@@ -341,7 +341,9 @@ void TEditEx::focusOutEvent(QFocusEvent* event)
         const QWidget* now = QApplication::focusWidget();
         if (!now || now == this || now->window() != window())
             return;
-        if (!AcceptText() && isVisible()) {
+        if (AcceptText()) {
+            emit Exit();
+        } else if (isVisible()) {
             m_refocusing = true;
             setFocus(Qt::OtherFocusReason);
             if (!hasFocus())

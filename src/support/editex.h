@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
+#include "popupform.h"
 #include <functional>
 #include <optional>
 
@@ -13,7 +14,6 @@ class QSpacerItem;
 namespace nvx {
 
 class TEditEx;
-class TPopupForm;
 
 // What the button of a TEditEx does and which glyph it shows.
 enum class TDropDownTyp {
@@ -87,6 +87,10 @@ public:
     // (day and month), "030409" or "03042009", or a date with separators
     // ("/" stands for the date separator). Empty when it is none.
     static std::optional<QDate> ReadDate(const QString& text);
+
+signals:
+    // The focus left for another control of the window and the text was accepted.
+    void Exit();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

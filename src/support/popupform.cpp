@@ -1,6 +1,7 @@
 #include "popupform.h"
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -61,6 +62,34 @@ void TPopupForm::Take(const QString& text)
 void TPopupForm::Cancel()
 {
     done(QDialog::Rejected);
+}
+
+void TPopupForm::PadKeyPress(QKeyEvent* event, const QString& keys, const std::function<void(bool)>& enter,
+                             const std::function<void(QChar)>& typed)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        enter(mods == Qt::NoModifier);
+        return;
+    case Qt::Key_Escape:
+        if (mods == Qt::NoModifier)
+            Cancel();
+        return;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (text.size() == 1 && keys.contains(text[0]))
+        typed(text[0]);
+}
+
+void TPopupForm::DeleteLastChar(QLineEdit* display)
+{
+    QString t = display->text();
+    t.chop(1);
+    display->setText(t);
 }
 
 void TPopupForm::changeEvent(QEvent* event)

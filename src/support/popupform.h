@@ -1,8 +1,10 @@
 #pragma once
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
 class QFrame;
+class QKeyEvent;
 class QLineEdit;
 
 namespace nvx {
@@ -37,6 +39,13 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // The keys of the pads: Escape without modifier keys cancels, Enter
+    // goes to enter (told whether modifier keys were held), a character of
+    // keys goes to typed; every other key is ignored, Backspace included.
+    void PadKeyPress(QKeyEvent* event, const QString& keys, const std::function<void(bool plain)>& enter,
+                     const std::function<void(QChar)>& typed);
+    // The "<-" of the pads.
+    static void DeleteLastChar(QLineEdit* display);
 
 private:
     QPointer<QLineEdit> m_target;

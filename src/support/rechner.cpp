@@ -29,10 +29,17 @@ QToolButton* MakePadButton(QWidget* parent, const QString& name, const QString& 
     return b;
 }
 
-namespace {
+QLineEdit* MakePadDisplay(QWidget* parent, const QString& name)
+{
+    auto* display = new QLineEdit(parent);
+    display->setObjectName(name);
+    display->setEnabled(false);
+    display->setFocusPolicy(Qt::NoFocus);
+    display->setAlignment(Qt::AlignRight);
+    return display;
+}
 
-const QColor kNavy(0, 0, 128);
-const QColor kRed(Qt::red);
+namespace {
 
 double combine(double accu, QChar op, double number)
 {
@@ -64,11 +71,7 @@ TfrmRechner::TfrmRechner(QLineEdit* target, bool asPopup) : TPopupForm(target, a
     grid->setContentsMargins(5, 5, 5, 5);
     grid->setSpacing(2);
 
-    edtFormel = new QLineEdit(Panel());
-    edtFormel->setObjectName(QStringLiteral("edtFormel"));
-    edtFormel->setEnabled(false);
-    edtFormel->setFocusPolicy(Qt::NoFocus);
-    edtFormel->setAlignment(Qt::AlignRight);
+    edtFormel = MakePadDisplay(Panel(), QStringLiteral("edtFormel"));
     lblOperator = new QLabel(Panel());
     lblOperator->setObjectName(QStringLiteral("lblOperator"));
     lblOperator->setAlignment(Qt::AlignCenter);
@@ -87,24 +90,24 @@ TfrmRechner::TfrmRechner(QLineEdit* target, bool asPopup) : TPopupForm(target, a
             connect(b, &QToolButton::clicked, this, [this, sends] { SendChar(sends); });
         return b;
     };
-    SpeedButton7 = pad("SpeedButton7", "7", kNavy, 1, 0, '7');
-    SpeedButton8 = pad("SpeedButton8", "8", kNavy, 1, 1, '8');
-    SpeedButton9 = pad("SpeedButton9", "9", kNavy, 1, 2, '9');
-    SpeedButton4 = pad("SpeedButton4", "4", kNavy, 2, 0, '4');
-    SpeedButton5 = pad("SpeedButton5", "5", kNavy, 2, 1, '5');
-    SpeedButton6 = pad("SpeedButton6", "6", kNavy, 2, 2, '6');
-    SpeedButton1 = pad("SpeedButton1", "1", kNavy, 3, 0, '1');
-    SpeedButton2 = pad("SpeedButton2", "2", kNavy, 3, 1, '2');
-    SpeedButton3 = pad("SpeedButton3", "3", kNavy, 3, 2, '3');
-    SpeedButton0 = pad("SpeedButton0", "0", kNavy, 4, 0, '0');
-    SpeedButtonKomma = pad("SpeedButtonKomma", ",", kRed, 4, 2, ',');
-    SpeedButtonDurch = pad("SpeedButtonDurch", "/", kRed, 1, 3, '/');
-    SpeedButtonMal = pad("SpeedButtonMal", "*", kRed, 2, 3, '*');
-    SpeedButtonMinus = pad("SpeedButtonMinus", "-", kRed, 3, 3, '-');
-    SpeedButtonPlus = pad("SpeedButtonPlus", "+", kRed, 4, 3, '+');
-    SpeedButtonBack = pad("SpeedButtonBack", "<-", kRed, 1, 4, QChar());
-    SpeedButtonC = pad("SpeedButtonC", "C", kRed, 2, 4, QChar());
-    SpeedButtonGleich = pad("SpeedButtonGleich", "=", kRed, 3, 4, '=');
+    SpeedButton7 = pad("SpeedButton7", "7", kPadNavy, 1, 0, '7');
+    SpeedButton8 = pad("SpeedButton8", "8", kPadNavy, 1, 1, '8');
+    SpeedButton9 = pad("SpeedButton9", "9", kPadNavy, 1, 2, '9');
+    SpeedButton4 = pad("SpeedButton4", "4", kPadNavy, 2, 0, '4');
+    SpeedButton5 = pad("SpeedButton5", "5", kPadNavy, 2, 1, '5');
+    SpeedButton6 = pad("SpeedButton6", "6", kPadNavy, 2, 2, '6');
+    SpeedButton1 = pad("SpeedButton1", "1", kPadNavy, 3, 0, '1');
+    SpeedButton2 = pad("SpeedButton2", "2", kPadNavy, 3, 1, '2');
+    SpeedButton3 = pad("SpeedButton3", "3", kPadNavy, 3, 2, '3');
+    SpeedButton0 = pad("SpeedButton0", "0", kPadNavy, 4, 0, '0');
+    SpeedButtonKomma = pad("SpeedButtonKomma", ",", kPadRed, 4, 2, ',');
+    SpeedButtonDurch = pad("SpeedButtonDurch", "/", kPadRed, 1, 3, '/');
+    SpeedButtonMal = pad("SpeedButtonMal", "*", kPadRed, 2, 3, '*');
+    SpeedButtonMinus = pad("SpeedButtonMinus", "-", kPadRed, 3, 3, '-');
+    SpeedButtonPlus = pad("SpeedButtonPlus", "+", kPadRed, 4, 3, '+');
+    SpeedButtonBack = pad("SpeedButtonBack", "<-", kPadRed, 1, 4, QChar());
+    SpeedButtonC = pad("SpeedButtonC", "C", kPadRed, 2, 4, QChar());
+    SpeedButtonGleich = pad("SpeedButtonGleich", "=", kPadRed, 3, 4, '=');
     connect(SpeedButtonBack, &QToolButton::clicked, this, &TfrmRechner::Back);
     connect(SpeedButtonC, &QToolButton::clicked, this, &TfrmRechner::Clear);
 
@@ -147,9 +150,7 @@ void TfrmRechner::operation(QChar op)
 
 void TfrmRechner::Back()
 {
-    QString t = edtFormel->text();
-    t.chop(1);
-    edtFormel->setText(t);
+    DeleteLastChar(edtFormel);
 }
 
 void TfrmRechner::Clear()
@@ -168,26 +169,16 @@ void TfrmRechner::TakeResult()
 
 void TfrmRechner::keyPressEvent(QKeyEvent* event)
 {
-    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // The first Enter computes, the second takes the result.
-        if (plain && lblOperator->text() == QLatin1String("="))
-            TakeResult();
-        else
-            SendChar('=');
-        return;
-    case Qt::Key_Escape:
-        if (event->modifiers() == Qt::NoModifier)
-            Cancel();
-        return;
-    default:
-        break;
-    }
-    const QString text = event->text();
-    if (text.size() == 1 && QStringLiteral("0123456789,+-*/=").contains(text[0]))
-        SendChar(text[0]);
+    // The first Enter computes, the second takes the result.
+    PadKeyPress(
+        event, QStringLiteral("0123456789,+-*/="),
+        [this](bool plain) {
+            if (plain && lblOperator->text() == QLatin1String("="))
+                TakeResult();
+            else
+                SendChar('=');
+        },
+        [this](QChar c) { SendChar(c); });
 }
 
 } // namespace nvx

@@ -64,4 +64,11 @@ private:
 QToolButton* MakePadButton(QWidget* parent, const QString& name, const QString& caption, const QColor& color,
                            int size);
 
+// The display of a pad: right-aligned, disabled (the user cannot click or
+// type into it), no tab stop.
+QLineEdit* MakePadDisplay(QWidget* parent, const QString& name);
+// The caption colours of the pads.
+inline const QColor kPadNavy(0, 0, 128);
+inline const QColor kPadRed(Qt::red);
+
 } // namespace nvx

@@ -144,9 +144,12 @@ TEST_F(EditFixture, RefusedTextKeepsTheFocus)
     EXPECT_EQ(edit->text(), "Meier");
     EXPECT_EQ(edit->RememberedText(), "");
 
+    int exits = 0;
+    QObject::connect(edit, &TEditEx::Exit, [&] { ++exits; });
     answer = true;
     other->setFocus();
     processEvents();
+    EXPECT_EQ(exits, 1) << "the exit follows an accepted text only";
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(other->hasFocus());
     EXPECT_EQ(edit->RememberedText(), "Meier");
