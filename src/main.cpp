@@ -2,7 +2,9 @@
 #include "app/blattwerkapp.h"
 #include "app/blattwerkmain.h"
 #include "app/instanceguard.h"
+#include "data/fb/fb.h"
 #include "support/application.h"
+#include "support/terminationsignals.h"
 
 int main(int argc, char** argv)
 {
@@ -15,6 +17,10 @@ int main(int argc, char** argv)
     }
 
     nvx::TApplication app(argc, argv);
-    guard.listen(&RaiseMainWindow);
+    // Before the database client installs its own handlers, which then
+    // chain to these; and the client must not stop the engine on a signal.
+    nvx::InstallTerminationSignals();
+    fb::KeepEngineOnSignals();
+    guard.listen(&DispatchInstanceMessage);
     return RunBlattwerk(app);
 }

@@ -1,10 +1,20 @@
 #include "blattwerkapp.h"
 #include "blattwerkmain.h"
 #include "data/dmmain.h"
+#include "updatelauncher.h"
 #include "support/application.h"
+#include "support/terminationsignals.h"
 #include <QDir>
 #include <QIcon>
 #include <memory>
+
+void DispatchInstanceMessage(const QString& line)
+{
+    if (line == QLatin1String("raise"))
+        RaiseMainWindow();
+    else
+        updatelauncher::HandleNoticeMessage(line);
+}
 
 namespace {
 
@@ -33,8 +43,13 @@ int RunBlattwerk(nvx::TApplication& app)
     std::unique_ptr<TdmMain> dataModule;
     nvx::HandleExceptions([&] { dataModule = std::make_unique<TdmMain>(); });
 
-    mainWindow->show();
-    const int rc = app.exec();
+    // A signal to end during start-up (a question, the creation of the
+    // database) ends the program here, in the same order as the close command.
+    int rc = 0;
+    if (!nvx::TerminationRequested()) {
+        mainWindow->show();
+        rc = app.exec();
+    }
 
     dataModule.reset();
     mainWindow.reset();

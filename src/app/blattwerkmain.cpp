@@ -64,12 +64,12 @@ TfrmBlattwerkMain* frmBlattwerkMain()
 void RaiseMainWindow()
 {
     TfrmBlattwerkMain* w = g_mainWindow;
-    if (!w)
+    // A window that start-up has not shown yet stays hidden: its first show
+    // loads the tree, which must wait until the database is ready.
+    if (!w || !w->isVisible())
         return;
     if (w->isMinimized())
         w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    if (!w->isVisible())
-        w->show();
     w->raise();
     w->activateWindow();
 }
@@ -301,17 +301,25 @@ void TfrmBlattwerkMain::actDeleteExecute()
         return;
     const int id = rec->ID;
     const QString name = rec->Bezeichnung;
+    const int typ = rec->Typ;
     bool deleted = false;
-    switch (rec->Typ) {
-    case ntGruppe:
-        deleted = DeleteGruppe(id, name);
-        break;
-    case ntFormular:
-        deleted = TfrmFormular::DeleteFormular(id, name);
-        break;
-    case ntInhalt:
-        deleted = deleteInhaltRow(id, name);
-        break;
+    try {
+        switch (typ) {
+        case ntGruppe:
+            deleted = DeleteGruppe(id, name);
+            break;
+        case ntFormular:
+            deleted = TfrmFormular::DeleteFormular(id, name);
+            break;
+        case ntInhalt:
+            deleted = deleteInhaltRow(id, name);
+            break;
+        }
+    } catch (const EBLWRecordNotFound& e) {
+        // Another user deleted the row meanwhile: after the message its
+        // stale node leaves the tree like a deleted one.
+        nvx::ShowException(e);
+        deleted = true;
     }
     // The deleted node and what hung below it leave the tree at once.
     if (deleted)
@@ -535,6 +543,10 @@ bool TfrmBlattwerkMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == nvx::WM_REFRESH) {
         LoadTree();
+        return true;
+    }
+    if (event->type() == nvx::BLW_CONNECTIONCHANGED) {
+        UpdateActions();
         return true;
     }
     if (event->type() == nvx::WM_UPDATENOTICE) {

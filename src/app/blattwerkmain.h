@@ -102,5 +102,5 @@ private:
 // The running program's main window (nullptr before it exists).
 TfrmBlattwerkMain* frmBlattwerkMain();
 // Brings the main window to the front, restored when minimised (asked for by
-// a second start of the program).
+// a second start of the program); does nothing before start-up has shown it.
 void RaiseMainWindow();

@@ -21,13 +21,12 @@ TfrmGruppe::TfrmGruppe(QWidget* owner) : QDialog(owner)
 
     btnUbernehmen = new nvx::TNVXBitBtn(nvx::TButtonType::btnUebernehmen, QStringLiteral("Übernehmen"), this);
     btnUbernehmen->setGeometry(202, 47, 100, 25);
+    // Enter presses the focused button, Übernehmen when the focus is elsewhere.
     btnUbernehmen->setDefault(true);
-    btnUbernehmen->setAutoDefault(true);
     connect(btnUbernehmen, &QPushButton::clicked, this, &QDialog::accept);
 
     btnAbbrechen = new nvx::TNVXBitBtn(nvx::TButtonType::btnAbbrechen, QStringLiteral("Abbrechen"), this);
     btnAbbrechen->setGeometry(308, 47, 100, 25);
-    btnAbbrechen->setAutoDefault(false);
     connect(btnAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
 
     edtBez->setFocus();

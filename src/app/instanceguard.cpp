@@ -5,6 +5,8 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QFileInfo>
+#include <QPointer>
+#include <QStringList>
 
 namespace {
 
@@ -80,25 +82,53 @@ bool TInstanceGuard::askFirstToRaise(int timeoutMs)
 
 void TInstanceGuard::listen(std::function<void()> onRaise, std::function<void(const QString&)> onMessage)
 {
+    listen([onRaise = std::move(onRaise), onMessage = std::move(onMessage)](const QString& line) {
+        if (line == QLatin1String("raise")) {
+            if (onRaise)
+                onRaise();
+        } else if (onMessage) {
+            onMessage(line);
+        }
+    });
+}
+
+void TInstanceGuard::listen(std::function<void(const QString& line)> dispatch)
+{
+    m_dispatch = std::move(dispatch);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(socketPath());
     if (!m_server->listen(socketPath()))
         return;
-    connect(m_server, &QLocalServer::newConnection, this, [this, onRaise, onMessage] {
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = m_server->nextPendingConnection()) {
-            connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-            connect(s, &QLocalSocket::readyRead, s, [s, onRaise, onMessage] {
-                while (s->canReadLine()) {
-                    const QString line = QString::fromUtf8(s->readLine()).trimmed();
-                    if (line == "raise") {
-                        if (onRaise)
-                            onRaise();
-                    } else if (onMessage) {
-                        onMessage(line);
-                    }
-                }
+            const QPointer<QLocalSocket> socket(s);
+            connect(s, &QLocalSocket::readyRead, this, [this, socket] { readLines(socket, false); });
+            connect(s, &QLocalSocket::disconnected, this, [this, socket] {
+                readLines(socket, true);
+                if (socket)
+                    socket->deleteLater();
             });
         }
     });
+}
+
+// Takes every complete line out of the socket (at its end also a last line
+// without line end) and queues each for dispatch. Nothing here runs a nested
+// event loop, so the socket cannot go away while it is read.
+void TInstanceGuard::readLines(QLocalSocket* socket, bool toTheEnd)
+{
+    if (!socket)
+        return;
+    QStringList lines;
+    while (socket->canReadLine())
+        lines << QString::fromUtf8(socket->readLine()).trimmed();
+    if (toTheEnd && socket->bytesAvailable() > 0)
+        lines << QString::fromUtf8(socket->readAll()).trimmed();
+    for (const QString& line : std::as_const(lines)) {
+        if (line.isEmpty())
+            continue;
+        QMetaObject::invokeMethod(
+            this, [this, line] { if (m_dispatch) m_dispatch(line); }, Qt::QueuedConnection);
+    }
 }

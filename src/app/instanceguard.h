@@ -6,6 +6,7 @@
 
 class QLockFile;
 class QLocalServer;
+class QLocalSocket;
 
 // One running instance per lock name: a lock file and a local socket of
 // that name in the user's runtime folder. A second start asks the first,
@@ -28,14 +29,22 @@ public:
     // whether the request was delivered (waits at most timeoutMs).
     bool askFirstToRaise(int timeoutMs = 1000);
     // First instance, once the application object exists: serve requests of
-    // later starts. "raise" calls onRaise; any other line goes to onMessage.
+    // later starts. Every line received (without its line end) goes to
+    // dispatch, one line at a time, from the event loop: never from inside
+    // the socket's own handler, so a dispatch may run a modal window while
+    // the sender disconnects.
+    void listen(std::function<void(const QString& line)> dispatch);
+    // The same with "raise" going to onRaise and every other line to onMessage.
     void listen(std::function<void()> onRaise, std::function<void(const QString&)> onMessage = {});
 
     QString lockFilePath() const;
     QString socketPath() const;
 
 private:
+    void readLines(QLocalSocket* socket, bool toTheEnd);
+
     QString m_name;
+    std::function<void(const QString&)> m_dispatch;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
 };

@@ -3,9 +3,11 @@
 #include "support/application.h"
 #include "support/folders.h"
 #include "support/messages.h"
+#include "support/notifications.h"
 #include "support/settingsstore.h"
 
 #include <QFile>
+#include <cstdlib>
 
 static void initSchemaResources()
 {
@@ -35,6 +37,12 @@ QString errorDetails(const fb::EFbClientError& e)
         .arg(qint64(e.IBErrorCode()))
         .arg(e.message());
 }
+
+// Tells the windows, on every way out of an open or a create, that the
+// connection may have changed.
+struct ConnectionChangeNotice {
+    ~ConnectionChangeNotice() { nvx::SendConnectionChanged(); }
+};
 
 bool isIoError(const fb::EFbClientError& e)
 {
@@ -120,6 +128,16 @@ void TdmMain::setUp()
 
 TdmMain::~TdmMain()
 {
+    EndRun();
+    if (dmMain == this)
+        dmMain = nullptr;
+}
+
+void TdmMain::EndRun()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
     try {
         if (!m_toolMode)
             writeSettings();
@@ -127,8 +145,30 @@ TdmMain::~TdmMain()
         nvx::ShowException(e);
     }
     closeQuietly();
-    if (dmMain == this)
-        dmMain = nullptr;
+}
+
+namespace {
+
+void endRunAtExit()
+{
+    if (dmMain)
+        dmMain->EndRun();
+}
+
+} // namespace
+
+// A library may end the process with exit() while the event loop runs (Qt
+// does when the connection to the X server breaks at the end of a desktop
+// session). The client library's own exit handling then hangs on the open
+// attachment, holding the engine's machine-wide lock. So the settings are
+// written and the database detached before it: exit handlers run in the
+// reverse order of their registration, and the client's plugins register
+// theirs as a connection loads them, so this one is registered after every
+// connect.
+void TdmMain::endRunAtExitToo()
+{
+    if (dbMandant.Connected())
+        std::atexit(&endRunAtExit);
 }
 
 void TdmMain::readSettings()
@@ -198,6 +238,7 @@ void TdmMain::closeQuietly()
 
 void TdmMain::OpenDatabase(const QString& databaseName)
 {
+    const ConnectionChangeNotice notice;
     closeQuietly();
     dbMandant.SetDatabaseName(databaseName);
     bool create = false;
@@ -219,10 +260,12 @@ void TdmMain::OpenDatabase(const QString& databaseName)
     }
     if (create)
         CreateNewDatabase(databaseName);
+    endRunAtExitToo();
 }
 
 void TdmMain::CreateNewDatabase(const QString& databaseName)
 {
+    const ConnectionChangeNotice notice;
     closeQuietly();
     dbMandant.SetDatabaseName(databaseName);
     bool openInstead = false;
@@ -240,6 +283,7 @@ void TdmMain::CreateNewDatabase(const QString& databaseName)
     }
     if (openInstead)
         OpenDatabase(databaseName);
+    endRunAtExitToo();
 }
 
 int TdmMain::GetNextID()

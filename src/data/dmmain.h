@@ -21,8 +21,9 @@ public:
     struct ToolMode {};
     explicit TdmMain(ToolMode, QObject* parent = nullptr);
     // Writes every setting back, "Database" from the current connection
-    // string (not in tool mode).
+    // string (not in tool mode), and closes the connection (once; EndRun may have done so).
     ~TdmMain() override;
+    void EndRun();
 
     // Tool mode: connects to an existing database without asking anything,
     // creating or upgrading nothing. Throws the client's error.
@@ -72,6 +73,9 @@ private:
     void writeSettings();
     nvx::TDBCredentials credentials() const;
     void closeQuietly();
+    void endRunAtExitToo();
+
+    bool m_ended = false;
 
     QString m_databaseUser;
     QString m_databasePassword;

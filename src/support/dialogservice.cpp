@@ -2,7 +2,9 @@
 #include "application.h"
 #include <QDialog>
 #include <QFileDialog>
+#include <QCloseEvent>
 #include <QFontDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -31,7 +33,7 @@ QMessageBox::Icon iconOf(TMsgDlgType t)
 }
 
 // Result when the box is closed without a button: the cancel button's.
-int closeResult(TMsgDlgButtons buttons)
+int cancelButtonResult(TMsgDlgButtons buttons)
 {
     if (buttons.contains(TMsgDlgBtn::mbCancel))
         return mrCancel;
@@ -41,6 +43,32 @@ int closeResult(TMsgDlgButtons buttons)
         return mrOk;
     return mrCancel;
 }
+
+// The system message box, which also closes with Escape and its close box
+// when no button stands for that answer (a Yes/No question whose closing
+// means Cancel): the box then ends without a clicked button.
+class TMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (!escapeButton() && e->matches(QKeySequence::Cancel)) {
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (!escapeButton()) {
+            QDialog::closeEvent(e);
+            return;
+        }
+        QMessageBox::closeEvent(e);
+    }
+};
 
 // Converts a filter in the program's "Text|*.a;*.b|..." form to Qt's form;
 // Qt's own form passes unchanged.
@@ -103,6 +131,13 @@ QString StripAccelerators(QString text)
     return out;
 }
 
+QString MessageDisplayText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
 void DialogService::setResponder(DialogResponder* responder)
 {
     g_responder = responder;
@@ -114,7 +149,7 @@ DialogResponder* DialogService::responder()
 }
 
 int DialogService::showMessage(TMsgDlgType type, const QString& caption, const QString& text,
-                               TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
+                               TMsgDlgButtons buttons, TMsgDlgBtn defaultButton, std::optional<int> closeResult)
 {
     DialogRequest req;
     req.kind = DialogRequest::Message;
@@ -127,10 +162,9 @@ int DialogService::showMessage(TMsgDlgType type, const QString& caption, const Q
     if (g_responder)
         return g_responder->respond(req).result;
 
-    QMessageBox box(iconOf(type), caption, QString(text).replace('\r', '\n'), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    TMessageBox box(iconOf(type), caption, MessageDisplayText(text), QMessageBox::NoButton, QApplication::activeWindow());
     QAbstractButton* escape = nullptr;
-    const int cancelResult = closeResult(buttons);
+    const int cancelResult = closeResult.value_or(cancelButtonResult(buttons));
     for (TMsgDlgBtn b : kAllButtons) {
         if (!buttons.contains(b))
             continue;

@@ -40,6 +40,8 @@ int ModalResultOf(TMsgDlgBtn b);          // 6, 7, 1, 2, 3, 4, 5, 8, 9, 10, 0
 QString ButtonCaption(TMsgDlgBtn b);      // "&Ja", "&Nein", "OK", ...
 QString StandardCaption(TMsgDlgType t);   // "Warnung", "Fehler", ...; custom: application title
 QString StripAccelerators(QString text);  // "&Ja" -> "Ja", "&&" -> "&"
+// A message text as shown: CR LF, a lone CR and a lone LF each break the line once.
+QString MessageDisplayText(QString text);
 
 // What a modal window asked of the user. Tests see exactly this.
 struct DialogRequest {
@@ -82,10 +84,12 @@ public:
     static void setResponder(DialogResponder* responder);
     static DialogResponder* responder();
 
-    // A standard message box; returns the modal result of the button pressed
-    // (closing the box gives the cancel button's result).
+    // A standard message box; returns the modal result of the button pressed.
+    // Escape and the close box give closeResult when one is given, else the
+    // cancel button's result (Cancel, else No, else OK).
     static int showMessage(TMsgDlgType type, const QString& caption, const QString& text,
-                           TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);
+                           TMsgDlgButtons buttons, TMsgDlgBtn defaultButton,
+                           std::optional<int> closeResult = std::nullopt);
 
     // Runs a modal window; returns its result code. request.dialog is set here.
     static int execDialog(QDialog* dialog, DialogRequest request = {});

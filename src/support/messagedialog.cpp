@@ -29,14 +29,6 @@ QStyle::StandardPixmap iconOf(TMsgDlgType t)
     return QStyle::SP_CustomBase;
 }
 
-// Message texts break lines at CR, LF or CR LF.
-QString displayText(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace('\r', '\n');
-    return text;
-}
-
 QRect screenRect()
 {
     if (QScreen* s = QGuiApplication::primaryScreen())
@@ -178,7 +170,7 @@ TMessageForm::TMessageForm(const QString& message, TMsgDlgType type, TMsgDlgButt
     }
 
     const QRect screen = screenRect();
-    const QString shown = displayText(message);
+    const QString shown = MessageDisplayText(message);
     const QRect textRect = fm.boundingRect(QRect(0, 0, screen.width() / 2, 0),
                                            Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, shown);
     const int textWidth = textRect.width();

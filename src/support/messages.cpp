@@ -34,8 +34,9 @@ int AskYesNoCancel(const QString& text, bool withCancel)
     TMsgDlgButtons buttons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
     if (withCancel)
         buttons << TMsgDlgBtn::mbCancel;
+    // Escape and the close box answer Cancel, with or without its button.
     const int r = DialogService::showMessage(TMsgDlgType::mtConfirmation, StandardCaption(TMsgDlgType::mtConfirmation),
-                                             text, buttons, TMsgDlgBtn::mbYes);
+                                             text, buttons, TMsgDlgBtn::mbYes, mrCancel);
     return (r == mrYes || r == mrNo) ? r : mrCancel;
 }
 

@@ -11,6 +11,19 @@ constexpr QEvent::Type WM_REFRESH = QEvent::Type(1026);
 // through its local socket).
 constexpr QEvent::Type WM_UPDATENOTICE = QEvent::Type(2024);
 
+// Sent (not posted) to the application whenever the data module has
+// opened, failed to open or closed its connection; the main window looks
+// at its enable rules again.
+constexpr QEvent::Type BLW_CONNECTIONCHANGED = QEvent::Type(1100);
+
+inline void SendConnectionChanged()
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QEvent event(BLW_CONNECTIONCHANGED);
+        QCoreApplication::sendEvent(app, &event);
+    }
+}
+
 // The update notice with the release day of the new version (days since 30.12.1899).
 class TUpdateNoticeEvent : public QEvent {
 public:

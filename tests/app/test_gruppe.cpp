@@ -157,6 +157,41 @@ TEST_F(GruppeDialog, OkWithEmptyNameKeepsTheDialogOpen)
     EXPECT_EQ(countRows("BLW_GRUPPE", "BEZEICHNUNG = '   '"), 1);
 }
 
+// Enter presses the focused button: on "Abbrechen" it cancels (and asks,
+// since the new group is changed), in the name field it stores.
+TEST_F(GruppeDialog, EnterPressesTheFocusedButton)
+{
+    const struct {
+        const char* name;
+        bool onCancel;
+        int result;
+        int stored;
+    } cases[] = {{"Abbruch", true, QDialog::Rejected, 0}, {"Gespeichert", false, QDialog::Accepted, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        responder.clear();
+        Outcome out;
+        responder.answerWith([&](const nvx::DialogRequest& q) {
+            return drive(q,
+                         {[&](TfrmGruppe& d) {
+                             d.show();
+                             type(d, c.name);
+                             QWidget* target = c.onCancel ? static_cast<QWidget*>(d.btnAbbrechen) : d.edtBez;
+                             target->setFocus();
+                             QTest::keyClick(target, Qt::Key_Return);
+                         }},
+                         out);
+        });
+        if (c.onCancel)
+            responder.answer(nvx::mrNo);  // "Bisherige Änderungen speichern?"
+        NewGruppe(window.get(), 9);
+        EXPECT_TRUE(out.closed);
+        EXPECT_EQ(out.result, c.result);
+        EXPECT_EQ(responder.asked().size(), c.onCancel ? 2u : 1u);
+        EXPECT_EQ(countRows("BLW_GRUPPE", QStringLiteral("BEZEICHNUNG = '%1'").arg(c.name)), c.stored);
+    }
+}
+
 TEST_F(GruppeDialog, DatabaseRefusalKeepsTheDialogOpenWithItsMessage)
 {
     addGruppe("Versicherung");

@@ -1,7 +1,10 @@
 #include "app/instanceguard.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QLocalSocket>
+#include <QTimer>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -33,6 +36,34 @@ TEST(InstanceGuard, SecondGuardOfTheSameNameAsksTheFirstToRaise)
     // another file name is another lock: both run side by side
     TInstanceGuard other("Blattwerk2");
     EXPECT_TRUE(other.acquire());
+}
+
+// A request may run a modal window (an error box with its own event loop)
+// while the sender has disconnected and its socket is freed: every line
+// still arrives, in order, and nothing reads a socket that is gone.
+TEST(InstanceGuard, RequestsSurviveANestedEventLoopWhileTheSenderGoes)
+{
+    TInstanceGuard first("Verschachtelt");
+    ASSERT_TRUE(first.acquire());
+    QStringList seen;
+    auto modal = [] {
+        QEventLoop loop;
+        QTimer::singleShot(150, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    first.listen([&] { seen << "raise"; modal(); }, [&](const QString& line) { seen << line; modal(); });
+
+    for (int sender = 0; sender < 2; ++sender) {
+        QLocalSocket client;
+        client.connectToServer(first.socketPath());
+        ASSERT_TRUE(client.waitForConnected(1000));
+        client.write("raise\nupdate 45000\nraise\n");
+        ASSERT_TRUE(client.waitForBytesWritten(1000));
+        client.disconnectFromServer();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 6, 5000);
+    EXPECT_EQ(seen, QStringList({"raise", "update 45000", "raise", "raise", "update 45000", "raise"}));
 }
 
 TEST(InstanceGuard, SecondStartBeforeTheFirstListensStillEnds)

@@ -359,6 +359,22 @@ TEST_F(MainWindow, CopyOfAFilledCopyGetsAUniqueNameAndIsSelected)
     EXPECT_TRUE(responder.asked().empty());
 }
 
+// Another user deleted the copy meanwhile: the message, then the stale
+// node leaves the tree.
+TEST_F(MainWindow, DeletingARowAnotherUserDeletedReportsItAndReloads)
+{
+    SmallTree t;
+    window->LoadTree();
+    ASSERT_TRUE(window->SelectByID(t.erster));
+    TBLWBasis::DeleteByID(TBLWKind::Inhalt, t.erster);
+    responder.answer(nvx::mrYes).answer(nvx::mrOk);
+    window->actDelete->trigger();
+    ASSERT_EQ(responder.asked().size(), 2u);
+    EXPECT_EQ(responder.last().caption, "NVX-Blattwerk");
+    EXPECT_TRUE(responder.last().text.contains("nicht mehr in der Datenbank vorhanden")) << responder.last().text.toStdString();
+    EXPECT_EQ(treeLines(*window), QStringList({"Leer", "-Steuer", "  +Antrag", "    Zweiter | 24.12.2010"}));
+}
+
 TEST_F(MainWindow, DoubleClickEditsTheSelectedGroupAndNothingWithoutSelection)
 {
     window->vstUebersicht->clearSelection();
@@ -445,6 +461,39 @@ TEST(MainWindowUnreachable, OpensWithEmptyTreeAndNamesTheDatabase)
     EXPECT_EQ(window.StatusText(), " Datenbank: " + database);
     EXPECT_EQ(enabledCommands(window),
               QStringList({"Einstellungen...", "Beenden", "Fernwartung starten", "Programupdate", "Über..."}));
+}
+
+// With an empty tree no selection changes: the enable rules follow every
+// open, create and failure of the connection all the same.
+TEST(MainWindowReconnect, NewGroupFollowsTheConnectionWithAnEmptyTree)
+{
+    const QString folder = testenv::makeDir("spaeter");
+    nvx::TBlattwerkSettings s;
+    s.Database = folder + "/Spaeter.gdb";
+    nvx::WriteSettings(s);
+
+    ScriptedResponder responder;
+    responder.answer(nvx::mrNo);  // "... wurde nicht gefunden. Jetzt erstellen?"
+    nvx::TApplication::SetTitle(QStringLiteral("NVX-Blattwerk"));
+    TfrmBlattwerkMain window;
+    TdmMain dm;
+    window.show();
+    processEvents();
+    ASSERT_FALSE(dm.Connected());
+    EXPECT_FALSE(window.actNewGruppe->isEnabled());
+
+    dm.CreateNewDatabase(folder + "/Spaeter.gdb");
+    ASSERT_TRUE(dm.Connected());
+    EXPECT_TRUE(window.actNewGruppe->isEnabled());
+
+    responder.answer(nvx::mrNo);
+    dm.OpenDatabase(folder + "/Fehlt.gdb");
+    EXPECT_FALSE(window.actNewGruppe->isEnabled());
+
+    responder.answer(nvx::mrYes);
+    dm.OpenDatabase(folder + "/Neu.gdb");
+    EXPECT_TRUE(window.actNewGruppe->isEnabled());
+    EXPECT_EQ(responder.asked().size(), 3u);
 }
 
 TEST(OverviewModel, PicturesAndNameLimit)

@@ -3,13 +3,19 @@
 // the window); a database that the data module refuses; the about box.
 #include "app/about.h"
 #include "app/blattwerkapp.h"
+#include "app/instanceguard.h"
 #include "apptestutil.h"
 #include "buildinfo.h"
 #include "data/nvxibdb.h"
 #include "support/nvxbitbtn.h"
 #include "support/settingsstore.h"
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <csignal>
 #include <QLabel>
+#include <QProcess>
+#include <QTest>
 #include <QTimer>
 
 using namespace apptest;
@@ -125,6 +131,48 @@ TEST(Startup, RefusedDatabaseIsReportedAndTheWindowOpensEmpty)
     EXPECT_EQ(seen.status, " Datenbank: " + foreign);
 }
 
+// Later starts of the real program while this one asks whether to create
+// its database and while it creates it: they end with code 0, the main
+// window is not shown before the database is ready, and no error comes of
+// a tree loaded too early. Several rounds, since it is a race.
+TEST(Startup, SecondStartsWhileTheFirstAsksAndCreates)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        nvx::TBlattwerkSettings s;
+        s.Database = testenv::makeDir(QStringLiteral("wettlauf%1").arg(round)) + "/Neu.gdb";
+        nvx::WriteSettings(s);
+        TInstanceGuard guard(TInstanceGuard::LockName(BLW_EXE));
+        ASSERT_TRUE(guard.acquire());
+        guard.listen(&DispatchInstanceMessage);
+
+        QProcess whileCreating;
+        int whileAsking = -1;
+        bool shownBeforeReady = false;
+        ScriptedResponder responder;
+        responder.answerWith([&](const nvx::DialogRequest&) {
+            QProcess second;
+            second.start(QStringLiteral(BLW_EXE));
+            EXPECT_TRUE(second.waitForFinished(30000));
+            whileAsking = second.exitCode();
+            QTest::qWait(100);  // the question's own event loop receives the request
+            shownBeforeReady = frmBlattwerkMain() && frmBlattwerkMain()->isVisible();
+            // One more start, whose request arrives while the database is created.
+            whileCreating.start(QStringLiteral(BLW_EXE));
+            EXPECT_TRUE(whileCreating.waitForStarted());
+            return apptest::answerOf(nvx::mrYes);
+        });
+        Seen seen;
+        EXPECT_EQ(runAndClose(seen), 0);
+        ASSERT_TRUE(whileCreating.state() == QProcess::NotRunning || whileCreating.waitForFinished(30000));
+        EXPECT_EQ(whileCreating.exitCode(), 0);
+        EXPECT_EQ(whileAsking, 0);
+        EXPECT_FALSE(shownBeforeReady);
+        EXPECT_EQ(responder.asked().size(), 1u);  // only the question
+        EXPECT_TRUE(seen.connected);
+    }
+}
+
 TEST(Startup, RaiseMainWindowRestoresAMinimisedWindow)
 {
     EXPECT_NO_FATAL_FAILURE(RaiseMainWindow());  // no window yet: nothing happens
@@ -161,4 +209,126 @@ TEST(AboutBox, ShowsDescriptionVersionBuildDateAndMaker)
     EXPECT_TRUE(version.contains(QString::fromUtf8(BLW_VERSION_STRING)));
     EXPECT_TRUE(date.contains(QString::fromUtf8(BLW_BUILD_DATE)));
     EXPECT_TRUE(company.contains(QString::fromUtf8(BLW_COMPANY)));
+}
+
+namespace {
+
+// The real program in a home of its own (settings, data, runtime folder).
+struct ProgramInHome {
+    QString home;
+    QProcess process;
+
+    explicit ProgramInHome(const QString& name, const QProcessEnvironment& extra = {})
+        : home(testenv::makeDir(name))
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_DATA_HOME", home + "/data");
+        env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+        QDir().mkpath(home + "/runtime");
+        QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString& key : extra.keys())
+            env.insert(key, extra.value(key));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    QString settingsFile() const { return home + "/config/NVX-Software/Blattwerk.conf"; }
+    QString databaseFile() const { return home + "/data/NVX-Software/Daten/Blattwerk.gdb"; }
+
+    bool start()
+    {
+        process.start(QStringLiteral(BLW_EXE), {});
+        return process.waitForStarted();
+    }
+    // Waits until the program has created its database and had a moment to
+    // attach it (so that the database client has taken its signals over).
+    bool waitForDatabase()
+    {
+        for (int i = 0; i < 600 && process.state() == QProcess::Running; ++i) {
+            if (QFileInfo::exists(databaseFile())) {
+                QTest::qWait(1500);
+                return process.state() == QProcess::Running;
+            }
+            QTest::qWait(50);
+        }
+        return false;
+    }
+    bool waitForEnd(int ms = 20000)
+    {
+        return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
+    }
+    ~ProgramInHome()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
+} // namespace
+
+// kill, Ctrl+C and the end of the session end the running program as its
+// close command does: exit code 0, the settings written.
+TEST(Startup, TerminationSignalsEndTheProgramInOrder)
+{
+    const struct {
+        const char* name;
+        int signal;
+    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramInHome program(QStringLiteral("signal-%1").arg(c.signal));
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitForDatabase());
+        ::kill(pid_t(program.process.processId()), c.signal);
+        ASSERT_TRUE(program.waitForEnd());
+        EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process.exitCode(), 0);
+        EXPECT_TRUE(QFileInfo::exists(program.settingsFile()));
+    }
+}
+
+// The X server going away (the end of a desktop session) ends the program
+// without hanging in the database engine, and the settings are written.
+TEST(Startup, LosingTheDisplayEndsTheProgram)
+{
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args = {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                        QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")};
+    server.start(xvfb, args);
+    ASSERT_TRUE(server.waitForReadyRead(10000));
+    const QString display = QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
+
+    QProcessEnvironment x;
+    x.insert("QT_QPA_PLATFORM", "xcb");
+    x.insert("DISPLAY", display);
+    ProgramInHome program(QStringLiteral("display"), x);
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForDatabase());
+    // Its main window on the display: the database is ready.
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    if (!xdotool.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        bool shown = false;
+        for (int i = 0; i < 100 && !shown; ++i) {
+            QProcess search;
+            search.setProcessEnvironment(env);
+            search.start(xdotool, {"search", "--onlyvisible", "--name", "NVX-Blattwerk"});
+            shown = search.waitForFinished(5000) && search.exitCode() == 0;
+            if (!shown)
+                QTest::qWait(100);
+        }
+        EXPECT_TRUE(shown);
+    }
+    server.kill();
+    server.waitForFinished();
+    ASSERT_TRUE(program.waitForEnd());
+    EXPECT_TRUE(QFileInfo::exists(program.settingsFile()));
 }

@@ -5,10 +5,12 @@
 #include "support/messages.h"
 #include "testenv.h"
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -107,6 +109,105 @@ TEST(MessageBoxes, StandardTextsOfButtonsAndCaptions)
     EXPECT_EQ(StandardCaption(TMsgDlgType::mtInformation), "Informationen");
     EXPECT_EQ(StandardCaption(TMsgDlgType::mtConfirmation), QString::fromUtf8("Bestätigen"));
     EXPECT_EQ(StripAccelerators("A&lle Ja && mehr"), "Alle Ja & mehr");
+}
+
+namespace {
+
+// The real message box of the dialog service, answered by what a user does
+// in it once it is on screen: the action gets the box and returns nothing.
+int withRealBox(const std::function<int()>& ask, const std::function<void(QMessageBox&)>& act, QString* shownText = nullptr)
+{
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        EXPECT_NE(box, nullptr);
+        if (!box)
+            return;
+        if (shownText)
+            *shownText = box->text();
+        act(*box);
+    });
+    return ask();
+}
+
+QPushButton* buttonOf(QMessageBox& box, const QString& caption)
+{
+    for (QAbstractButton* b : box.buttons())
+        if (b->text() == caption)
+            return qobject_cast<QPushButton*>(b);
+    ADD_FAILURE() << "no button " << caption.toStdString();
+    return nullptr;
+}
+
+void pressEscape(QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }
+void closeBox(QMessageBox& box) { box.close(); }
+
+} // namespace
+
+// Escape and the close box: Cancel for the Yes/No/Cancel question with or
+// without its Cancel button; No for the Yes/No question.
+TEST(MessageBoxes, EscapeAndCloseBoxOfTheRealBox)
+{
+    ASSERT_EQ(DialogService::responder(), nullptr);
+    const struct {
+        const char* what;
+        std::function<int()> ask;
+        std::function<void(QMessageBox&)> act;
+        int result;
+    } cases[] = {
+        {"YesNoCancel, Escape", [] { return AskYesNoCancel("Speichern?", true); }, pressEscape, mrCancel},
+        {"YesNoCancel, close box", [] { return AskYesNoCancel("Speichern?", true); }, closeBox, mrCancel},
+        {"YesNo without Cancel, Escape", [] { return AskYesNoCancel("Speichern?", false); }, pressEscape, mrCancel},
+        {"YesNo without Cancel, close box", [] { return AskYesNoCancel("Speichern?", false); }, closeBox, mrCancel},
+        {"AskYesNo, Escape", [] { return AskYesNo("Weiter?") ? mrYes : mrNo; }, pressEscape, mrNo},
+        {"AskYesNo, close box", [] { return AskYesNo("Weiter?") ? mrYes : mrNo; }, closeBox, mrNo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(withRealBox(c.ask, c.act), c.result);
+    }
+}
+
+// Enter presses the button that has the focus, the default one otherwise.
+TEST(MessageBoxes, EnterPressesTheFocusedButton)
+{
+    const struct {
+        const char* focused;
+        int result;
+    } cases[] = {{"&Nein", mrNo}, {"Abbrechen", mrCancel}, {"&Ja", mrYes}, {nullptr, mrYes}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focused ? c.focused : "default");
+        const int r = withRealBox([] { return AskYesNoCancel("Speichern?", true); }, [&](QMessageBox& box) {
+            QWidget* target = &box;
+            if (c.focused) {
+                target = buttonOf(box, c.focused);
+                if (!target) {
+                    box.close();
+                    return;
+                }
+                target->setFocus();
+            }
+            QTest::keyClick(target, Qt::Key_Return);
+        });
+        EXPECT_EQ(r, c.result);
+    }
+}
+
+// A CR LF pair is one line break, as are a lone CR and a lone LF.
+TEST(MessageBoxes, LineBreaksOfTheRealBox)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Eins\r\nZwei", "Eins\nZwei"}, {"Eins\rZwei", "Eins\nZwei"}, {"Eins\nZwei", "Eins\nZwei"},
+        {"Eins\r\n\r\nZwei", "Eins\n\nZwei"}, {"Eins\n\rZwei", "Eins\n\nZwei"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString shown;
+        withRealBox([&] { ShowInformation(c.text); return 0; }, [](QMessageBox& box) { box.close(); }, &shown);
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 namespace {

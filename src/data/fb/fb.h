@@ -305,4 +305,13 @@ private:
 // the local service manager of the embedded engine.
 QString ServerVersion(const QString& server, const QString& user, const QString& password);
 
+// ---------------------------------------------------------------------------
+// Process
+
+// On SIGINT or SIGTERM the client library shuts the embedded engine down
+// under the program's feet and leaves the process running. After this call
+// it refuses to: the program's own handlers end it in order, detaching the
+// database themselves.
+void KeepEngineOnSignals();
+
 } // namespace fb

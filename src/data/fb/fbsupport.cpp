@@ -1,10 +1,12 @@
-// Status handling, error conversion, text decoding, named parameters.
+// Status handling, error conversion, text decoding, named parameters, the
+// engine on signals.
 
 #include "data/fb/fbinternal.h"
 
 #include "support/win1252.h"
 
 #include <array>
+#include <ibase.h>
 
 namespace fb::detail {
 
@@ -203,6 +205,26 @@ QString QuotedLiteral(const QString& text)
     QString s = text;
     s.replace(u'\'', QStringLiteral("''"));
     return u'\'' + s + u'\'';
+}
+
+} // namespace fb
+
+namespace fb {
+
+namespace {
+
+int refuseSignalShutdown(const int reason, const int, void*)
+{
+    // Non-zero refuses the shutdown.
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+} // namespace
+
+void KeepEngineOnSignals()
+{
+    ISC_STATUS_ARRAY status = {};
+    fb_shutdown_callback(status, refuseSignalShutdown, fb_shut_confirmation, nullptr);
 }
 
 } // namespace fb
