@@ -3,6 +3,7 @@
 // surface, at 100 % and at 200 % zoom. Beside it, in the same run, the bare
 // blit of a prepared pixmap of the same size into an image of the screen's
 // format: the floor any repaint of the page has to pay.
+#include "benchqtmain.h"
 #include "designer/formularworkspace.h"
 #include <QApplication>
 #include <QBuffer>
@@ -115,10 +116,5 @@ BENCHMARK(BM_BareBlit)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }
