@@ -48,14 +48,12 @@ private:
     nvx::DialogResponder* m_previous;
 };
 
-// The embedded engine of another process holds the file.
+// The embedded engine of another process holds the file: it locks it for
+// its own process ("I/O error during "lock" operation ... Database already
+// opened with engine instance, incompatible with current").
 bool inUseElsewhere(const nvx::Exception& e)
 {
-    const QString text = e.message();
-    return text.contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("lock time-out"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("database file appears corrupt"), Qt::CaseInsensitive) == false
-               && text.contains(QLatin1String("lock manager"), Qt::CaseInsensitive);
+    return e.message().contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive);
 }
 
 // The database of the call, or that of the user's settings (the program's

@@ -31,6 +31,7 @@ qint64 NextTransaction(const QString& database)
 TEST(CsvBatch, ThousandRowsOneTransactionEachNoneHalfStoredWhenOneIsRefused)
 {
     exporttest::ExportDb db;
+    db.WithoutForcedWrites();
     {
         datatest::Probe probe(db.Path());
         probe.exec("ALTER TABLE BLW_INHALT ADD CONSTRAINT KEIN_NR_500 CHECK (BEZEICHNUNG <> 'Nr 500')");

@@ -7,13 +7,13 @@
 
 namespace {
 
-struct Run {
+struct CommandRun {
     int code = -1;
     QString out;
     QString err;
 };
 
-Run RunExport(const QStringList& args)
+CommandRun RunExport(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral(BLW_EXPORT_EXE), args);
@@ -91,7 +91,7 @@ TEST(ExportCommand, ExitCodesAndMessages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         QFile::remove(pdf);
-        const Run r = RunExport(c.args);
+        const CommandRun r = RunExport(c.args);
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
@@ -101,7 +101,7 @@ TEST(ExportCommand, ExitCodesAndMessages)
 
     // The last successful batch: three rows in the file, and the row that
     // the database cannot hold named by its number.
-    const Run batch = RunExport({"--form", formId, "--csv", csv, "--output", pdf});
+    const CommandRun batch = RunExport({"--form", formId, "--csv", csv, "--output", pdf});
     EXPECT_EQ(batch.code, 0);
     EXPECT_TRUE(batch.err.contains("Zeile 3: ")) << batch.err.toStdString();
     EXPECT_FALSE(batch.err.contains("Zeile 5: ")) << "nothing is stored, so every character fits";
@@ -110,7 +110,14 @@ TEST(ExportCommand, ExitCodesAndMessages)
     EXPECT_FALSE(rt::FindText(pages[0], "Anna").isNull());
     EXPECT_FALSE(rt::FindText(pages[4], "Ωmega").isNull());
 
+    // While another process (here: this test) has the embedded database
+    // open, the command cannot use it and says why.
     datatest::Probe probe(database);
+    const CommandRun busy = RunExport({"--copy", id, "--output", pdf});
+    EXPECT_EQ(busy.code, 2);
+    EXPECT_TRUE(busy.err.contains(QString("Die Datenbank \"%1\" ist von einem anderen Programm (Blattwerk) geöffnet.")
+                                      .arg(database)))
+        << busy.err.toStdString();
     EXPECT_EQ(probe.rows(QString("SELECT BEZEICHNUNG FROM BLW_INHALT WHERE FORMULARID = %1 ORDER BY ID").arg(form)),
               QStringList({"Erika", "Anna", "Carl", "Dora"}));
 }

@@ -6,6 +6,7 @@
 #include "model/formular.h"
 #include "model/inhalttext.h"
 #include "report/reporttestutil.h"
+#include "../../bench/fbbare.h"
 
 #include <memory>
 
@@ -75,6 +76,19 @@ struct ExportDb {
     }
 
     QString Path() const { return dm->DatabaseName(); }
+
+    // Commits no longer wait for the disk: for tests that commit once per
+    // row and are about the rows, not the disk.
+    void WithoutForcedWrites()
+    {
+        const QString path = Path();
+        dm.reset();
+        const nvx::TBlattwerkSettings s;
+        fbbare::setForcedWrites(path.toStdString(), s.DatabaseUser.toStdString(), s.DatabasePassword.toStdString(),
+                                false);
+        dm = std::make_unique<TdmMain>();
+        EXPECT_EQ(dm->DatabaseName(), path);
+    }
 };
 
 } // namespace exporttest
