@@ -39,8 +39,9 @@ public:
             m_err << nvx::MessageDisplayText(request.details) << Qt::endl;
         if (request.kind != nvx::DialogRequest::Message)
             return {};
-        return {request.buttons.contains(nvx::ButtonCaption(nvx::TMsgDlgBtn::mbNo)) ? int(nvx::mrNo)
-                                                                                       : int(nvx::mrCancel)};
+        nvx::DialogAnswer answer;
+        answer.result = request.buttons.contains(nvx::ButtonCaption(nvx::TMsgDlgBtn::mbNo)) ? nvx::mrNo : nvx::mrCancel;
+        return answer;
     }
 
 private:
