@@ -33,28 +33,27 @@ TFormelMemo::TFormelMemo(QWidget* parent) : QPlainTextEdit(parent)
     viewport()->setAcceptDrops(true);
 }
 
+bool TFormelMemo::fieldDrag(QDragMoveEvent* event)
+{
+    if (!OnDragOver || !event->mimeData()->hasFormat(QString::fromLatin1(kFieldMime)))
+        return false;
+    if (OnDragOver(event->mimeData(), event->source()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+    return true;
+}
+
 void TFormelMemo::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (OnDragOver && event->mimeData()->hasFormat(QString::fromLatin1(kFieldMime))) {
-        if (OnDragOver(event->mimeData(), event->source()))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-        return;
-    }
-    QPlainTextEdit::dragEnterEvent(event);
+    if (!fieldDrag(event))
+        QPlainTextEdit::dragEnterEvent(event);
 }
 
 void TFormelMemo::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (OnDragOver && event->mimeData()->hasFormat(QString::fromLatin1(kFieldMime))) {
-        if (OnDragOver(event->mimeData(), event->source()))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-        return;
-    }
-    QPlainTextEdit::dragMoveEvent(event);
+    if (!fieldDrag(event))
+        QPlainTextEdit::dragMoveEvent(event);
 }
 
 void TFormelMemo::dropEvent(QDropEvent* event)

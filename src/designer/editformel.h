@@ -39,6 +39,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    // A field dragged from the list: accepted or refused by OnDragOver
+    // (true); false for any other drag, which the text handles itself.
+    bool fieldDrag(QDragMoveEvent* event);
 };
 
 // The small editor of a computed field's formula: references to other
