@@ -27,6 +27,12 @@ QMimeData* TFormelFieldList::mimeData(const QList<QListWidgetItem*>& items) cons
     return data;
 }
 
+Qt::DropActions TFormelFieldList::supportedDropActions() const
+{
+    // Also what a drag from the list offers.
+    return Qt::CopyAction;
+}
+
 TFormelMemo::TFormelMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     setAcceptDrops(true);
@@ -60,7 +66,8 @@ void TFormelMemo::dropEvent(QDropEvent* event)
 {
     if (OnDragDrop && event->mimeData()->hasFormat(QString::fromLatin1(kFieldMime))) {
         // The reference goes where the caret is; the drop point does not move it.
-        event->acceptProposedAction();
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
         OnDragDrop();
         return;
     }

@@ -13,7 +13,8 @@ class TNVXBitBtn;
 }
 
 // The list of field names of the formula editor: an item dragged from it
-// carries the item's text.
+// carries the item's text, and it is only ever copied (a drag with Shift
+// must not take the field out of the list).
 class TFormelFieldList : public QListWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
 
 protected:
     QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+    Qt::DropActions supportedDropActions() const override;
 };
 
 // The formula text: it takes a field dragged from the editor's own list and
