@@ -228,7 +228,7 @@ TEST_F(SettingsDialog, NumbersAreTypedAndCheckedAgainstTheirRange)
     runSettings([&](TfrmSettings& d) {
         d.show();
         d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; }));
         // Leaving the field with a number out of range keeps the focus there.
         d.edtSnap->setFocus();
         d.edtSnap->selectAll();
