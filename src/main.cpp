@@ -3,10 +3,15 @@
 #include "app/instanceguard.h"
 #include "data/fb/fb.h"
 #include "support/application.h"
+#include "support/sharedengine.h"
 #include "support/terminationsignals.h"
 
 int main(int argc, char** argv)
 {
+    // Before the database client is used: blattwerk-export and other
+    // sessions may use the embedded database while the program runs.
+    nvx::UseSharedEmbeddedEngine();
+
     // Before the application object or any window exists: a second start
     // asks the running one to come to the front and ends, touching nothing.
     TInstanceGuard guard(TInstanceGuard::LockName(QString::fromLocal8Bit(argv[0])));

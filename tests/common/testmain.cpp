@@ -3,6 +3,7 @@
 // opens a modal window outside the dialog service instead of hanging on it.
 #include "support/application.h"
 #include "support/formatsettings.h"
+#include "support/sharedengine.h"
 #include <QDir>
 #include <QLocale>
 #include <QTimer>
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
     const std::string home = makeTempHome();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("TZ", "Europe/Berlin", 1);
+    // As the program does: embedded databases shared between processes.
+    nvx::UseSharedEmbeddedEngine();
     ::testing::InitGoogleTest(&argc, argv);
     int rc;
     {

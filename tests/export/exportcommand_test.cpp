@@ -3,7 +3,10 @@
 // through the user's settings.
 #include "exporttestutil.h"
 
+#include "support/sharedengine.h"
+
 #include <QProcess>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -13,9 +16,10 @@ struct CommandRun {
     QString err;
 };
 
-CommandRun RunExport(const QStringList& args)
+CommandRun RunExport(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(BLW_EXPORT_EXE), args);
     EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
@@ -110,10 +114,19 @@ TEST(ExportCommand, ExitCodesAndMessages)
     EXPECT_FALSE(rt::FindText(pages[0], "Anna").isNull());
     EXPECT_FALSE(rt::FindText(pages[4], "Ωmega").isNull());
 
-    // While another process (here: this test) has the embedded database
-    // open, the command cannot use it and says why.
+    // While another process (here: this test, attached as the program
+    // would be) has the embedded database open, the command uses it too.
     datatest::Probe probe(database);
-    const CommandRun busy = RunExport({"--copy", id, "--output", pdf});
+    QFile::remove(pdf);
+    const CommandRun shared = RunExport({"--copy", id, "--output", pdf});
+    EXPECT_EQ(shared.code, 0) << shared.err.toStdString();
+    EXPECT_FALSE(rt::FindText(rt::ReadPdf(pdf).at(0), "Erika Mustermann").isNull());
+
+    // An engine that locks the file for itself (the default mode, as an
+    // older program version runs it) cannot, and the command says why.
+    QProcessEnvironment super = QProcessEnvironment::systemEnvironment();
+    super.insert("FIREBIRD", nvx::SystemFirebirdRoot());
+    const CommandRun busy = RunExport({"--copy", id, "--output", pdf}, super);
     EXPECT_EQ(busy.code, 2);
     EXPECT_TRUE(busy.err.contains(QString("Die Datenbank \"%1\" ist von einem anderen Programm (Blattwerk) geöffnet.")
                                       .arg(database)))

@@ -139,6 +139,9 @@ public:
     struct Impl;  // private to the access layer
 
 private:
+    QStringList infoUserNames();
+    QStringList monitoredUserNames();
+
     friend class Transaction;
     friend class Statement;
     std::unique_ptr<Impl> d;

@@ -144,6 +144,37 @@ void Database::executeImmediate(Transaction& tr, const QString& sql)
 
 QStringList Database::attachedUserNames()
 {
+    const QStringList names = infoUserNames();
+    // The information item sees the attachments of the engine it asks.
+    // Where several processes each run an embedded engine on the shared
+    // file (SuperClassic) that is the own one only; the monitoring tables
+    // see them all (for the administrator and the owner).
+    const QStringList monitored = monitoredUserNames();
+    return monitored.size() > names.size() ? monitored : names;
+}
+
+QStringList Database::monitoredUserNames()
+{
+    QStringList names;
+    try {
+        Transaction tr(this);
+        tr.setParams({QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                      QStringLiteral("nowait")});
+        tr.start();
+        Statement q(this, &tr);
+        q.prepare(QStringLiteral("SELECT MON$USER FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0"), true);
+        for (q.execute(); !q.eof(); q.next())
+            names.append(q.asString(0).trimmed());
+        q.close();
+        tr.commit();
+    } catch (const EFbClientError&) {
+        names.clear();
+    }
+    return names;
+}
+
+QStringList Database::infoUserNames()
+{
     if (!d->att)
         raiseUsage(QStringLiteral("Die Datenbank ist nicht verbunden."));
     const unsigned char items[] = {isc_info_user_names, isc_info_end};

@@ -1,6 +1,7 @@
 // blattwerk-export: writes stored filled copies, or a form filled with the
 // rows of a CSV file, to PDF files. No window, no single-instance lock.
 #include "export/exportcommand.h"
+#include "support/sharedengine.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -8,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    // Shares an embedded database with the program while it runs.
+    nvx::UseSharedEmbeddedEngine();
     // Fonts and PDF pages need a GUI application, but never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
