@@ -5,6 +5,7 @@
 #include "data/dmmain.h"
 #include "data/inhaltnamen.h"
 #include "designer/formular.h"
+#include "fillin/inhalt.h"
 #include "gruppe.h"
 #include "settings.h"
 #include "support/application.h"
@@ -42,16 +43,6 @@ void abandonTreeQuery(TdmMain* dm) noexcept
 {
     dm->ibsqlTree.close();
     dm->ibtrDefault.rollbackQuietly();
-}
-
-// Deleting a filled copy after the user's confirmation. (The fill-in
-// window takes this over once it is part of the program.)
-bool deleteInhaltRow(int id, const QString& name)
-{
-    if (!nvx::AskYesNo(QStringLiteral("Soll der Inhalt \"%1\" gelöscht werden?").arg(name)))
-        return false;
-    TBLWBasis::DeleteByID(TBLWKind::Inhalt, id);
-    return true;
 }
 
 } // namespace
@@ -262,8 +253,8 @@ void TfrmBlattwerkMain::actNewFormularExecute()
 void TfrmBlattwerkMain::actFillOutExecute()
 {
     const int formularId = SelectedFormularID();
-    // The fill-in window fills in this form anew (FillOut) once it is part of the program.
-    Q_UNUSED(formularId);
+    if (formularId >= 0)
+        TfrmInhalt::FillOut(this, formularId);
 }
 
 void TfrmBlattwerkMain::actKopieExecute()
@@ -289,7 +280,7 @@ void TfrmBlattwerkMain::actEditExecute()
         TfrmFormular::EditFormular(this, rec->ID);
         break;
     case ntInhalt:
-        // The fill-in window edits the copy (EditInhalt) once it is part of the program.
+        TfrmInhalt::EditInhalt(this, rec->ID);
         break;
     }
 }
@@ -312,7 +303,7 @@ void TfrmBlattwerkMain::actDeleteExecute()
             deleted = TfrmFormular::DeleteFormular(id, name);
             break;
         case ntInhalt:
-            deleted = deleteInhaltRow(id, name);
+            deleted = TfrmInhalt::DeleteInhalt(id, name);
             break;
         }
     } catch (const EBLWRecordNotFound& e) {
@@ -328,12 +319,16 @@ void TfrmBlattwerkMain::actDeleteExecute()
 
 void TfrmBlattwerkMain::actPreviewExecute()
 {
-    // The preview of the selected copy (PreviewInhalt) comes with the print and preview window.
+    const TNodeRecord* rec = selectedRecord();
+    if (rec && rec->Typ == ntInhalt)
+        TfrmInhalt::PreviewInhalt(this, rec->ID);
 }
 
 void TfrmBlattwerkMain::actPrintExecute()
 {
-    // Printing the selected copy (PrintInhalt) comes with the print and preview window.
+    const TNodeRecord* rec = selectedRecord();
+    if (rec && rec->Typ == ntInhalt)
+        TfrmInhalt::PrintInhalt(this, rec->ID);
 }
 
 void TfrmBlattwerkMain::actSettingsExecute()

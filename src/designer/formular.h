@@ -19,6 +19,7 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 class TValueListEditor;
+class TZoomBox;
 
 class TfrmFormular : public TfrmDetail {
     Q_OBJECT
@@ -75,15 +76,12 @@ public:
     void actControlDownExecute();
     bool actSaveExecute();
     void actSaveAndCloseExecute();
-    void cobxZoomChange();
-    void cobxZoomExit();
     void cobxAlignmentChange();
     void edtFontButtonClick();
     void WorkspaceSelect(TFormularWorkspace* sender);
     void vleSettingsStringsChange();
     void vleSettingsValidate(const QString& key, const QString& value);
     void vleSettingsEditButtonClick(const QString& key);
-    bool MouseWheel(QWheelEvent* event);
 
     void done(int result) override;
 
@@ -101,6 +99,7 @@ public:
     QGroupBox* grbxFormular;
     QLineEdit* dbedtBez;
     QComboBox* cobxZoom;
+    TZoomBox* Zoom;
     QGroupBox* grbxNewControl;
     QComboBox* cobxAlignment;
     QLineEdit* edtFont;
@@ -122,7 +121,6 @@ private:
     void setupSettingsGrid();
     void rebuildTabs(int current);
     void fillFieldList();
-    void applyZoom(int zoom);
 
     TBLWFormular m_record;
     blw::TFormular m_formular;
