@@ -43,6 +43,8 @@ TfrmInhalt::TfrmInhalt(QWidget* owner) : TfrmDetail(owner)
     createActions();
     createToolBar();
     createControls();
+    // The window sees every event of its controls first (keys, the page
+    // editor's focus, the page's size).
     qApp->installEventFilter(this);
 }
 
@@ -144,14 +146,12 @@ void TfrmInhalt::createControls()
     Workspace->OnSelect = [this](TFormularWorkspace* sender) { WorkspaceSelect(sender); };
     Workspace->OnGetText = [this](const QString& name, QString& text) { WorkspaceGetText(name, text); };
     Workspace->OnChangeIndex = [this](int index) { return WorkspaceChangeIndex(index); };
-    Workspace->installEventFilter(this);
     Zoom = new TZoomBox(cobxZoom, Workspace, ScrollBox);
 
     edtEditor = new QLineEdit(Workspace);
     edtEditor->setObjectName(QStringLiteral("edtEditor"));
     edtEditor->setFrame(false);
     edtEditor->hide();
-    edtEditor->installEventFilter(this);
     connect(edtEditor, &QLineEdit::textChanged, this, [this] { edtEditorChange(); });
 
     pnlClient = new QStackedWidget;
