@@ -339,11 +339,7 @@ void TfrmFormular::TransferToRecord()
 
 bool TfrmFormular::CheckName()
 {
-    if (!m_record.Bezeichnung().isEmpty())
-        return true;
-    nvx::ShowError(QStringLiteral("Es kann nicht gespeichert werden so lange Das Feld \"Bezeichnung\" leer ist."));
-    dbedtBez->setFocus();
-    return false;
+    return CheckNameNotEmpty(m_record.Bezeichnung(), dbedtBez);
 }
 
 bool TfrmFormular::StoreRecord()
@@ -360,26 +356,7 @@ bool TfrmFormular::FormCloseQuery()
     if (!vleSettings->ValidateOpenEditor())
         return false;
     TransferToRecord();
-    if (!m_record.Modified)
-        return true;
-    switch (nvx::AskYesNoCancel(QStringLiteral("Bisherige Änderungen speichern?"))) {
-    case nvx::mrYes:
-        StoreRecord();
-        return !m_record.Modified;
-    case nvx::mrNo:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void TfrmFormular::done(int result)
-{
-    bool mayClose = false;
-    // A failed save keeps the window open with everything the user made.
-    nvx::HandleExceptions([&] { mayClose = FormCloseQuery(); });
-    if (mayClose)
-        TfrmDetail::done(result);
+    return AskStoreChanges(m_record, [this] { StoreRecord(); });
 }
 
 // --- pages ----------------------------------------------------------------------

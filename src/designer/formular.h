@@ -47,7 +47,7 @@ public:
     // notification; false when nothing was stored.
     bool StoreRecord();
     // The close check: true when the window may close.
-    bool FormCloseQuery();
+    bool FormCloseQuery() override;
 
     TBLWFormular& Record() { return m_record; }
     blw::TFormular& Formular() { return m_formular; }
@@ -83,7 +83,6 @@ public:
     void vleSettingsValidate(const QString& key, const QString& value);
     void vleSettingsEditButtonClick(const QString& key);
 
-    void done(int result) override;
 
     // --- controls -------------------------------------------------------
     QToolBar* tbDesigner;

@@ -611,11 +611,7 @@ void TfrmInhalt::CollectInhalt()
 
 bool TfrmInhalt::CheckBezeichnung()
 {
-    if (!m_record.Bezeichnung().isEmpty())
-        return true;
-    nvx::ShowError(QStringLiteral("Es kann nicht gespeichert werden so lange Das Feld \"Bezeichnung\" leer ist."));
-    edtBez->setFocus();
-    return false;
+    return CheckNameNotEmpty(m_record.Bezeichnung(), edtBez);
 }
 
 bool TfrmInhalt::SaveInhalt()
@@ -644,24 +640,5 @@ void TfrmInhalt::actSaveAndCloseExecute()
 bool TfrmInhalt::FormCloseQuery()
 {
     CollectInhalt();
-    if (!m_record.Modified)
-        return true;
-    switch (nvx::AskYesNoCancel(QStringLiteral("Bisherige Änderungen speichern?"))) {
-    case nvx::mrYes:
-        SaveInhalt();
-        return !m_record.Modified;
-    case nvx::mrNo:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void TfrmInhalt::done(int result)
-{
-    bool mayClose = false;
-    // A failed save keeps the window open with everything the user entered.
-    nvx::HandleExceptions([&] { mayClose = FormCloseQuery(); });
-    if (mayClose)
-        TfrmDetail::done(result);
+    return AskStoreChanges(m_record, [this] { SaveInhalt(); });
 }

@@ -52,7 +52,7 @@ public:
     // False (after telling the user and focusing the name) for an empty name.
     bool CheckBezeichnung();
     // The close check: true when the window may close.
-    bool FormCloseQuery();
+    bool FormCloseQuery() override;
     // Writes the page editor's changed text into the table.
     void CommitEditor();
 
@@ -83,7 +83,6 @@ public:
     void edtEditorChange();
     void edtEditorExit();
 
-    void done(int result) override;
 
     // --- controls -------------------------------------------------------
     QToolBar* tbDesigner;

@@ -13,19 +13,6 @@ using namespace apptest;
 
 namespace {
 
-nvx::DialogAnswer driveInhalt(const nvx::DialogRequest& q, const std::function<void(TfrmInhalt&)>& steps)
-{
-    auto* f = qobject_cast<TfrmInhalt*>(q.dialog);
-    EXPECT_NE(f, nullptr);
-    if (!f)
-        return {};
-    f->show();
-    processEvents();
-    steps(*f);
-    processEvents();
-    return answerOf(f->result());
-}
-
 class InhaltCommands : public ProgramFixture {};
 
 } // namespace
@@ -39,7 +26,7 @@ TEST_F(InhaltCommands, ACopyFilledInAnewIsInTheTreeAfterItsSave)
     ASSERT_TRUE(window->SelectByID(erster));  // a copy: the new one is of its form
 
     responder.answerWith([&](const nvx::DialogRequest& q) {
-        return driveInhalt(q, [&](TfrmInhalt& f) {
+        return driveWindow<TfrmInhalt>(q, [&](TfrmInhalt& f) {
             EXPECT_EQ(f.windowTitle(), " Formular \"Antrag\" ausfüllen");
             EXPECT_EQ(f.Record().FormularID(), antrag);
             f.edtBez->setText("Zweiter");
@@ -65,7 +52,7 @@ TEST_F(InhaltCommands, EditPreviewAndPrintReachTheSelectedCopy)
     ASSERT_TRUE(window->SelectByID(erster));
 
     responder.answerWith([&](const nvx::DialogRequest& q) {
-        return driveInhalt(q, [&](TfrmInhalt& f) {
+        return driveWindow<TfrmInhalt>(q, [&](TfrmInhalt& f) {
             EXPECT_EQ(f.windowTitle(), " Formular \"Antrag\" - Inhalt bearbeiten");
             EXPECT_EQ(f.edtBez->text(), "Erster");
             f.close();

@@ -404,6 +404,11 @@ const KeyCase kKeyCases[] = {
      "1 Bezeichnung"},
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class KeyboardFlow : public FillIn, public ::testing::WithParamInterface<KeyCase> {};
 
 } // namespace
