@@ -20,6 +20,9 @@ class QToolBar;
 class QToolButton;
 class TValueListEditor;
 class TZoomBox;
+namespace nvx {
+class TEditEx;
+}
 
 class TfrmFormular : public TfrmDetail {
     Q_OBJECT
@@ -101,8 +104,7 @@ public:
     TZoomBox* Zoom;
     QGroupBox* grbxNewControl;
     QComboBox* cobxAlignment;
-    QLineEdit* edtFont;
-    QToolButton* btnFont;
+    nvx::TEditEx* edtFont;
     QTabBar* TabSet;
     QSplitter* splLeft;
     TValueListEditor* vleSettings;
