@@ -71,6 +71,7 @@ public:
 
     // --- events ---------------------------------------------------------
     void actNewPageExecute();
+    void actPdfPagesExecute();
     void actDeletePageExecute();
     void actEditPageExecute();
     void actNewControlExecute();
@@ -90,6 +91,7 @@ public:
     // --- controls -------------------------------------------------------
     QToolBar* tbDesigner;
     QAction* actNewPage;
+    QAction* actPdfPages;
     QAction* actDeletePage;
     QAction* actEditPage;
     QAction* actNewControl;
