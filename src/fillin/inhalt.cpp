@@ -3,6 +3,7 @@
 #include "designer/valuelisteditor.h"
 #include "designer/zoombox.h"
 #include "fillin/buildreport.h"
+#include "report/frxsaveaspdf.h"
 #include "support/application.h"
 #include "support/dialogservice.h"
 #include "support/glyphs.h"
@@ -75,6 +76,7 @@ void TfrmInhalt::createActions()
     };
     actPreview = make(QStringLiteral("Vorschau"), "BTNVORSCHAU", &TfrmInhalt::actPreviewExecute);
     actPrint = make(QStringLiteral("Drucken"), "BTNDRUCKEN", &TfrmInhalt::actPrintExecute);
+    actSaveAsPdf = make(QStringLiteral("Als PDF speichern..."), nullptr, &TfrmInhalt::actSaveAsPdfExecute);
     actSave = make(QStringLiteral("Speichern"), "BTNSPEICHERN", &TfrmInhalt::actSaveExecute);
     actSaveAndClose = make(QStringLiteral("Speichern und Schließen"), "BTNSPEICHERN", &TfrmInhalt::actSaveAndCloseExecute);
     addAction(actSave);
@@ -87,7 +89,7 @@ void TfrmInhalt::createToolBar()
     tbDesigner->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tbDesigner->setIconSize(QSize(20, 20));
     // nullptr stands for a separator.
-    for (QAction* a : {actPreview, actPrint, (QAction*)nullptr, actSaveAndClose}) {
+    for (QAction* a : {actPreview, actPrint, actSaveAsPdf, (QAction*)nullptr, actSaveAndClose}) {
         if (a)
             tbDesigner->addAction(a);
         else
@@ -601,6 +603,14 @@ void TfrmInhalt::actPrintExecute()
     buildReport();
     if (frxReport.PrepareReport())
         frxReport.Print(isVisible() ? this : parentWidget());
+}
+
+// The values as they stand in the window, as in the preview or as on paper.
+void TfrmInhalt::actSaveAsPdfExecute()
+{
+    buildReport();
+    if (frxReport.PrepareReport())
+        SaveReportAsPdf(frxReport, isVisible() ? this : parentWidget());
 }
 
 void TfrmInhalt::CollectInhalt()

@@ -74,6 +74,7 @@ public:
     // --- events ---------------------------------------------------------
     void actPreviewExecute();
     void actPrintExecute();
+    void actSaveAsPdfExecute();
     bool actSaveExecute();
     void actSaveAndCloseExecute();
     void TabSetChange(int newIndex);
@@ -88,6 +89,7 @@ public:
     QToolBar* tbDesigner;
     QAction* actPreview;
     QAction* actPrint;
+    QAction* actSaveAsPdf;
     QAction* actSave;
     QAction* actSaveAndClose;
     QLineEdit* edtBez;

@@ -681,3 +681,27 @@ TEST_F(FillIn, CtrlPageDownTurnsOnThePress)
     QTest::sendKeyEvent(QTest::Release, w->edtBez, Qt::Key_PageDown, QString(), Qt::NoModifier);
     EXPECT_EQ(w->TabSet->currentIndex(), 2);
 }
+
+// "Als PDF speichern..." writes the values as they stand in the window, the
+// open editor's text included, as text at its mark.
+TEST_F(FillIn, SaveAsPdfWritesTheValuesAsTheyStand)
+{
+    auto w = openNew();
+    editField(*w, 1, "Name");
+    QTest::keyClicks(w->edtEditor, "Ungespeichert");
+    const QString pdf = testenv::root() + "/ausfuellen.pdf";
+    // The question about backgrounds comes only when one is not printed:
+    // answered "as in the preview"; then the file.
+    const auto answer = [&](const nvx::DialogRequest& q) {
+        return q.kind == nvx::DialogRequest::SaveFile ? nvx::DialogAnswer{1, pdf, {}}
+                                                      : nvx::DialogAnswer{int(nvx::mrYes), {}, {}};
+    };
+    responder.answerWith(answer).answerWith(answer);
+    w->actSaveAsPdf->trigger();
+    const auto pages = rt::ReadPdf(pdf);
+    ASSERT_FALSE(pages.empty());
+    bool found = false;
+    for (const auto& page : pages)
+        found = found || !rt::FindText(page, "Ungespeichert").isNull();
+    EXPECT_TRUE(found);
+}
