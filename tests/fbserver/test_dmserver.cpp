@@ -130,8 +130,10 @@ TEST(DmServer, SecondAttachmentAndTheManyUsersRule)
 
     other.Close();
     EXPECT_EQ(dm.dbMandant.GetAttachmentCount(), 1);
+    responder.answer(nvx::mrOk);
     dm.dbMandant.UpdateDatabase();
     EXPECT_EQ(dm.dbMandant.GetGeneratorValue(QStringLiteral("DBVERSIONBLW")), 1);
+    EXPECT_TRUE(responder.last().text.contains(dm.dbMandant.LogFileName())) << responder.last().text;
     // The procedure exists already: that failure went to the log, whose
     // header names the server's version.
     QFile log(nvx::GetDataFolder() + QStringLiteral("DB-Mandant.Blattwerk.gdb.log"));
