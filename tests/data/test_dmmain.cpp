@@ -287,8 +287,8 @@ TEST(DmMain, CredentialOutsideWindows1252ShowsTheCharacterAtCreation)
             EXPECT_EQ(box.type, nvx::TMsgDlgType::mtError);
             EXPECT_TRUE(box.text.startsWith(
                 QStringLiteral("Die Datenbank \"%1\"\rkonnte nicht erstellt werden.\r").arg(paths[i])))
-                << box.text;
-            EXPECT_TRUE(box.text.contains(QStringLiteral("\"%1\"").arg(c.character))) << box.text;
+                << box.text.toStdString();
+            EXPECT_TRUE(box.text.contains(QStringLiteral("\"%1\"").arg(c.character))) << box.text.toStdString();
         }
         EXPECT_FALSE(dm.Connected());
         EXPECT_FALSE(QFileInfo::exists(db));
