@@ -60,6 +60,7 @@ TEST(DmMain, FirstStartCreatesTheDefaultFileWithoutQuestion)
     EXPECT_EQ(store.readString(QStringLiteral("Database")), expected);
     EXPECT_EQ(store.readInteger(QStringLiteral("DesignerRaster")), 8);
     EXPECT_EQ(store.readBool(QStringLiteral("EnterAsTab")), false);
+    EXPECT_FALSE(store.valueExists(QStringLiteral("DatabasePassword"))) << "the default password is never written";
 }
 
 TEST(DmMain, SettingsAreReadAtCreationAndWrittenAtDestruction)
