@@ -5,7 +5,9 @@
 #include "data/dmmain.h"
 #include "data/inhaltnamen.h"
 #include "designer/formular.h"
+#include "export/inhaltexport.h"
 #include "gruppe.h"
+#include "report/frxsaveaspdf.h"
 #include "settings.h"
 #include "support/application.h"
 #include "support/folders.h"
@@ -148,6 +150,8 @@ void TfrmBlattwerkMain::createActions()
     actDelete = makeAction("Löschen", QString(), 3, &TfrmBlattwerkMain::actDeleteExecute);
     actPreview = makeAction("Vorschau", "Vorschau anzeigen", 5, &TfrmBlattwerkMain::actPreviewExecute);
     actPrint = makeAction("Drucken", "Formular drucken", 6, &TfrmBlattwerkMain::actPrintExecute);
+    actSaveAsPdf = makeAction("Als PDF speichern...", "Inhalt als PDF-Datei speichern", -1,
+                              &TfrmBlattwerkMain::actSaveAsPdfExecute);
     actSettings = makeAction("Einstellungen...", "Programmeinstellungen bearbeiten", 7, &TfrmBlattwerkMain::actSettingsExecute);
     actDruckerausgleich = makeAction("Druckerausgleich...", "Druckerausgleich einstellen", -1,
                                      &TfrmBlattwerkMain::actDruckerausgleichExecute);
@@ -190,7 +194,7 @@ void TfrmBlattwerkMain::createMenus()
 
     auto addActions = [this](QMenu* menu) {
         for (QAction* a : {actNewGruppe, actNewFormular, actFillOut, actKopie, (QAction*)nullptr, actEdit, actDelete,
-                           (QAction*)nullptr, actPreview, actPrint}) {
+                           (QAction*)nullptr, actPreview, actPrint, actSaveAsPdf}) {
             if (a)
                 menu->addAction(a);
             else
@@ -240,6 +244,7 @@ void TfrmBlattwerkMain::UpdateActions()
     actDelete->setEnabled(selected);
     actPreview->setEnabled(typ == ntInhalt);
     actPrint->setEnabled(typ == ntInhalt);
+    actSaveAsPdf->setEnabled(typ == ntInhalt);
 
     static const char* const editHints[] = {"Gruppe bearbeiten", "Formular bearbeiten", "Inhalt bearbeiten"};
     static const char* const deleteHints[] = {"Gruppe löschen", "Formular löschen", "Inhalt löschen"};
@@ -334,6 +339,17 @@ void TfrmBlattwerkMain::actPreviewExecute()
 void TfrmBlattwerkMain::actPrintExecute()
 {
     // Printing the selected copy (PrintInhalt) comes with the print and preview window.
+}
+
+void TfrmBlattwerkMain::actSaveAsPdfExecute()
+{
+    const TNodeRecord* rec = selectedRecord();
+    if (!rec || rec->Typ != ntInhalt)
+        return;
+    const blw::TInhaltExport copy(rec->ID);
+    blw::TfrxReport report;
+    copy.Prepare(report);
+    blw::SaveReportAsPdf(report, this);
 }
 
 void TfrmBlattwerkMain::actSettingsExecute()

@@ -57,6 +57,7 @@ public:
     QAction* actDelete;
     QAction* actPreview;
     QAction* actPrint;
+    QAction* actSaveAsPdf;
     QAction* actSettings;
     QAction* actDruckerausgleich;
     QAction* actClose;
@@ -76,6 +77,7 @@ public slots:
     void actDeleteExecute();
     void actPreviewExecute();
     void actPrintExecute();
+    void actSaveAsPdfExecute();
     void actSettingsExecute();
     void actDruckerausgleichExecute();
     void actFernwartungExecute();

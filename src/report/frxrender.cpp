@@ -217,7 +217,7 @@ QPageLayout PaperLayout(const TfrxPreparedPage& page)
 }
 
 void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& pages, int first, int last,
-                TfrxTarget target, int copies, QPointF offsetMm)
+                TfrxTarget target, int copies, QPointF offsetMm, const std::function<bool(int page)>& onPage)
 {
     if (first < 0 || last >= int(pages.size()) || first > last)
         return;
@@ -228,9 +228,10 @@ void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& 
     const double scale = device.logicalDpiX() / 96.0;
     painter.translate(offsetMm * fr1mm * scale);
     bool firstPage = true;
-    for (int copy = 0; copy < std::max(1, copies); ++copy) {
+    bool stopped = false;
+    for (int copy = 0; copy < std::max(1, copies) && !stopped; ++copy) {
         BackgroundCache backgrounds(pages, first, last, target);
-        for (int i = first; i <= last; ++i) {
+        for (int i = first; i <= last && !stopped; ++i) {
             if (!firstPage) {
                 device.setPageLayout(PaperLayout(pages[i]));
                 if (!device.newPage()) {
@@ -241,6 +242,7 @@ void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& 
             firstPage = false;
             const QImage background = backgrounds.take(i);
             RenderPreparedPage(painter, pages[i], scale, background);
+            stopped = onPage && !onPage(i);
         }
     }
     if (!painter.end())
@@ -280,26 +282,56 @@ bool TfrxReport::Print(QWidget* parent)
     return true;
 }
 
+TfrxPdfFile::TfrxPdfFile(const QString& fileName)
+    : m_fileName(fileName)
+    , m_file(fileName)
+{
+    // The file is replaced by renaming it into place; where that is not
+    // allowed, writing fails rather than leaving half a file.
+    m_file.setDirectWriteFallback(false);
+    if (fileName.isEmpty() || !m_file.open(QIODevice::WriteOnly))
+        fail();
+}
+
+void TfrxPdfFile::fail()
+{
+    throw EfrxError(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(m_fileName));
+}
+
+bool TfrxPdfFile::Write(const QString& title, const std::vector<TfrxPreparedPage>& pages, TfrxTarget target,
+                        const std::function<bool(int page)>& onPage)
+{
+    if (pages.empty())
+        throw EfrxError(QStringLiteral("Der Bericht enthält keine Seiten."));
+    bool complete = true;
+    {
+        QPdfWriter writer(&m_file);
+        // Fine enough for exact positions.
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("NVX-Blattwerk"));
+        writer.setTitle(title);
+        try {
+            PaintPages(writer, pages, 0, int(pages.size()) - 1, target, 1, {},
+                       [&](int page) { return complete = !onPage || onPage(page); });
+        } catch (const EfrxError&) {
+            m_file.cancelWriting();
+            fail();
+        }
+    }
+    if (!complete) {
+        m_file.cancelWriting();
+        return false;
+    }
+    if (!m_file.commit())
+        fail();
+    return true;
+}
+
 void TfrxReport::ExportToPDF(const QString& fileName, bool printableOnly)
 {
     if (m_prepared.empty())
         Prepare();
-    if (m_prepared.empty())
-        throw EfrxError(QStringLiteral("Der Bericht enthält keine Seiten."));
-    {
-        QPdfWriter writer(fileName);
-        writer.setResolution(1200);
-        writer.setCreator(QStringLiteral("NVX-Blattwerk"));
-        writer.setTitle(ReportName);
-        try {
-            PaintPages(writer, m_prepared, 0, int(m_prepared.size()) - 1,
-                       printableOnly ? TfrxTarget::Paper : TfrxTarget::Screen);
-        } catch (const EfrxError&) {
-            throw EfrxError(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName));
-        }
-    }
-    if (!QFileInfo(fileName).isFile() || QFileInfo(fileName).size() == 0)
-        throw EfrxError(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName));
+    TfrxPdfFile(fileName).Write(ReportName, m_prepared, printableOnly ? TfrxTarget::Paper : TfrxTarget::Screen);
 }
 
 } // namespace blw

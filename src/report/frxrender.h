@@ -2,9 +2,12 @@
 #include "frxreport.h"
 #include <QImage>
 #include <QPageLayout>
+#include <QSaveFile>
+#include <functional>
 
 class QPainter;
 class QPagedPaintDevice;
+class QPdfWriter;
 
 namespace blw {
 
@@ -35,9 +38,36 @@ QPageLayout PaperLayout(const TfrxPreparedPage& page);
 
 // Paints pages first..last (0-based, inclusive) onto a paged device, each
 // on paper of its own size, copies times, everything moved by offsetMm (the
-// calibration of a printer). The device must not be active. Throws
-// EfrxError when the device cannot be painted on.
+// calibration of a printer). The device must not be active. onPage, when
+// set, is called with the index of every page drawn; when it returns false
+// no further page is drawn. Throws EfrxError when the device cannot be
+// painted on.
 void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& pages, int first, int last,
-                TfrxTarget target, int copies = 1, QPointF offsetMm = {});
+                TfrxTarget target, int copies = 1, QPointF offsetMm = {},
+                const std::function<bool(int page)>& onPage = {});
+
+// A PDF file being written: opened at once, so that a file that cannot be
+// written is known before any work is done, and put in place only when it
+// is complete (an older file of that name stays until then).
+class TfrxPdfFile {
+public:
+    // Throws EfrxError when the file cannot be written.
+    explicit TfrxPdfFile(const QString& fileName);
+    TfrxPdfFile(const TfrxPdfFile&) = delete;
+    TfrxPdfFile& operator=(const TfrxPdfFile&) = delete;
+
+    // Writes the pages as one document titled title, each on paper of its
+    // own size, and puts the file in place. onPage is called after every
+    // page; when it returns false the file is dropped and Write returns
+    // false. Throws EfrxError when there are no pages or writing fails.
+    bool Write(const QString& title, const std::vector<TfrxPreparedPage>& pages, TfrxTarget target,
+               const std::function<bool(int page)>& onPage = {});
+
+private:
+    [[noreturn]] void fail();
+
+    QString m_fileName;
+    QSaveFile m_file;
+};
 
 } // namespace blw

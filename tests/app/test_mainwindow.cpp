@@ -2,6 +2,7 @@
 // commands, enable rules and hints, the overview tree and its reloads,
 // deleting, the refresh notification, remote support.
 #include "apptestutil.h"
+#include "export/exporttestutil.h"
 #include "support/folders.h"
 #include "support/notifications.h"
 #include "app/gruppe.h"
@@ -34,7 +35,7 @@ QStringList enabledCommands(const TfrmBlattwerkMain& w)
 {
     QStringList out;
     for (QAction* a : {w.actNewGruppe, w.actNewFormular, w.actFillOut, w.actKopie, w.actEdit, w.actDelete, w.actPreview, w.actPrint,
-                       w.actSettings, w.actClose, w.actFernwartung, w.actDownload, w.actInfo})
+                       w.actSaveAsPdf, w.actSettings, w.actClose, w.actFernwartung, w.actDownload, w.actInfo})
         if (a->isEnabled())
             out << a->text();
     return out;
@@ -98,7 +99,7 @@ TEST_F(MainWindow, MenusToolBarAndCommands)
     const QStringList werkzeuge = {"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "-", "Bearbeiten...",
                                    "Löschen", "-", "Vorschau", "Drucken"};
     const QStringList aktionen = {"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Kopie anlegen", "-",
-                                  "Bearbeiten...", "Löschen", "-", "Vorschau", "Drucken"};
+                                  "Bearbeiten...", "Löschen", "-", "Vorschau", "Drucken", "Als PDF speichern..."};
     EXPECT_EQ(menus[0]->text(), "Datei");
     EXPECT_EQ(menuTexts(menus[0]->menu()->actions()), QStringList({"Beenden"}));
     EXPECT_EQ(menus[1]->text(), "Aktionen");
@@ -124,6 +125,7 @@ TEST_F(MainWindow, MenusToolBarAndCommands)
         {window->actKopie, "Inhalt kopieren", false},
         {window->actPreview, "Vorschau anzeigen", true},
         {window->actPrint, "Formular drucken", true},
+        {window->actSaveAsPdf, "Inhalt als PDF-Datei speichern", false},
         {window->actSettings, "Programmeinstellungen bearbeiten", true},
         {window->actDruckerausgleich, "Druckerausgleich einstellen", false},
         {window->actClose, "Anwendung beenden", false},
@@ -267,7 +269,7 @@ TEST_F(MainWindow, CommandsFollowTheSelectedKind)
          "Formular bearbeiten", "Formular löschen"},
         {t.erster, t.steuer, t.antrag,
          QStringList({"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Kopie anlegen", "Bearbeiten...",
-                      "Löschen", "Vorschau", "Drucken"}) + always,
+                      "Löschen", "Vorschau", "Drucken", "Als PDF speichern..."}) + always,
          "Inhalt bearbeiten", "Inhalt löschen"},
     };
     for (const Case& c : cases) {
@@ -524,4 +526,45 @@ TEST(OverviewModel, PicturesAndNameLimit)
     EXPECT_EQ(openSelected, TreePicture(7).pixmap(16, 16).toImage());
     EXPECT_EQ(closed, TreePicture(0).pixmap(16, 16).toImage());
     EXPECT_FALSE(model.index(0, 1).data(Qt::DecorationRole).isValid());
+}
+
+// "Als PDF speichern..." on a copy asks whether the background that is not
+// printed goes into the file, then for the file; the values are text in it.
+TEST_F(MainWindow, SaveCopyAsPdfAsksForBackgroundsThenForTheFile)
+{
+    SmallTree t;
+    TBLWFormular form;
+    form.Load(t.antrag);
+    form.SetDaten(exporttest::SampleFormText());
+    form.Save();
+    TBLWInhalt erster;
+    erster.Load(t.erster);
+    erster.SetDaten("Name=Müller\r\nOrt=Bonn\r\n");
+    erster.Save();
+    window->LoadTree();
+    ASSERT_TRUE(window->SelectByID(t.erster));
+
+    const QString pdf = testenv::root() + "/erster.pdf";
+    responder.answer(nvx::mrNo).answerFile(pdf);
+    window->actSaveAsPdf->trigger();
+    ASSERT_EQ(responder.asked().size(), 2u);
+    EXPECT_EQ(responder.asked()[0].kind, nvx::DialogRequest::Message);
+    EXPECT_EQ(responder.asked()[1].kind, nvx::DialogRequest::SaveFile);
+    EXPECT_EQ(responder.asked()[1].caption, "Als PDF speichern");
+    EXPECT_EQ(responder.asked()[1].proposedFile, "Erster.pdf");
+    const auto pages = rt::ReadPdf(pdf);
+    ASSERT_EQ(pages.size(), 2u);
+    const QRectF name = rt::FindText(pages[0], "Müller");
+    ASSERT_FALSE(name.isNull());
+    EXPECT_NEAR(name.left(), 20, 0.3);
+    EXPECT_NEAR(name.top(), 30, 0.3);
+    EXPECT_LT(rt::RedShare(rt::RenderPdfPage(pdf, 0, 18)), 0.01);
+
+    // Cancelling the question writes nothing.
+    QFile::remove(pdf);
+    responder.clear();
+    responder.answer(nvx::mrCancel);
+    window->actSaveAsPdf->trigger();
+    EXPECT_EQ(responder.asked().size(), 1u);
+    EXPECT_FALSE(QFile::exists(pdf));
 }

@@ -239,3 +239,29 @@ TEST(PdfExport, UnwritableFileFails)
         EXPECT_EQ(e.message(), QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(file));
     }
 }
+
+// A file is put in place only when complete: a write that is stopped after
+// its first page leaves the older file as it was.
+TEST(PdfExport, StoppedWriteKeepsTheOlderFile)
+{
+    TfrxReport report;
+    rt::AddMark(rt::AddPaper(report, 210, 297, poPortrait), "A", "Eins", 10, 10);
+    rt::AddMark(rt::AddPaper(report, 210, 297, poPortrait), "B", "Zwei", 10, 10);
+    report.Prepare();
+    const QString file = testenv::root() + "/alt.pdf";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("alt");
+    }
+    std::vector<int> pages;
+    TfrxPdfFile pdf(file);
+    EXPECT_FALSE(pdf.Write("x", report.PreparedPages(), TfrxTarget::Screen, [&](int page) {
+        pages.push_back(page);
+        return false;
+    }));
+    EXPECT_EQ(pages, std::vector<int>{0});
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "alt");
+}

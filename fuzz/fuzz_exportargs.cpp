@@ -1,0 +1,78 @@
+// Fuzzes the argument reader of blattwerk-export. The input is the list of
+// arguments, separated by NUL bytes. Besides crashes and sanitizer reports
+// it checks:
+// - an accepted call is complete: either a copy or a form with a CSV file,
+//   an output file, and no batch option on a copy;
+// - the accepted call written out again in the long form reads as the same
+//   call.
+#include "export/exportargs.h"
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace blw;
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const QStringList& args)
+{
+    std::fprintf(stderr, "%s\n%s\n", what, qPrintable(args.join(QStringLiteral(" | "))));
+    std::abort();
+}
+
+QStringList writtenOut(const TExportArgs& a)
+{
+    QStringList out;
+    auto add = [&](const char* option, const QString& value) {
+        if (!value.isEmpty())
+            out << QString::fromLatin1(option) << value;
+    };
+    add("--database", a.Database);
+    if (a.CopyID >= 0)
+        add("--copy", QString::number(a.CopyID));
+    if (a.FormID >= 0)
+        add("--form", QString::number(a.FormID));
+    add("--csv", a.CsvFile);
+    add("--output", a.Output);
+    add("--store", a.StoreColumn);
+    if (a.PaperOnly)
+        out << QStringLiteral("--paper");
+    return out;
+}
+
+bool same(const TExportArgs& a, const TExportArgs& b)
+{
+    return a.Database == b.Database && a.CopyID == b.CopyID && a.FormID == b.FormID && a.CsvFile == b.CsvFile
+        && a.Output == b.Output && a.StoreColumn == b.StoreColumn && a.PaperOnly == b.PaperOnly && a.Help == b.Help;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    QStringList args;
+    for (const QByteArray& part : input.split('\0'))
+        args << QString::fromUtf8(part);
+
+    TExportArgs a;
+    if (ParseExportArgs(args, a) || a.Help)
+        return 0;
+    if ((a.CopyID >= 0) == (a.FormID >= 0))
+        fail("neither or both of copy and form accepted", args);
+    if (a.Output.isEmpty())
+        fail("accepted without an output", args);
+    if (a.FormID >= 0 && a.CsvFile.isEmpty())
+        fail("form accepted without a CSV file", args);
+    if (a.CopyID >= 0 && (!a.CsvFile.isEmpty() || !a.StoreColumn.isEmpty()))
+        fail("batch option accepted with a copy", args);
+
+    TExportArgs again;
+    if (const auto fault = ParseExportArgs(writtenOut(a), again))
+        fail("the call written out again is refused", args);
+    if (!same(a, again))
+        fail("the call written out again reads differently", args);
+    return 0;
+}
