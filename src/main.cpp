@@ -1,6 +1,5 @@
 // Start-up: the single-instance guard first, then the program.
 #include "app/blattwerkapp.h"
-#include "app/blattwerkmain.h"
 #include "app/instanceguard.h"
 #include "data/fb/fb.h"
 #include "support/application.h"
@@ -21,6 +20,6 @@ int main(int argc, char** argv)
     // chain to these; and the client must not stop the engine on a signal.
     nvx::InstallTerminationSignals();
     fb::KeepEngineOnSignals();
-    guard.listen(&DispatchInstanceMessage);
+    ServeInstanceMessages(guard);
     return RunBlattwerk(app);
 }

@@ -1,5 +1,6 @@
 #include "blattwerkapp.h"
 #include "blattwerkmain.h"
+#include "instanceguard.h"
 #include "data/dmmain.h"
 #include "updatelauncher.h"
 #include "support/application.h"
@@ -14,6 +15,12 @@ void DispatchInstanceMessage(const QString& line)
         RaiseMainWindow();
     else
         updatelauncher::HandleNoticeMessage(line);
+}
+
+void ServeInstanceMessages(TInstanceGuard& guard)
+{
+    guard.listen(&DispatchInstanceMessage);
+    updatelauncher::SetNoticeSocket(guard.socketPath());
 }
 
 namespace {

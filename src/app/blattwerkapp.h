@@ -1,6 +1,7 @@
 #pragma once
 
 class QString;
+class TInstanceGuard;
 
 namespace nvx {
 class TApplication;
@@ -16,3 +17,8 @@ int RunBlattwerk(nvx::TApplication& app);
 // one through the instance guard's socket: "raise" brings the main window
 // to the front, a day number is the download program's update notice.
 void DispatchInstanceMessage(const QString& line);
+
+// The first instance, once the application object exists: serves those
+// lines on the guard's socket and names that socket to the silent update
+// check, which hands it to the download program after "-B".
+void ServeInstanceMessages(TInstanceGuard& guard);

@@ -6,6 +6,7 @@
 #include "support/exception.h"
 #include "support/folders.h"
 #include "support/nvxbitbtn.h"
+#include "support/nvxedit.h"
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,11 +40,13 @@ nvx::TEditEx* buttonEdit(QWidget* parent, const QString& name)
     return e;
 }
 
-QSpinBox* numberEdit(QWidget* parent, const QString& name)
+nvx::TNVXIntEdit* numberEdit(QWidget* parent, const QString& name, int start)
 {
-    auto* e = new QSpinBox(parent);
+    auto* e = new nvx::TNVXIntEdit(parent);
     e->setObjectName(name);
-    e->setRange(0, 100);
+    e->setMin(0);
+    e->setMax(100);
+    e->setZahl(start);
     e->setMaximumWidth(80);
     return e;
 }
@@ -90,11 +92,9 @@ TfrmSettings::TfrmSettings(QWidget* owner) : QDialog(owner)
 
     grbxDesigner = groupBox(this, "grbxDesigner", QStringLiteral(" Formulardesigner "));
     lblSnap = new QLabel(QStringLiteral("Raster"), grbxDesigner);
-    edtSnap = numberEdit(grbxDesigner, "edtSnap");
-    edtSnap->setValue(8);
+    edtSnap = numberEdit(grbxDesigner, "edtSnap", 8);
     lblCompression = new QLabel(QStringLiteral("Kompressionsrate"), grbxDesigner);
-    edtCompression = numberEdit(grbxDesigner, "edtCompression");
-    edtCompression->setValue(80);
+    edtCompression = numberEdit(grbxDesigner, "edtCompression", 80);
     lblSnap->setBuddy(edtSnap);
     lblCompression->setBuddy(edtCompression);
     auto* designer = new QGridLayout(grbxDesigner);
@@ -171,8 +171,8 @@ void TfrmSettings::LoadSettings()
     cbxEnterAsTab->setChecked(dmMain->EnterAsTab);
     cbxShowFillOutTable->setChecked(dmMain->ShowFillOutTable);
     cbxCheckForUpdate->setChecked(dmMain->CheckForUpdates);
-    edtSnap->setValue(dmMain->DesignerRaster);
-    edtCompression->setValue(dmMain->DesignerImageCompression);
+    edtSnap->setZahl(dmMain->DesignerRaster);
+    edtCompression->setZahl(dmMain->DesignerImageCompression);
     QString server, file;
     SplitConnectionString(dmMain->DatabaseName(), server, file);
     edtServer->setText(server);
@@ -214,12 +214,16 @@ void TfrmSettings::storeSettings()
     dmMain->EnterAsTab = cbxEnterAsTab->isChecked();
     dmMain->ShowFillOutTable = cbxShowFillOutTable->isChecked();
     dmMain->CheckForUpdates = cbxCheckForUpdate->isChecked();
-    dmMain->DesignerRaster = edtSnap->value();
-    dmMain->DesignerImageCompression = edtCompression->value();
+    dmMain->DesignerRaster = edtSnap->Zahl();
+    dmMain->DesignerImageCompression = edtCompression->Zahl();
 }
 
 void TfrmSettings::done(int result)
 {
+    // Enter takes the default button without leaving the number typed last:
+    // it is checked here as on leaving, and a refused one keeps the dialog open.
+    if (result == QDialog::Accepted && !(edtSnap->CheckExit() && edtCompression->CheckExit()))
+        return;
     if (result == QDialog::Accepted && dmMain)
         storeSettings();
     QDialog::done(result);

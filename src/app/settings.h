@@ -5,9 +5,9 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QSpinBox;
 namespace nvx {
 class TEditEx;
+class TNVXIntEdit;
 class TNVXBitBtn;
 }
 
@@ -48,9 +48,9 @@ public:
     QCheckBox* cbxCheckForUpdate;
     QGroupBox* grbxDesigner;
     QLabel* lblSnap;
-    QSpinBox* edtSnap;
+    nvx::TNVXIntEdit* edtSnap;
     QLabel* lblCompression;
-    QSpinBox* edtCompression;
+    nvx::TNVXIntEdit* edtCompression;
     nvx::TNVXBitBtn* btnUbernehmen;
     nvx::TNVXBitBtn* btnAbbrechen;
 

@@ -27,41 +27,47 @@ QMimeData* TFormelFieldList::mimeData(const QList<QListWidgetItem*>& items) cons
     return data;
 }
 
+Qt::DropActions TFormelFieldList::supportedDropActions() const
+{
+    // Also what a drag from the list offers.
+    return Qt::CopyAction;
+}
+
 TFormelMemo::TFormelMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
 }
 
+bool TFormelMemo::fieldDrag(QDragMoveEvent* event)
+{
+    if (!OnDragOver || !event->mimeData()->hasFormat(QString::fromLatin1(kFieldMime)))
+        return false;
+    if (OnDragOver(event->mimeData(), event->source()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+    return true;
+}
+
 void TFormelMemo::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (OnDragOver && event->mimeData()->hasFormat(QString::fromLatin1(kFieldMime))) {
-        if (OnDragOver(event->mimeData(), event->source()))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-        return;
-    }
-    QPlainTextEdit::dragEnterEvent(event);
+    if (!fieldDrag(event))
+        QPlainTextEdit::dragEnterEvent(event);
 }
 
 void TFormelMemo::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (OnDragOver && event->mimeData()->hasFormat(QString::fromLatin1(kFieldMime))) {
-        if (OnDragOver(event->mimeData(), event->source()))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-        return;
-    }
-    QPlainTextEdit::dragMoveEvent(event);
+    if (!fieldDrag(event))
+        QPlainTextEdit::dragMoveEvent(event);
 }
 
 void TFormelMemo::dropEvent(QDropEvent* event)
 {
     if (OnDragDrop && event->mimeData()->hasFormat(QString::fromLatin1(kFieldMime))) {
         // The reference goes where the caret is; the drop point does not move it.
-        event->acceptProposedAction();
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
         OnDragDrop();
         return;
     }

@@ -13,7 +13,8 @@ class TNVXBitBtn;
 }
 
 // The list of field names of the formula editor: an item dragged from it
-// carries the item's text.
+// carries the item's text, and it is only ever copied (a drag with Shift
+// must not take the field out of the list).
 class TFormelFieldList : public QListWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
 
 protected:
     QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+    Qt::DropActions supportedDropActions() const override;
 };
 
 // The formula text: it takes a field dragged from the editor's own list and
@@ -39,6 +41,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    // A field dragged from the list: accepted or refused by OnDragOver
+    // (true); false for any other drag, which the text handles itself.
+    bool fieldDrag(QDragMoveEvent* event);
 };
 
 // The small editor of a computed field's formula: references to other

@@ -6,6 +6,7 @@
 #include "model/fontconversion.h"
 #include "support/application.h"
 #include "support/dialogservice.h"
+#include "support/editex.h"
 #include "support/glyphs.h"
 #include "support/messages.h"
 #include "support/notifications.h"
@@ -172,19 +173,13 @@ void TfrmFormular::createControls()
     cobxAlignment = new QComboBox;
     cobxAlignment->setObjectName(QStringLiteral("cobxAlignment"));
     cobxAlignment->addItems({"Links", "Mittig", "Rechts"});
-    edtFont = new QLineEdit;
+    edtFont = new nvx::TEditEx;
     edtFont->setObjectName(QStringLiteral("edtFont"));
     edtFont->setReadOnly(true);
     QPalette pal = edtFont->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
     edtFont->setPalette(pal);
-    btnFont = new QToolButton;
-    btnFont->setText(QStringLiteral("..."));
-    btnFont->setToolTip(QStringLiteral("Schriftart wählen"));
-    auto* fontBox = new QHBoxLayout;
-    fontBox->setSpacing(0);
-    fontBox->addWidget(edtFont, 1);
-    fontBox->addWidget(btnFont);
+    edtFont->EditButton()->setToolTip(QStringLiteral("Schriftart wählen"));
     auto* lblAlign = new QLabel(QStringLiteral("Ausrichtung"));
     lblAlign->setBuddy(cobxAlignment);
     auto* lblFont = new QLabel(QStringLiteral("Schriftart"));
@@ -193,7 +188,7 @@ void TfrmFormular::createControls()
     newLayout->addWidget(lblAlign, 0, 0);
     newLayout->addWidget(cobxAlignment, 0, 1);
     newLayout->addWidget(lblFont, 1, 0);
-    newLayout->addLayout(fontBox, 1, 1);
+    newLayout->addLayout(edtFont->WithButton(), 1, 1);
     edtFont->setMinimumWidth(150);
 
     auto* pnlTop = new QHBoxLayout;
@@ -264,7 +259,7 @@ void TfrmFormular::createControls()
 
     connect(cobxZoom, &QComboBox::editTextChanged, this, [this] { cobxZoomChange(); });
     connect(cobxAlignment, &QComboBox::currentIndexChanged, this, [this] { cobxAlignmentChange(); });
-    connect(btnFont, &QToolButton::clicked, this, [this] { nvx::HandleExceptions([&] { edtFontButtonClick(); }); });
+    edtFont->OnButtonClick = [this](nvx::TEditEx*, int, int) { nvx::HandleExceptions([&] { edtFontButtonClick(); }); };
     connect(TabSet, &QTabBar::currentChanged, this, [this](int index) { ShowPage(index); });
     connect(lbxControls, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != Workspace->SelectedIndex())
@@ -692,6 +687,8 @@ void TfrmFormular::edtFontButtonClick()
         return;
     Workspace->SetFont(FromQFont(*font, kFontBasePpi, Workspace->Font()));
     edtFont->setText(FontCaption(Workspace->Font()));
+    // Escape in the field brings back this caption, not the one before.
+    edtFont->AcceptText();
 }
 
 // --- wheel and keys --------------------------------------------------------------------

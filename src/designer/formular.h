@@ -19,6 +19,9 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 class TValueListEditor;
+namespace nvx {
+class TEditEx;
+}
 
 class TfrmFormular : public TfrmDetail {
     Q_OBJECT
@@ -103,8 +106,7 @@ public:
     QComboBox* cobxZoom;
     QGroupBox* grbxNewControl;
     QComboBox* cobxAlignment;
-    QLineEdit* edtFont;
-    QToolButton* btnFont;
+    nvx::TEditEx* edtFont;
     QTabBar* TabSet;
     QSplitter* splLeft;
     TValueListEditor* vleSettings;

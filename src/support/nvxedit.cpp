@@ -78,10 +78,22 @@ void TNVXCustomEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     if (m_refocusing || !LeavesControl(event->reason()))
         return;
-    if (DoExit()) {
+    if (DoExit())
         emit Exit();
-        return;
-    }
+    else
+        TakeFocusBack();
+}
+
+bool TNVXCustomEdit::CheckExit()
+{
+    if (DoExit())
+        return true;
+    TakeFocusBack();
+    return false;
+}
+
+void TNVXCustomEdit::TakeFocusBack()
+{
     // Back into the control, without entering it anew (the text stays as typed).
     m_refocusing = true;
     setFocus(Qt::OtherFocusReason);

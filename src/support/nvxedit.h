@@ -14,6 +14,11 @@ public:
     bool NumbersOnly() const { return m_numbersOnly; }
     void setNumbersOnly(bool on) { m_numbersOnly = on; }
 
+    // The check of leaving, for a value taken without the focus leaving
+    // (Enter on a dialog's default button): false when the text is refused;
+    // the message has then been shown and the focus is in the control.
+    bool CheckExit();
+
 signals:
     // Fires when the user leaves the control and its value was accepted.
     void Exit();
@@ -38,6 +43,8 @@ protected:
     void RefuseNumber();
 
 private:
+    void TakeFocusBack();
+
     bool m_numbersOnly = false;
     bool m_refocusing = false;
 };

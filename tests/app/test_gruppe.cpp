@@ -3,6 +3,7 @@
 // staying open, renaming, deleting with the cascades.
 #include "app/gruppe.h"
 #include "apptestutil.h"
+#include "refreshcounter.h"
 #include "support/notifications.h"
 #include "support/nvxbitbtn.h"
 #include "support/nvxlabel.h"
@@ -15,22 +16,6 @@ using namespace apptest;
 namespace {
 
 const char* const kEmptyName = "Es kann nicht gespeichert werden so lange Das Feld \"Bezeichnung\" leer ist.";
-
-// Counts the refresh notifications that reach the application.
-class RefreshCounter : public QObject {
-public:
-    RefreshCounter() { qApp->installEventFilter(this); }
-    ~RefreshCounter() override { qApp->removeEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == nvx::WM_REFRESH)
-            ++count;
-        return false;
-    }
-};
 
 // What the user does in the dialog, then what the dialog did: whether it
 // closed and with which result.

@@ -6,7 +6,7 @@
 #include "apptestutil.h"
 #include "support/editex.h"
 #include "support/folders.h"
-#include <QSpinBox>
+#include "support/nvxedit.h"
 #include <QCheckBox>
 #include <QFile>
 #include <QTest>
@@ -93,9 +93,10 @@ TEST_F(SettingsDialog, ShowsTheCurrentValues)
         EXPECT_TRUE(d.cbxEnterAsTab->isChecked());
         EXPECT_FALSE(d.cbxShowFillOutTable->isChecked());
         EXPECT_FALSE(d.cbxCheckForUpdate->isChecked());
-        EXPECT_EQ(d.edtSnap->value(), 5);
-        EXPECT_EQ(d.edtCompression->value(), 80);
-        EXPECT_EQ(d.edtSnap->maximum(), 100);
+        EXPECT_EQ(d.edtSnap->text(), "5");
+        EXPECT_EQ(d.edtCompression->text(), "80");
+        EXPECT_EQ(d.edtSnap->Max(), 100);
+        EXPECT_EQ(d.edtCompression->Max(), 100);
         EXPECT_EQ(d.grbxDatabase->title(), " Datenbank ");
     }, false);
 }
@@ -161,8 +162,8 @@ TEST_F(SettingsDialog, CancelChangesNothing)
         d.cbxEnterAsTab->setChecked(true);
         d.cbxShowFillOutTable->setChecked(true);
         d.cbxCheckForUpdate->setChecked(true);
-        d.edtSnap->setValue(3);
-        d.edtCompression->setValue(50);
+        d.edtSnap->setZahl(3);
+        d.edtCompression->setZahl(50);
     }, false);
     EXPECT_EQ(responder.asked().size(), 1u);
     EXPECT_EQ(dataModule->DatabaseName(), old);
@@ -180,8 +181,8 @@ TEST_F(SettingsDialog, ValuesReachTheSettingsFileAtTheEnd)
     runSettings([](TfrmSettings& d) {
         d.cbxEnterAsTab->setChecked(true);
         d.cbxCheckForUpdate->setChecked(true);
-        d.edtSnap->setValue(4);
-        d.edtCompression->setValue(55);
+        d.edtSnap->setZahl(4);
+        d.edtCompression->setZahl(55);
     }, true);
     EXPECT_TRUE(dataModule->EnterAsTab);
     EXPECT_EQ(dataModule->DesignerRaster, 4);
@@ -214,4 +215,49 @@ TEST_F(SettingsDialog, FileAndServerButtons)
         EXPECT_EQ(responder.last().text, QString::fromUtf8("Computerauswahldialog wird nicht unterstützt."));
         EXPECT_EQ(d.edtServer->text(), "vorher");
     }, false);
+}
+
+// The two numbers are typed (digits only) and checked against 0..100: on
+// leaving the field, and when Enter takes the default button while the
+// field still has the focus; a refused number keeps the dialog open.
+TEST_F(SettingsDialog, NumbersAreTypedAndCheckedAgainstTheirRange)
+{
+    const QString rangeMessage = QString::fromUtf8(
+        "Der eingegebene Wert liegt nicht im vorbestimmten Werteberech. Geben Sie einen Wert im Bereich von 0 bis 100 ein.");
+    bool stayedOpen = false;
+    runSettings([&](TfrmSettings& d) {
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; }));
+        // Leaving the field with a number out of range keeps the focus there.
+        d.edtSnap->setFocus();
+        d.edtSnap->selectAll();
+        QTest::keyClicks(d.edtSnap, "1x50");
+        EXPECT_EQ(d.edtSnap->text(), "150");
+        responder.answer(mrOk);
+        QTest::keyClick(d.edtSnap, Qt::Key_Tab);
+        ASSERT_EQ(responder.asked().size(), 2u);
+        EXPECT_EQ(responder.last().text, rangeMessage);
+        EXPECT_TRUE(d.edtSnap->hasFocus());
+
+        // Enter on the default button checks it as well.
+        d.edtSnap->selectAll();
+        QTest::keyClicks(d.edtSnap, "6");
+        d.edtCompression->setFocus();
+        d.edtCompression->selectAll();
+        QTest::keyClicks(d.edtCompression, "101");
+        responder.answer(mrOk);
+        QTest::keyClick(d.edtCompression, Qt::Key_Return);
+        ASSERT_EQ(responder.asked().size(), 3u);
+        EXPECT_EQ(responder.last().text, rangeMessage);
+        stayedOpen = d.isVisible() && d.result() == 0;
+        EXPECT_TRUE(d.edtCompression->hasFocus());
+
+        d.edtCompression->selectAll();
+        QTest::keyClicks(d.edtCompression, "100");
+    }, true);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(responder.asked().size(), 3u);
+    EXPECT_EQ(dataModule->DesignerRaster, 6);
+    EXPECT_EQ(dataModule->DesignerImageCompression, 100);
 }

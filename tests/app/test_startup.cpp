@@ -294,16 +294,11 @@ TEST(Startup, TerminationSignalsEndTheProgramInOrder)
 // without hanging in the database engine, and the settings are written.
 TEST(Startup, LosingTheDisplayEndsTheProgram)
 {
-    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    if (xvfb.isEmpty())
+    if (!testenv::XServer::Available())
         GTEST_SKIP() << "Xvfb is not installed";
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList args = {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                        QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")};
-    server.start(xvfb, args);
-    ASSERT_TRUE(server.waitForReadyRead(10000));
-    const QString display = QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
+    testenv::XServer server;
+    ASSERT_TRUE(server.running());
+    const QString display = server.display();
 
     QProcessEnvironment x;
     x.insert("QT_QPA_PLATFORM", "xcb");
@@ -328,7 +323,6 @@ TEST(Startup, LosingTheDisplayEndsTheProgram)
         EXPECT_TRUE(shown);
     }
     server.kill();
-    server.waitForFinished();
     ASSERT_TRUE(program.waitForEnd());
     EXPECT_TRUE(QFileInfo::exists(program.settingsFile()));
 }

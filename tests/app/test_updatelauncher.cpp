@@ -1,13 +1,13 @@
 // The update launcher with a download program written here: a script that
 // notes its arguments. The silent check's schedule, the interactive update,
 // the pending copy and the notice that comes back through the local socket.
+#include "app/blattwerkapp.h"
 #include "app/instanceguard.h"
 #include "app/updatelauncher.h"
 #include "apptestutil.h"
 #include "support/folders.h"
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -33,14 +33,15 @@ void writeFile(const QString& path, const QByteArray& content, bool executable)
 }
 
 // The download program in the companion-program folder: writes its
-// arguments, one per line, to a file beside itself.
+// arguments, one per line, to a file beside itself, then runs the shell
+// commands of then.
 class DownloadProgram {
 public:
-    DownloadProgram()
+    explicit DownloadProgram(const QByteArray& then = {})
     {
         QFile::remove(argsFile());
-        writeFile(path(), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + argsFile().toUtf8() + ".part\"\nmv \""
-                              + argsFile().toUtf8() + ".part\" \"" + argsFile().toUtf8() + "\"\n",
+        const QByteArray args = argsFile().toUtf8();
+        writeFile(path(), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + args + ".part\"\nmv \"" + args + ".part\" \"" + args + "\"\n" + then,
                   true);
     }
     ~DownloadProgram()
@@ -162,32 +163,34 @@ TEST(UpdateLauncher, NoticeText)
 
 class UpdateProgram : public ProgramFixture {};
 
-TEST_F(UpdateProgram, NoticeThroughTheSocketShowsTheInformation)
+// As after start-up: the silent check, started by the update timer, names
+// the program's socket after "-B"; the download program connects to it and
+// sends the release day of a new version; nonsense before it is ignored.
+TEST_F(UpdateProgram, DownloadProgramSendsTheNoticeThroughTheSocket)
 {
     TInstanceGuard guard("BlwUpdateTest");
     ASSERT_TRUE(guard.acquire());
-    guard.listen([] {}, [](const QString& line) { updatelauncher::HandleNoticeMessage(line); });
-    updatelauncher::SetNoticeSocket(guard.socketPath());
+    ServeInstanceMessages(guard);
+    EXPECT_EQ(updatelauncher::NoticeSocket(), guard.socketPath());
 
-    // The silent check hands the socket to the download program ...
-    DownloadProgram program;
+    DownloadProgram program(
+        "exec python3 -c 'import socket, sys\n"
+        "s = socket.socket(socket.AF_UNIX)\n"
+        "s.connect(sys.argv[1])\n"
+        "s.sendall(b\"kein Tag\\n99999999\\n46371\\n\")\n"
+        "s.close()' \"$4\"\n");
     dataModule->LastUpdateCheck = 0;
-    window->timerDownloadTimer();
-    EXPECT_FALSE(window->timerDownload->isActive());
-    const QStringList args = DownloadProgram::arguments();
-    ASSERT_EQ(args.size(), 4);
-    EXPECT_EQ(dataModule->LastUpdateCheck, today());
-
-    // ... which sends the release day back through it; nonsense is ignored.
     responder.answer(mrOk);
-    QLocalSocket socket;
-    socket.connectToServer(args.at(3));
-    ASSERT_TRUE(socket.waitForConnected(2000));
-    socket.write("kein Tag\n99999999\n46371\n");
-    socket.flush();
-    QTest::qWaitFor([&] { return !responder.asked().empty(); }, 5000);
+    window->timerDownload->start(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !responder.asked().empty(); }, 10000));
+
+    EXPECT_EQ(DownloadProgram::arguments(),
+              QStringList({"NVXBlattwerk", updatelauncher::ProgramFolder(), "-B", guard.socketPath()}));
+    EXPECT_EQ(dataModule->LastUpdateCheck, today());
+    QTest::qWait(100);  // nothing else arrives
     ASSERT_EQ(responder.asked().size(), 1u);
     EXPECT_EQ(responder.last().caption, "Informationen");
+    EXPECT_EQ(responder.last().type, TMsgDlgType::mtInformation);
     EXPECT_TRUE(responder.last().text.startsWith(
         QString::fromUtf8("Für NVX-Blattwerk liegt eine neue Version vom 15.12.2026 im Internet vor.")));
     updatelauncher::SetNoticeSocket({});

@@ -1,5 +1,7 @@
 #include "testenv.h"
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace testenv {
 
@@ -31,6 +33,42 @@ EnvOverride::~EnvOverride()
         qputenv(m_name, m_old);
     else
         qunsetenv(m_name);
+}
+
+bool XServer::Available()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
+}
+
+XServer::XServer() : m_server(std::make_unique<QProcess>())
+{
+    if (!Available())
+        return;
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server picks a free display number and writes it to standard output.
+    m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                           QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+    if (m_server->waitForReadyRead(10000))
+        m_display = QStringLiteral(":") + QString::fromLatin1(m_server->readLine()).trimmed();
+}
+
+XServer::~XServer()
+{
+    kill();
+}
+
+bool XServer::running() const
+{
+    return m_server->state() == QProcess::Running && !m_display.isEmpty();
+}
+
+void XServer::kill()
+{
+    if (m_server->state() == QProcess::NotRunning)
+        return;
+    m_server->kill();
+    m_server->waitForFinished();
 }
 
 } // namespace testenv

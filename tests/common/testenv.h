@@ -2,6 +2,9 @@
 #include "qtprint.h"
 #include <QByteArray>
 #include <QString>
+#include <memory>
+
+class QProcess;
 
 // Every test process runs in a temporary HOME with XDG folders of its own,
 // made by the test main before the application object exists.
@@ -25,5 +28,27 @@ private:
     const char* m_name;
     QByteArray m_old;
     bool m_had;
+};
+
+// A private X server (Xvfb, 1024 x 768) for the tests that need a real
+// display; it is not running when Xvfb is not installed or did not start.
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // Whether Xvfb is installed at all.
+    static bool Available();
+    bool running() const;
+    // ":N", for DISPLAY.
+    QString display() const { return m_display; }
+    // Ends the server at once (the end of a desktop session).
+    void kill();
+
+private:
+    std::unique_ptr<QProcess> m_server;
+    QString m_display;
 };
 }

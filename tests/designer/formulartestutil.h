@@ -6,6 +6,7 @@
 #include "data/blwrecords.h"
 #include "data/dmmain.h"
 #include "designer/formular.h"
+#include "refreshcounter.h"
 #include "scriptedresponder.h"
 #include "support/notifications.h"
 #include <QApplication>
@@ -47,22 +48,6 @@ inline void processEvents()
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
-
-// Counts the refresh notifications that reach the application.
-class RefreshCounter : public QObject {
-public:
-    RefreshCounter() { qApp->installEventFilter(this); }
-    ~RefreshCounter() override { qApp->removeEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == nvx::WM_REFRESH)
-            ++count;
-        return false;
-    }
-};
 
 inline int addGruppe(const QString& name)
 {

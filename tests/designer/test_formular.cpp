@@ -6,6 +6,7 @@
 #include "designer/valuelisteditor.h"
 #include "formulartestutil.h"
 #include "support/application.h"
+#include "support/editex.h"
 #include "support/messages.h"
 #include <QComboBox>
 #include <QLineEdit>
@@ -507,7 +508,7 @@ TEST_F(Designer, NewMarksTakeTheChosenAlignmentAndFont)
         EXPECT_EQ(q.font.family(), "Arial");
         return nvx::DialogAnswer{1, {}, chosen};
     });
-    f->btnFont->click();
+    QTest::mouseClick(f->edtFont->EditButton(), Qt::LeftButton);
     EXPECT_EQ(f->edtFont->text(), "Courier New(14)");
     f->cobxAlignment->setCurrentText("Rechts");
     EXPECT_EQ(f->Workspace->Alignment(), taRightJustify);
@@ -527,6 +528,42 @@ TEST_F(Designer, NewMarksTakeTheChosenAlignmentAndFont)
     EXPECT_EQ(f->vleSettings->Values("Name"), "Feld1");
     EXPECT_EQ(f->vleSettings->Values("Font"), "Courier New(14)");
     EXPECT_EQ(f->lbxControls->count(), 1);
+    responder.answer(nvx::mrNo);
+    f->close();
+}
+
+// The font field is a read-only drop-down edit: its button and F3 open the
+// font dialog with the font of new marks; a cancelled dialog changes
+// nothing; Escape afterwards keeps the caption of the font in use.
+TEST_F(Designer, FontFieldOpensTheFontDialogByButtonAndF3)
+{
+    const int id = addFormular(gruppe, "Schrift", definition({}));
+    auto f = open(id);
+    ASSERT_NE(f->edtFont->EditButton(), nullptr);
+    EXPECT_EQ(f->edtFont->EditButton()->objectName(), "SubButtonedtFont");
+    EXPECT_TRUE(f->edtFont->EditButton()->isVisible());
+    EXPECT_TRUE(f->edtFont->isReadOnly());
+    EXPECT_EQ(f->edtFont->DropDownTyp(), nvx::TDropDownTyp::ddSelf);
+
+    responder.answer(0);  // the dialog cancelled
+    QTest::mouseClick(f->edtFont->EditButton(), Qt::LeftButton);
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.last().kind, nvx::DialogRequest::Font);
+    EXPECT_EQ(f->edtFont->text(), "Arial(12)");
+    EXPECT_TRUE(f->edtFont->hasFocus());
+
+    QFont chosen("Times New Roman");
+    chosen.setPointSize(10);
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        EXPECT_EQ(q.font.family(), "Arial");
+        EXPECT_EQ(q.font.pointSize(), 12);
+        return nvx::DialogAnswer{1, {}, chosen};
+    });
+    QTest::keyClick(f->edtFont, Qt::Key_F3);
+    ASSERT_EQ(responder.asked().size(), 2u);
+    EXPECT_EQ(f->edtFont->text(), "Times New Roman(10)");
+    EXPECT_EQ(f->Workspace->Font().Name, "Times New Roman");
+    EXPECT_EQ(f->edtFont->RememberedText(), "Times New Roman(10)");
     responder.answer(nvx::mrNo);
     f->close();
 }
