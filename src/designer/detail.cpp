@@ -4,6 +4,7 @@
 #include "support/messages.h"
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QWindowStateChangeEvent>
 
@@ -29,13 +30,26 @@ void TfrmDetail::FormCreate()
 {
     if (!m_mainWindow)
         return;
+    // The bounds always: they are the restored bounds of a maximised window,
+    // and without a window manager that honours the state they are all the
+    // window gets (otherwise the dialog would open at its own size, centred).
+    setGeometry(m_mainWindow->normalGeometry());
     const Qt::WindowStates state = m_mainWindow->windowState();
     if (state & Qt::WindowMaximized)
         setWindowState(Qt::WindowMaximized);
     else if (state & Qt::WindowMinimized)
         setWindowState(Qt::WindowMinimized);
-    else
-        setGeometry(m_mainWindow->geometry());
+}
+
+std::optional<int> TfrmDetail::TurnedPage(const QKeyEvent* event, int current, int count)
+{
+    const int key = event->key();
+    if (event->type() != QEvent::KeyPress || (event->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier
+        || (key != Qt::Key_PageUp && key != Qt::Key_PageDown))
+        return std::nullopt;
+    if (count <= 0 || event->isAutoRepeat())
+        return current;
+    return key == Qt::Key_PageUp ? (current + count - 1) % count : (current + 1) % count;
 }
 
 void TfrmDetail::MinimizeApplication()
