@@ -30,10 +30,12 @@ void TfrmDetail::FormCreate()
 {
     if (!m_mainWindow)
         return;
-    // The bounds always: they are the restored bounds of a maximised window,
-    // and without a window manager that honours the state they are all the
-    // window gets (otherwise the dialog would open at its own size, centred).
-    setGeometry(m_mainWindow->normalGeometry());
+    // The main window's present bounds always, also under a state: a window
+    // manager that does not honour the state leaves the window with them
+    // (it would otherwise open at its own size, centred), and the main
+    // window's restored bounds are not to be trusted (under X they may
+    // predate a -geometry given on the command line).
+    setGeometry(m_mainWindow->geometry());
     const Qt::WindowStates state = m_mainWindow->windowState();
     if (state & Qt::WindowMaximized)
         setWindowState(Qt::WindowMaximized);

@@ -16,9 +16,9 @@ struct PlacementCase {
 
 class DetailPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
-// The main window's restored bounds are taken in every state: without a
-// window manager that honours maximising they are the bounds the window
-// shows with, instead of its own default size centred over the main window.
+// The main window's bounds are taken in every state: without a window
+// manager that honours maximising they are the bounds the window shows
+// with, instead of its own default size centred over the main window.
 TEST_P(DetailPlacement, OpensOnTheMainWindowsBoundsAndState)
 {
     const PlacementCase& c = GetParam();
@@ -32,12 +32,14 @@ TEST_P(DetailPlacement, OpensOnTheMainWindowsBoundsAndState)
         QTest::qWait(20);
     }
 
+    const QRect mainBounds = main.geometry();
+
     TfrmDetail detail(&main);
     detail.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&detail));
     QApplication::processEvents();
 
-    EXPECT_EQ(detail.normalGeometry(), bounds) << c.name;
+    EXPECT_EQ(detail.normalGeometry(), mainBounds) << c.name;
     EXPECT_EQ(detail.windowState() & Qt::WindowMaximized, c.mainState & Qt::WindowMaximized) << c.name;
     EXPECT_EQ(detail.geometry(), main.geometry()) << c.name;
     detail.hide();
