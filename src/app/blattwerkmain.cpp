@@ -1,5 +1,6 @@
 #include "blattwerkmain.h"
 #include "about.h"
+#include "csvausfuellen.h"
 #include "data/blwrecords.h"
 #include "druckerausgleich.h"
 #include "data/dmmain.h"
@@ -146,6 +147,8 @@ void TfrmBlattwerkMain::createActions()
     actNewFormular = makeAction("Neues Formular...", "Neues Formular anlegen", 1, &TfrmBlattwerkMain::actNewFormularExecute);
     actFillOut = makeAction("Neu Ausfüllen...", "Formular neu ausfüllen", 4, &TfrmBlattwerkMain::actFillOutExecute);
     actKopie = makeAction("Kopie anlegen", "Inhalt kopieren", -1, &TfrmBlattwerkMain::actKopieExecute);
+    actCsvAusfuellen = makeAction("Aus CSV-Datei ausfüllen...", "Formular mit den Zeilen einer CSV-Datei ausfüllen", -1,
+                                  &TfrmBlattwerkMain::actCsvAusfuellenExecute);
     actEdit = makeAction("Bearbeiten...", QString(), 2, &TfrmBlattwerkMain::actEditExecute);
     actDelete = makeAction("Löschen", QString(), 3, &TfrmBlattwerkMain::actDeleteExecute);
     actPreview = makeAction("Vorschau", "Vorschau anzeigen", 5, &TfrmBlattwerkMain::actPreviewExecute);
@@ -193,7 +196,7 @@ void TfrmBlattwerkMain::createMenus()
     datei->addAction(actClose);
 
     auto addActions = [this](QMenu* menu) {
-        for (QAction* a : {actNewGruppe, actNewFormular, actFillOut, actKopie, (QAction*)nullptr, actEdit, actDelete,
+        for (QAction* a : {actNewGruppe, actNewFormular, actFillOut, actKopie, actCsvAusfuellen, (QAction*)nullptr, actEdit, actDelete,
                            (QAction*)nullptr, actPreview, actPrint, actSaveAsPdf}) {
             if (a)
                 menu->addAction(a);
@@ -240,6 +243,7 @@ void TfrmBlattwerkMain::UpdateActions()
     actNewFormular->setEnabled(selected);
     actFillOut->setEnabled(typ == ntFormular || typ == ntInhalt);
     actKopie->setEnabled(typ == ntInhalt);
+    actCsvAusfuellen->setEnabled(typ == ntFormular);
     actEdit->setEnabled(selected);
     actDelete->setEnabled(selected);
     actPreview->setEnabled(typ == ntInhalt);
@@ -279,6 +283,15 @@ void TfrmBlattwerkMain::actKopieExecute()
     const int id = DuplicateInhalt(rec->ID);
     LoadTree();
     SelectByID(id);
+}
+
+void TfrmBlattwerkMain::actCsvAusfuellenExecute()
+{
+    const int formularId = SelectedFormularID();
+    if (formularId < 0 || FillFromCsv(this, formularId) == 0)
+        return;
+    LoadTree();
+    SelectByID(formularId);
 }
 
 void TfrmBlattwerkMain::actEditExecute()

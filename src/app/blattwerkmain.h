@@ -53,6 +53,7 @@ public:
     QAction* actNewFormular;
     QAction* actFillOut;
     QAction* actKopie;
+    QAction* actCsvAusfuellen;
     QAction* actEdit;
     QAction* actDelete;
     QAction* actPreview;
@@ -73,6 +74,7 @@ public slots:
     void actNewFormularExecute();
     void actFillOutExecute();
     void actKopieExecute();
+    void actCsvAusfuellenExecute();
     void actEditExecute();
     void actDeleteExecute();
     void actPreviewExecute();

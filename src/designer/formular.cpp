@@ -1,6 +1,7 @@
 #include "designer/formular.h"
 #include "data/dmmain.h"
 #include "designer/editformel.h"
+#include "designer/pdfpages.h"
 #include "designer/seite.h"
 #include "designer/valuelisteditor.h"
 #include "model/fontconversion.h"
@@ -119,6 +120,7 @@ void TfrmFormular::createActions()
         return a;
     };
     actNewPage = make("Neue Seite", "Neue Seite einfügen", "BTNANLEGEN", &TfrmFormular::actNewPageExecute);
+    actPdfPages = make("Seiten aus PDF...", "Seiten aus einer PDF-Datei anfügen", nullptr, &TfrmFormular::actPdfPagesExecute);
     actDeletePage = make("Seite löschen", "Seite löschen", "BTNLOESCHEN", &TfrmFormular::actDeletePageExecute);
     actEditPage = make("Seiteneinstellungen...", "Seite bearbeiten", "BTNBEARBEITEN", &TfrmFormular::actEditPageExecute);
     actNewControl = make("Neues Feld", "Neues Feld einfügen", "BTNEINFUEGEN", &TfrmFormular::actNewControlExecute);
@@ -136,7 +138,7 @@ void TfrmFormular::createControls()
     tbDesigner->setObjectName(QStringLiteral("tbDesigner"));
     tbDesigner->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tbDesigner->setIconSize(QSize(20, 20));
-    for (QAction* a : {actNewPage, actDeletePage, (QAction*)nullptr, actEditPage, (QAction*)nullptr, actNewControl,
+    for (QAction* a : {actNewPage, actPdfPages, actDeletePage, (QAction*)nullptr, actEditPage, (QAction*)nullptr, actNewControl,
                        actDeleteControl, actControlUp, actControlDown, (QAction*)nullptr, actSaveAndClose}) {
         if (a)
             tbDesigner->addAction(a);
@@ -444,6 +446,13 @@ void TfrmFormular::actNewPageExecute()
     const int index = m_formular.AddPage();
     m_formular.Pages(index)->Name = QStringLiteral("Seite %1").arg(m_formular.PageCount());
     rebuildTabs(index);
+}
+
+void TfrmFormular::actPdfPagesExecute()
+{
+    const int first = ChooseAndAddPdfPages(this, m_formular, dmMain ? dmMain->DesignerImageCompression : 80);
+    if (first >= 0)
+        rebuildTabs(first);
 }
 
 void TfrmFormular::actDeletePageExecute()

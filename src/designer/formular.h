@@ -70,6 +70,7 @@ public:
 
     // --- events ---------------------------------------------------------
     void actNewPageExecute();
+    void actPdfPagesExecute();
     void actDeletePageExecute();
     void actEditPageExecute();
     void actNewControlExecute();
@@ -93,6 +94,7 @@ public:
     // --- controls -------------------------------------------------------
     QToolBar* tbDesigner;
     QAction* actNewPage;
+    QAction* actPdfPages;
     QAction* actDeletePage;
     QAction* actEditPage;
     QAction* actNewControl;

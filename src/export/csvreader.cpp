@@ -2,6 +2,8 @@
 
 #include "support/win1252.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -204,6 +206,12 @@ TCsvTable ReadCsv(const QByteArray& bytes)
     bool haveHeader = false;
     while (splitter.Next(record)) {
         if (record.IsBlank() && record.Error.isEmpty())
+            continue;
+        // A first row of nothing but blanks names no column: it is skipped
+        // like an empty one (a table written back would lose it anyway).
+        if (!haveHeader && record.Error.isEmpty()
+            && std::all_of(record.Fields.begin(), record.Fields.end(),
+                           [](const QString& f) { return f.trimmed().isEmpty(); }))
             continue;
         if (!haveHeader) {
             readHeader(table, record);

@@ -34,7 +34,7 @@ QStringList menuTexts(const QList<QAction*>& actions)
 QStringList enabledCommands(const TfrmBlattwerkMain& w)
 {
     QStringList out;
-    for (QAction* a : {w.actNewGruppe, w.actNewFormular, w.actFillOut, w.actKopie, w.actEdit, w.actDelete, w.actPreview, w.actPrint,
+    for (QAction* a : {w.actNewGruppe, w.actNewFormular, w.actFillOut, w.actKopie, w.actCsvAusfuellen, w.actEdit, w.actDelete, w.actPreview, w.actPrint,
                        w.actSaveAsPdf, w.actSettings, w.actClose, w.actFernwartung, w.actDownload, w.actInfo})
         if (a->isEnabled())
             out << a->text();
@@ -98,7 +98,8 @@ TEST_F(MainWindow, MenusToolBarAndCommands)
     ASSERT_EQ(menus.size(), 4);
     const QStringList werkzeuge = {"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "-", "Bearbeiten...",
                                    "Löschen", "-", "Vorschau", "Drucken"};
-    const QStringList aktionen = {"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Kopie anlegen", "-",
+    const QStringList aktionen = {"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Kopie anlegen",
+                                  "Aus CSV-Datei ausfüllen...", "-",
                                   "Bearbeiten...", "Löschen", "-", "Vorschau", "Drucken", "Als PDF speichern..."};
     EXPECT_EQ(menus[0]->text(), "Datei");
     EXPECT_EQ(menuTexts(menus[0]->menu()->actions()), QStringList({"Beenden"}));
@@ -123,6 +124,7 @@ TEST_F(MainWindow, MenusToolBarAndCommands)
         {window->actNewFormular, "Neues Formular anlegen", true},
         {window->actFillOut, "Formular neu ausfüllen", true},
         {window->actKopie, "Inhalt kopieren", false},
+        {window->actCsvAusfuellen, "Formular mit den Zeilen einer CSV-Datei ausfüllen", false},
         {window->actPreview, "Vorschau anzeigen", true},
         {window->actPrint, "Formular drucken", true},
         {window->actSaveAsPdf, "Inhalt als PDF-Datei speichern", false},
@@ -265,7 +267,8 @@ TEST_F(MainWindow, CommandsFollowTheSelectedKind)
          QStringList({"Neue Gruppe...", "Neues Formular...", "Bearbeiten...", "Löschen"}) + always,
          "Gruppe bearbeiten", "Gruppe löschen"},
         {t.antrag, t.steuer, t.antrag,
-         QStringList({"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Bearbeiten...", "Löschen"}) + always,
+         QStringList({"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Aus CSV-Datei ausfüllen...",
+                      "Bearbeiten...", "Löschen"}) + always,
          "Formular bearbeiten", "Formular löschen"},
         {t.erster, t.steuer, t.antrag,
          QStringList({"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Kopie anlegen", "Bearbeiten...",

@@ -55,6 +55,8 @@ std::vector<CsvCase> cases()
          {{2, {"1", "2"}}}, {3}},
         {"blank lines before the names", "\r\n\r\nName,Ort\r\nA,B\r\n", u',', TCsvEncoding::Utf8, {"Name", "Ort"},
          {{4, {"A", "B"}}}, {}},
+        {"a first row of blanks names nothing", " ; \t\f\r\nName;Ort\r\nA;B\r\n", u';', TCsvEncoding::Utf8,
+         {"Name", "Ort"}, {{3, {"A", "B"}}}, {}},
     };
 }
 
