@@ -7,6 +7,7 @@
 #include "data/inhaltnamen.h"
 #include "designer/formular.h"
 #include "export/inhaltexport.h"
+#include "fillin/inhalt.h"
 #include "gruppe.h"
 #include "report/frxsaveaspdf.h"
 #include "settings.h"
@@ -45,16 +46,6 @@ void abandonTreeQuery(TdmMain* dm) noexcept
 {
     dm->ibsqlTree.close();
     dm->ibtrDefault.rollbackQuietly();
-}
-
-// Deleting a filled copy after the user's confirmation. (The fill-in
-// window takes this over once it is part of the program.)
-bool deleteInhaltRow(int id, const QString& name)
-{
-    if (!nvx::AskYesNo(QStringLiteral("Soll der Inhalt \"%1\" gelöscht werden?").arg(name)))
-        return false;
-    TBLWBasis::DeleteByID(TBLWKind::Inhalt, id);
-    return true;
 }
 
 } // namespace
@@ -271,8 +262,8 @@ void TfrmBlattwerkMain::actNewFormularExecute()
 void TfrmBlattwerkMain::actFillOutExecute()
 {
     const int formularId = SelectedFormularID();
-    // The fill-in window fills in this form anew (FillOut) once it is part of the program.
-    Q_UNUSED(formularId);
+    if (formularId >= 0)
+        TfrmInhalt::FillOut(this, formularId);
 }
 
 void TfrmBlattwerkMain::actKopieExecute()
@@ -307,7 +298,7 @@ void TfrmBlattwerkMain::actEditExecute()
         TfrmFormular::EditFormular(this, rec->ID);
         break;
     case ntInhalt:
-        // The fill-in window edits the copy (EditInhalt) once it is part of the program.
+        TfrmInhalt::EditInhalt(this, rec->ID);
         break;
     }
 }
@@ -330,7 +321,7 @@ void TfrmBlattwerkMain::actDeleteExecute()
             deleted = TfrmFormular::DeleteFormular(id, name);
             break;
         case ntInhalt:
-            deleted = deleteInhaltRow(id, name);
+            deleted = TfrmInhalt::DeleteInhalt(id, name);
             break;
         }
     } catch (const EBLWRecordNotFound& e) {
@@ -346,12 +337,16 @@ void TfrmBlattwerkMain::actDeleteExecute()
 
 void TfrmBlattwerkMain::actPreviewExecute()
 {
-    // The preview of the selected copy (PreviewInhalt) comes with the print and preview window.
+    const TNodeRecord* rec = selectedRecord();
+    if (rec && rec->Typ == ntInhalt)
+        TfrmInhalt::PreviewInhalt(this, rec->ID);
 }
 
 void TfrmBlattwerkMain::actPrintExecute()
 {
-    // Printing the selected copy (PrintInhalt) comes with the print and preview window.
+    const TNodeRecord* rec = selectedRecord();
+    if (rec && rec->Typ == ntInhalt)
+        TfrmInhalt::PrintInhalt(this, rec->ID);
 }
 
 void TfrmBlattwerkMain::actSaveAsPdfExecute()

@@ -1,4 +1,7 @@
 #include "detail.h"
+#include "data/blwrecords.h"
+#include "support/application.h"
+#include "support/messages.h"
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
@@ -54,5 +57,37 @@ void TfrmDetail::changeEvent(QEvent* event)
         m_minimizing = true;
         MinimizeApplication();
         m_minimizing = false;
+    }
+}
+
+void TfrmDetail::done(int result)
+{
+    bool mayClose = false;
+    nvx::HandleExceptions([&] { mayClose = FormCloseQuery(); });
+    if (mayClose)
+        TfrmBlattwerkBasis::done(result);
+}
+
+bool TfrmDetail::CheckNameNotEmpty(const QString& name, QWidget* nameEdit)
+{
+    if (!name.isEmpty())
+        return true;
+    nvx::ShowError(QStringLiteral("Es kann nicht gespeichert werden so lange Das Feld \"Bezeichnung\" leer ist."));
+    nameEdit->setFocus();
+    return false;
+}
+
+bool TfrmDetail::AskStoreChanges(const TBLWBasis& record, const std::function<void()>& store)
+{
+    if (!record.Modified)
+        return true;
+    switch (nvx::AskYesNoCancel(QStringLiteral("Bisherige Änderungen speichern?"))) {
+    case nvx::mrYes:
+        store();
+        return !record.Modified;
+    case nvx::mrNo:
+        return true;
+    default:
+        return false;
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 #include "blattwerkbasis.h"
+#include <functional>
+
+class TBLWBasis;
 
 // The base of the large editing windows (designer and fill-in window). On
 // creation it takes the main window's maximised or minimised state, or
@@ -17,7 +20,21 @@ public:
     // Minimises every visible top-level window of the application.
     static void MinimizeApplication();
 
+    // The close check: true when the window may close. done() runs it; a
+    // failure inside it is shown and keeps the window open with everything
+    // the user made.
+    virtual bool FormCloseQuery() { return true; }
+    void done(int result) override;
+
 protected:
+    // False, after telling the user and moving the focus to nameEdit, for an
+    // empty name (a name of blanks is a name).
+    static bool CheckNameNotEmpty(const QString& name, QWidget* nameEdit);
+    // The question before a window with changes closes: Yes stores them and
+    // lets the window close only when the record holds no changes afterwards,
+    // No lets it close without them, Cancel keeps it open. Unchanged: true.
+    static bool AskStoreChanges(const TBLWBasis& record, const std::function<void()>& store);
+
     // Takes the main window's state or bounds (called by the constructor).
     void FormCreate();
     void changeEvent(QEvent* event) override;

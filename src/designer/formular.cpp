@@ -4,6 +4,7 @@
 #include "designer/pdfpages.h"
 #include "designer/seite.h"
 #include "designer/valuelisteditor.h"
+#include "designer/zoombox.h"
 #include "model/fontconversion.h"
 #include "support/application.h"
 #include "support/dialogservice.h"
@@ -152,12 +153,6 @@ void TfrmFormular::createControls()
     dbedtBez->setObjectName(QStringLiteral("dbedtBez"));
     cobxZoom = new QComboBox;
     cobxZoom->setObjectName(QStringLiteral("cobxZoom"));
-    cobxZoom->setEditable(true);
-    cobxZoom->setInsertPolicy(QComboBox::NoInsert);
-    cobxZoom->addItems({"10%", "25%", "50%", "75%", "100%", "150%", "200%", "400%"});
-    cobxZoom->setCurrentText(QStringLiteral("100%"));
-    cobxZoom->lineEdit()->installEventFilter(this);
-    cobxZoom->installEventFilter(this);
     auto* lblBez = new QLabel(QStringLiteral("Bezeichnung"));
     lblBez->setBuddy(dbedtBez);
     auto* lblZoom = new QLabel(QStringLiteral("Zoom"));
@@ -234,7 +229,6 @@ void TfrmFormular::createControls()
 
     // The page.
     ScrollBox = new TFormularScrollBox;
-    ScrollBox->OnMouseWheel = [this](QWheelEvent* e) { return MouseWheel(e); };
     Workspace = new TFormularWorkspace(ScrollBox->Content());
     Workspace->setVisible(true);
     Workspace->setEnabled(true);
@@ -243,6 +237,7 @@ void TfrmFormular::createControls()
     Workspace->SetPixelsPerInch(logicalDpiY());
     Workspace->SetRaster(dmMain ? dmMain->DesignerRaster : 8);
     Workspace->OnSelect = [this](TFormularWorkspace* sender) { WorkspaceSelect(sender); };
+    Zoom = new TZoomBox(cobxZoom, Workspace, ScrollBox);
 
     auto* splMain = new QSplitter(Qt::Horizontal);
     splMain->addWidget(splLeft);
@@ -259,7 +254,6 @@ void TfrmFormular::createControls()
     layout->addWidget(TabSet);
     layout->addWidget(splMain, 1);
 
-    connect(cobxZoom, &QComboBox::editTextChanged, this, [this] { cobxZoomChange(); });
     connect(cobxAlignment, &QComboBox::currentIndexChanged, this, [this] { cobxAlignmentChange(); });
     edtFont->OnButtonClick = [this](nvx::TEditEx*, int, int) { nvx::HandleExceptions([&] { edtFontButtonClick(); }); };
     connect(TabSet, &QTabBar::currentChanged, this, [this](int index) { ShowPage(index); });
@@ -342,11 +336,7 @@ void TfrmFormular::TransferToRecord()
 
 bool TfrmFormular::CheckName()
 {
-    if (!m_record.Bezeichnung().isEmpty())
-        return true;
-    nvx::ShowError(QStringLiteral("Es kann nicht gespeichert werden so lange Das Feld \"Bezeichnung\" leer ist."));
-    dbedtBez->setFocus();
-    return false;
+    return CheckNameNotEmpty(m_record.Bezeichnung(), dbedtBez);
 }
 
 bool TfrmFormular::StoreRecord()
@@ -363,26 +353,7 @@ bool TfrmFormular::FormCloseQuery()
     if (!vleSettings->ValidateOpenEditor())
         return false;
     TransferToRecord();
-    if (!m_record.Modified)
-        return true;
-    switch (nvx::AskYesNoCancel(QStringLiteral("Bisherige Änderungen speichern?"))) {
-    case nvx::mrYes:
-        StoreRecord();
-        return !m_record.Modified;
-    case nvx::mrNo:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void TfrmFormular::done(int result)
-{
-    bool mayClose = false;
-    // A failed save keeps the window open with everything the user made.
-    nvx::HandleExceptions([&] { mayClose = FormCloseQuery(); });
-    if (mayClose)
-        TfrmDetail::done(result);
+    return AskStoreChanges(m_record, [this] { StoreRecord(); });
 }
 
 // --- pages ----------------------------------------------------------------------
@@ -656,30 +627,7 @@ void TfrmFormular::vleSettingsEditButtonClick(const QString& key)
     }
 }
 
-// --- zoom, alignment and font of new marks -------------------------------------------
-
-void TfrmFormular::cobxZoomChange()
-{
-    QString text = cobxZoom->currentText();
-    const int percent = text.indexOf(QLatin1Char('%'));
-    if (percent >= 0)
-        text.remove(percent, 1);
-    bool ok = false;
-    const int zoom = text.toInt(&ok);
-    Workspace->SetZoom(ok ? zoom : 100);
-}
-
-void TfrmFormular::cobxZoomExit()
-{
-    const QSignalBlocker block(cobxZoom);
-    cobxZoom->setEditText(QStringLiteral("%1%").arg(Workspace->Zoom()));
-}
-
-void TfrmFormular::applyZoom(int zoom)
-{
-    cobxZoom->setEditText(QStringLiteral("%1%").arg(zoom));
-    cobxZoomChange();
-}
+// --- alignment and font of new marks -------------------------------------------
 
 void TfrmFormular::cobxAlignmentChange()
 {
@@ -702,44 +650,8 @@ void TfrmFormular::edtFontButtonClick()
 
 // --- wheel and keys --------------------------------------------------------------------
 
-bool TfrmFormular::MouseWheel(QWheelEvent* event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-    if (mods == Qt::NoModifier) {
-        ScrollBox->SetVertPosition(ScrollBox->VertPosition() - delta);
-        return true;
-    }
-    if (mods == Qt::ShiftModifier) {
-        ScrollBox->SetHorzPosition(ScrollBox->HorzPosition() - delta);
-        return true;
-    }
-    if (mods == Qt::ControlModifier) {
-        const int zoom = Workspace->Zoom();
-        if (delta > 0 && zoom < 1000) {
-            applyZoom(zoom + 10);
-            return true;
-        }
-        if (delta < 0 && zoom > 10) {
-            applyZoom(zoom - 10);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool TfrmFormular::eventFilter(QObject* watched, QEvent* event)
 {
-    // Typing into the zoom box: digits and Backspace only.
-    if (watched == cobxZoom->lineEdit() && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        const bool character = !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\b'));
-        if (character && !text.at(0).isDigit() && key->key() != Qt::Key_Backspace)
-            return true;
-    }
-    if ((watched == cobxZoom || watched == cobxZoom->lineEdit()) && event->type() == QEvent::FocusOut)
-        cobxZoomExit();
     // Ctrl+Page Up and Ctrl+Page Down turn the pages, on the key's release.
     if (event->type() == QEvent::KeyRelease && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->window() == this) {

@@ -19,6 +19,7 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 class TValueListEditor;
+class TZoomBox;
 namespace nvx {
 class TEditEx;
 }
@@ -49,7 +50,7 @@ public:
     // notification; false when nothing was stored.
     bool StoreRecord();
     // The close check: true when the window may close.
-    bool FormCloseQuery();
+    bool FormCloseQuery() override;
 
     TBLWFormular& Record() { return m_record; }
     blw::TFormular& Formular() { return m_formular; }
@@ -79,17 +80,13 @@ public:
     void actControlDownExecute();
     bool actSaveExecute();
     void actSaveAndCloseExecute();
-    void cobxZoomChange();
-    void cobxZoomExit();
     void cobxAlignmentChange();
     void edtFontButtonClick();
     void WorkspaceSelect(TFormularWorkspace* sender);
     void vleSettingsStringsChange();
     void vleSettingsValidate(const QString& key, const QString& value);
     void vleSettingsEditButtonClick(const QString& key);
-    bool MouseWheel(QWheelEvent* event);
 
-    void done(int result) override;
 
     // --- controls -------------------------------------------------------
     QToolBar* tbDesigner;
@@ -106,6 +103,7 @@ public:
     QGroupBox* grbxFormular;
     QLineEdit* dbedtBez;
     QComboBox* cobxZoom;
+    TZoomBox* Zoom;
     QGroupBox* grbxNewControl;
     QComboBox* cobxAlignment;
     nvx::TEditEx* edtFont;
@@ -126,7 +124,6 @@ private:
     void setupSettingsGrid();
     void rebuildTabs(int current);
     void fillFieldList();
-    void applyZoom(int zoom);
 
     TBLWFormular m_record;
     blw::TFormular m_formular;

@@ -16,6 +16,7 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -27,6 +28,24 @@ inline nvx::DialogAnswer answerOf(int result)
     nvx::DialogAnswer a;
     a.result = result;
     return a;
+}
+
+// Answers the window request of a Window: shows it, runs steps, and gives
+// back the window's result.
+template <typename Window>
+nvx::DialogAnswer driveWindow(const nvx::DialogRequest& q, const std::function<void(Window&)>& steps)
+{
+    auto* w = qobject_cast<Window*>(q.dialog);
+    EXPECT_NE(w, nullptr);
+    if (!w)
+        return {};
+    w->show();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    steps(*w);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return answerOf(w->result());
 }
 
 inline int addGruppe(const QString& name, int programmId = 9)

@@ -10,21 +10,6 @@ using namespace apptest;
 
 namespace {
 
-// Answers the designer's window request: shows it, runs steps, and gives
-// back the window's result.
-nvx::DialogAnswer driveDesigner(const nvx::DialogRequest& q, const std::function<void(TfrmFormular&)>& steps)
-{
-    auto* f = qobject_cast<TfrmFormular*>(q.dialog);
-    EXPECT_NE(f, nullptr);
-    if (!f)
-        return {};
-    f->show();
-    processEvents();
-    steps(*f);
-    processEvents();
-    return answerOf(f->result());
-}
-
 class FormularCommands : public ProgramFixture {};
 
 } // namespace
@@ -38,7 +23,7 @@ TEST_F(FormularCommands, ANewFormIsInTheTreeAfterItsSave)
     ASSERT_TRUE(window->SelectByID(antrag));  // a form: the new one goes to its group
 
     responder.answerWith([&](const nvx::DialogRequest& q) {
-        return driveDesigner(q, [&](TfrmFormular& f) {
+        return driveWindow<TfrmFormular>(q, [&](TfrmFormular& f) {
             EXPECT_EQ(f.Record().GruppeID(), steuer);
             f.dbedtBez->setText("Lohnsteuer");
             f.actNewPage->trigger();
@@ -74,7 +59,7 @@ TEST_F(FormularCommands, EditOpensTheFormAndDeleteRemovesIt)
     ASSERT_TRUE(window->SelectByID(rec.ID));
 
     responder.answerWith([&](const nvx::DialogRequest& q) {
-        return driveDesigner(q, [&](TfrmFormular& f) {
+        return driveWindow<TfrmFormular>(q, [&](TfrmFormular& f) {
             EXPECT_EQ(f.windowTitle(), " Formular \"Antrag\" bearbeiten");
             f.close();
         });

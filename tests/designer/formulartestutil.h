@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <type_traits>
 
 namespace formulartest {
 
@@ -94,9 +95,12 @@ struct DesignerRun {
     bool closed = false;
 };
 
-inline nvx::DialogAnswer drive(const nvx::DialogRequest& q, const std::function<void(TfrmFormular&)>& steps, DesignerRun& run)
+// Drives the designer, or another window type given as Window.
+template <typename Window = TfrmFormular>
+nvx::DialogAnswer drive(const nvx::DialogRequest& q, const std::function<void(std::type_identity_t<Window>&)>& steps,
+                        DesignerRun& run)
 {
-    auto* f = qobject_cast<TfrmFormular*>(q.dialog);
+    auto* f = qobject_cast<Window*>(q.dialog);
     EXPECT_NE(f, nullptr);
     if (!f)
         return {};
