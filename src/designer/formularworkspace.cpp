@@ -469,6 +469,7 @@ bool TFormularWorkspace::prepareLayer()
             paintMark(p, i);
     }
     m_layerKey = std::move(key);
+    m_layerPicture = m_page ? m_page->Picture.Data() : QByteArray();  // keeps the address taken
     return true;
 }
 
