@@ -36,9 +36,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # from dpkg-shlibdeps; named here are Poppler's Qt binding (the PDF page
 # import), what the program loads at run time: the embedded Firebird engine
 # and Qt's German texts, and SANE (without it only scanning is missing).
+# QtKeychain comes from dpkg-shlibdeps; it loads libsecret at run time to
+# reach the desktop's secret store (without it the password stays in the
+# owner-only settings file).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpoppler-qt6-3, firebird3.0-server-core, qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsane1")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsane1, libsecret-1-0")
 include(CPack)
 
 # Part of `make test`: builds the package from this build and checks it.

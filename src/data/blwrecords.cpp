@@ -9,6 +9,14 @@ namespace {
 
 const QString kNotConnected = QStringLiteral("Es besteht keine Verbindung zur Datenbank.");
 
+// The engine's answers to an update of a row that another running
+// transaction has changed (the transaction does not wait).
+bool isUpdateConflict(const fb::EFbClientError& e)
+{
+    constexpr std::intptr_t deadlock = 335544336, lockConflict = 335544345, updateConflict = 335544451;
+    return e.IBErrorCode() == deadlock || e.IBErrorCode() == lockConflict || e.IBErrorCode() == updateConflict;
+}
+
 TdmMain& dataModule()
 {
     if (!dmMain || !dmMain->Connected())
@@ -73,7 +81,9 @@ void TBLWBasis::inTransaction(F&& f)
 
 void TBLWBasis::loadRow(int identifier)
 {
-    fb::Statement& q = statementFor(QStringLiteral("SELECT * FROM %1 WHERE ID = %2").arg(TableName()).arg(identifier));
+    fb::Statement& q = statementFor(QStringLiteral("SELECT %1.*, %1.RDB$RECORD_VERSION AS %2 FROM %1 WHERE ID = %3")
+                                        .arg(TableName(), kRecordVersion)
+                                        .arg(identifier));
     q.execute();
     if (q.eof())
         throw EBLWRecordNotFound(QStringLiteral("%1 (Nr. %2) ist nicht mehr in der Datenbank vorhanden. Vermutlich "
@@ -82,6 +92,7 @@ void TBLWBasis::loadRow(int identifier)
                                      .arg(identifier));
     ID = q.asInt(QStringLiteral("ID"));
     SetBezeichnung(q.asString(QStringLiteral("BEZEICHNUNG")));
+    m_recordVersion = q.asInt64(kRecordVersion);
 }
 
 void TBLWBasis::checkOneRow(const QString& action)
@@ -95,28 +106,71 @@ void TBLWBasis::checkOneRow(const QString& action)
                                      .arg(action));
 }
 
+// The row as its writer left it: the database's number of the transaction
+// that wrote this version of the row.
+const QString TBLWBasis::kRecordVersion = QStringLiteral("BLW_RECORD_VERSION");
+
 template <typename Bind>
 void TBLWBasis::saveRow(const QString& insertText, const QString& updateText, Bind&& bind)
 {
     const bool isNew = IsNew();
+    const bool versionKnown = !isNew && m_recordVersion >= 0;
+    QString text = (isNew ? insertText : updateText).arg(TableName());
+    if (versionKnown)
+        text += QStringLiteral(" AND RDB$RECORD_VERSION = :BLW_RV");
+    text += QStringLiteral(" RETURNING RDB$RECORD_VERSION");
+    qint64 savedVersion = -1;
     // A first save that fails leaves the record new, so that the next save
     // inserts again.
     try {
         inTransaction([&] {
             if (isNew)
                 ID = dataModule().GetNextID();
-            fb::Statement& q = statementFor((isNew ? insertText : updateText).arg(TableName()));
+            fb::Statement& q = statementFor(text);
             bind(q, isNew);
-            q.execute();
-            if (!isNew)
-                checkOneRow(QStringLiteral("gespeichert"));
+            if (versionKnown)
+                q.setInt64(QStringLiteral("BLW_RV"), m_recordVersion);
+            try {
+                q.execute();
+            } catch (const fb::EFbClientError& e) {
+                // Another user's save of the row is still running.
+                if (!isNew && isUpdateConflict(e))
+                    refuseChangedRow();
+                throw;
+            }
+            if (!isNew && q.rowsAffected() == 0)
+                checkSavedRow();
+            savedVersion = q.asInt64(0);
         });
     } catch (...) {
         if (isNew)
             ID = -1;
         throw;
     }
+    m_recordVersion = savedVersion;
     Modified = false;
+}
+
+// An update that found no row: the row is gone, or it is no longer the
+// version this record was loaded from.
+void TBLWBasis::checkSavedRow()
+{
+    fb::Statement& q = statementFor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(TableName()).arg(ID));
+    q.execute();
+    if (q.asInt64(0) > 0)
+        refuseChangedRow();
+    checkOneRow(QStringLiteral("gespeichert"));
+}
+
+void TBLWBasis::refuseChangedRow()
+{
+    throw EBLWRecordChanged(
+        QStringLiteral("%1 \"%2\" (Nr. %3) wurde inzwischen von einem anderen Anwender geändert.\r"
+                       "Ihre Änderungen wurden nicht gespeichert, damit die des anderen Anwenders nicht verloren "
+                       "gehen; sie bleiben im Fenster erhalten. Öffnen Sie den Datensatz erneut, um die neue Fassung "
+                       "zu sehen, und übertragen Sie Ihre Änderungen dorthin.")
+            .arg(Noun(), Bezeichnung())
+            .arg(ID));
 }
 
 void TBLWBasis::Delete()

@@ -22,6 +22,13 @@ public:
     using nvx::Exception::Exception;
 };
 
+// A save that would overwrite what another user stored after this record
+// was loaded: refused, the record keeps the user's values.
+class EBLWRecordChanged : public nvx::Exception {
+public:
+    using nvx::Exception::Exception;
+};
+
 class TBLWBasis {
 public:
     virtual ~TBLWBasis() = default;
@@ -36,9 +43,12 @@ public:
     bool IsNew() const { return ID == -1; }
 
     // Reads the row of identifier into the record; EBLWRecordNotFound when
-    // there is none.
+    // there is none. The row's version is kept for the next Save.
     virtual void Load(int identifier) = 0;
     // Inserts a new record (drawing its identifier), updates a stored one.
+    // The update only succeeds on the row as it was loaded or last saved:
+    // EBLWRecordChanged when another user changed it in the meantime,
+    // EBLWRecordNotFound when it was deleted. Either way the values stay.
     virtual void Save() = 0;
     // Deletes the record's row (the database's cascades remove what hangs below).
     void Delete();
@@ -64,8 +74,15 @@ protected:
     void checkOneRow(const QString& action);
 
 private:
+    static const QString kRecordVersion;
+    void checkSavedRow();
+    [[noreturn]] void refuseChangedRow();
+
     QString m_tableName;
     QString m_bezeichnung;
+    // The row's RDB$RECORD_VERSION when it was loaded or last saved; -1 when
+    // unknown (the update then checks nothing).
+    qint64 m_recordVersion = -1;
 };
 
 class TBLWGruppe : public TBLWBasis {

@@ -44,6 +44,11 @@ struct ConnectionChangeNotice {
     ~ConnectionChangeNotice() { nvx::SendConnectionChanged(); }
 };
 
+QString creationFailedText(const QString& databaseName)
+{
+    return QStringLiteral("Die Datenbank \"%1\"\rkonnte nicht erstellt werden.").arg(databaseName);
+}
+
 bool isIoError(const fb::EFbClientError& e)
 {
     return e.SQLCode() == -902 && e.IBErrorCode() == fb::isc_io_error_code;
@@ -277,9 +282,11 @@ void TdmMain::CreateNewDatabase(const QString& databaseName)
         if (isIoError(e))
             openInstead = true;
         else
-            nvx::ShowErrorDetails(
-                QStringLiteral("Die Datenbank \"%1\"\rkonnte nicht erstellt werden.").arg(dbMandant.DatabaseName()),
-                errorDetails(e));
+            nvx::ShowErrorDetails(creationFailedText(dbMandant.DatabaseName()), errorDetails(e));
+    } catch (const nvx::EConvertError& e) {
+        // A user name or password the database cannot hold: say which character.
+        closeQuietly();
+        nvx::ShowError(creationFailedText(dbMandant.DatabaseName()) + QLatin1Char('\r') + e.message());
     }
     if (openInstead)
         OpenDatabase(databaseName);

@@ -449,6 +449,7 @@ void TNVXIbDb::UpdateDatabase()
     }
 
     bool stopUpdate = false;
+    bool logWritten = false;
     if (OnBeforeDBUpdate && !list.empty())
         OnBeforeDBUpdate(this, stopUpdate);
 
@@ -474,7 +475,7 @@ void TNVXIbDb::UpdateDatabase()
                 created.push_back(h);
             }
         if (!created.empty())
-            executeUpdates(created);
+            logWritten = executeUpdates(created) || logWritten;
         for (TNVXDBUpdate* h : created) {
             writeVersion(h, 1);
             h->StoredVersion = 1;
@@ -491,12 +492,18 @@ void TNVXIbDb::UpdateDatabase()
                 due.push_back(h);
             }
         if (!due.empty())
-            executeUpdates(due);
+            logWritten = executeUpdates(due) || logWritten;
         for (TNVXDBUpdate* h : due)
             writeVersion(h, h->DatabaseVersion());
         if (OnAfterDBUpdate)
             OnAfterDBUpdate(this);
     }
+    // Statements that failed are told in the log only: the user must know of it.
+    if (logWritten)
+        ShowInformation(QStringLiteral("Beim %1 der Datenbank \"%2\" sind Fehler aufgetreten.\r"
+                                       "Die Einzelheiten stehen in der Protokolldatei\r\"%3\".")
+                            .arg(newDatabase ? QStringLiteral("Erstellen") : QStringLiteral("Aktualisieren"),
+                                 DatabaseName(), LogFileName()));
 }
 
 void TNVXIbDb::writeVersion(TNVXDBUpdate* holder, qint64 version)
@@ -509,7 +516,7 @@ void TNVXIbDb::writeVersion(TNVXDBUpdate* holder, qint64 version)
     SetGeneratorValue(gen, version);
 }
 
-void TNVXIbDb::executeUpdates(const std::vector<TNVXDBUpdate*>& holders)
+bool TNVXIbDb::executeUpdates(const std::vector<TNVXDBUpdate*>& holders)
 {
     THourglass hourglass;
     QStringList log;
@@ -541,8 +548,7 @@ void TNVXIbDb::executeUpdates(const std::vector<TNVXDBUpdate*>& holders)
         form->close();
         processPendingMessages();
     }
-    if (!log.isEmpty())
-        writeLogFile(log);
+    return !log.isEmpty() && writeLogFile(log);
 }
 
 QString TNVXIbDb::LogFileName() const
@@ -551,7 +557,7 @@ QString TNVXIbDb::LogFileName() const
            + ExtractDatabaseFileName(SplitDatabaseName(DatabaseName()).Path) + QStringLiteral(".log");
 }
 
-void TNVXIbDb::writeLogFile(QStringList log)
+bool TNVXIbDb::writeLogFile(QStringList log)
 {
     try {
         const QString fileName = LogFileName();
@@ -574,14 +580,15 @@ void TNVXIbDb::writeLogFile(QStringList log)
 
         QSaveFile file(fileName);
         if (!file.open(QIODevice::WriteOnly))
-            return;
+            return false;
         QByteArray bytes;
         for (const QString& line : std::as_const(log))
             bytes += line.toUtf8() + "\r\n";
         file.write(bytes);
-        file.commit();
+        return file.commit();
     } catch (...) {
         // A log that cannot be written must not stop the program.
+        return false;
     }
 }
 
@@ -590,6 +597,7 @@ void TNVXIbDb::writeLogFile(QStringList log)
 
 void CreateDatabaseFile(TNVXIbDb& db, const TDBCredentials& credentials)
 {
+    fb::CheckCredentials(credentials.UserName, credentials.Password);
     // The parameter lines are those of the create statement.
     db.Params() = QStringList{QStringLiteral("USER ") + doubleQuoted(credentials.UserName),
                               QStringLiteral("PASSWORD ") + doubleQuoted(credentials.Password),

@@ -191,9 +191,10 @@ public:
 private:
     template <typename F>
     void runOwnStatement(F&& f);
-    void executeUpdates(const std::vector<TNVXDBUpdate*>& holders);
+    // Both return true when they wrote the update log.
+    bool executeUpdates(const std::vector<TNVXDBUpdate*>& holders);
     void writeVersion(TNVXDBUpdate* holder, qint64 version);
-    void writeLogFile(QStringList log);
+    bool writeLogFile(QStringList log);
     fb::ConnectParams connectParams() const;
 
     fb::Transaction m_ownTransaction;

@@ -338,15 +338,16 @@ void TfrmInhalt::TabSetChange(int newIndex)
 bool TfrmInhalt::TabKey(QKeyEvent* event)
 {
     const int key = event->key();
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier
+    if (event->type() != QEvent::KeyPress || (event->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier
         || (key != Qt::Key_PageUp && key != Qt::Key_PageDown))
         return false;
+    // On the press: many users let go of Ctrl before the page key, and the
+    // release then comes without Ctrl.
     const int count = TabSet->count();
-    if (event->type() == QEvent::KeyRelease && count > 0 && !event->isAutoRepeat()) {
+    if (count > 0 && !event->isAutoRepeat()) {
         const int current = TabSet->currentIndex();
         TabSet->setCurrentIndex(key == Qt::Key_PageUp ? (current + count - 1) % count : (current + 1) % count);
     }
-    // The press is taken as well, so that the table does not page on it.
     return true;
 }
 
@@ -573,7 +574,7 @@ bool TfrmInhalt::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         bool handled = false;
         nvx::HandleExceptions([&] {
-            handled = TabKey(key) || (type == QEvent::KeyPress && DialogKey(key));
+            handled = type == QEvent::KeyPress && (TabKey(key) || DialogKey(key));
         });
         if (handled)
             return true;

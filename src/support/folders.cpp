@@ -13,9 +13,10 @@
 #include <QTextStream>
 #include <cerrno>
 #include <cstring>
-#include <grp.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
-#include <vector>
+
 
 namespace nvx {
 
@@ -355,22 +356,16 @@ bool IsVistaOrLater()
 
 bool IsAdministrator()
 {
+    // Membership in sudo, wheel or admin gives no rights by itself: only the
+    // superuser, or a process that may override file permissions, can
+    // install without asking for elevation.
     if (geteuid() == 0)
         return true;
-    const int n = getgroups(0, nullptr);
-    if (n <= 0)
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
         return false;
-    std::vector<gid_t> groups(n);
-    if (getgroups(n, groups.data()) < 0)
-        return false;
-    for (const char* adminGroup : {"sudo", "wheel", "admin"}) {
-        if (const struct group* g = getgrnam(adminGroup)) {
-            for (gid_t gid : groups)
-                if (gid == g->gr_gid)
-                    return true;
-        }
-    }
-    return false;
+    return (data[CAP_DAC_OVERRIDE / 32].effective & (1u << (CAP_DAC_OVERRIDE % 32))) != 0;
 }
 
 QString SystemErrorText(int code)

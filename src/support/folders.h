@@ -30,6 +30,8 @@ bool RunElevated(QWidget* owner, const QString& program, const QString& paramete
                  int windowMode, const QString& folder);
 bool IsElevated();
 bool IsVistaOrLater();
+// The superuser, or a process with the capability to override file
+// permissions; membership in an administrators' group does not count.
 bool IsAdministrator();
 QString SystemErrorText(int code);
 QString LastSystemErrorText();

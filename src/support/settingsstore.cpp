@@ -1,6 +1,7 @@
 #include "settingsstore.h"
 #include "application.h"
 #include "exception.h"
+#include "secretstore.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,90 @@ QString storePath()
 [[noreturn]] void wrongType(const QString& name)
 {
     throw EConvertError(QStringLiteral("Ungültiger Datentyp für '%1'").arg(name));
+}
+
+const QString kPasswordName = QStringLiteral("DatabasePassword");
+
+QString defaultPassword()
+{
+    return TBlattwerkSettings().DatabasePassword;
+}
+
+// What this run knows of the secret store: whether it answers and the
+// password it holds. A run that changes no password does not ask it again
+// when it ends.
+struct SecretStoreState {
+    enum { Unknown, Usable, Unreachable, Refused } access = Unknown;
+    std::optional<QString> held;
+};
+
+SecretStoreState& secretStore()
+{
+    static SecretStoreState state;
+    return state;
+}
+
+void noteAccess(TSecretStore::Status status)
+{
+    SecretStoreState& st = secretStore();
+    switch (status) {
+    case TSecretStore::Status::Ok:
+    case TSecretStore::Status::NotFound: st.access = SecretStoreState::Usable; break;
+    case TSecretStore::Status::Unreachable: st.access = SecretStoreState::Unreachable; break;
+    case TSecretStore::Status::Refused: st.access = SecretStoreState::Refused; break;
+    }
+}
+
+// Puts password into the secret store; true when it is there now.
+bool storeSecret(const QString& password)
+{
+    const TSecretStore::Status status = TSecretStore::Write(kPasswordName, password);
+    noteAccess(status);
+    if (status != TSecretStore::Status::Ok)
+        return false;
+    secretStore().held = password;
+    return true;
+}
+
+// The password of the settings: one the file holds (not the default) wins,
+// and moves into the secret store; otherwise the secret store's.
+std::optional<QString> readPassword(const TSettingsStore& store)
+{
+    const std::optional<QString> inFile = store.readString(kPasswordName);
+    if (inFile && *inFile != defaultPassword()) {
+        if (storeSecret(*inFile)) {
+            TSettingsStore writable(TSettingsStore::ReadWrite);
+            writable.remove(kPasswordName);
+        }
+        return inFile;
+    }
+    QString secret;
+    const TSecretStore::Status status = TSecretStore::Read(kPasswordName, secret);
+    noteAccess(status);
+    if (status == TSecretStore::Status::Ok) {
+        secretStore().held = secret;
+        return secret;
+    }
+    return inFile;
+}
+
+void writePassword(TSettingsStore& store, const QString& password)
+{
+    SecretStoreState& st = secretStore();
+    if (password == defaultPassword()) {
+        store.remove(kPasswordName);
+        if (st.held && TSecretStore::Remove(kPasswordName) == TSecretStore::Status::Ok)
+            st.held.reset();
+        return;
+    }
+    if (st.held == password || (st.access != SecretStoreState::Unreachable && storeSecret(password))) {
+        store.remove(kPasswordName);
+        return;
+    }
+    // Without a secret store the owner-only file keeps it; a store that
+    // refused leaves the file as it is.
+    if (st.access == SecretStoreState::Unreachable)
+        store.writeString(kPasswordName, password);
 }
 
 } // namespace
@@ -146,6 +231,12 @@ void TSettingsStore::writeBinaryDouble(const QString& name, double value)
         m_settings->setValue(name, b);
 }
 
+void TSettingsStore::remove(const QString& name)
+{
+    if (m_open)
+        m_settings->remove(name);
+}
+
 void TSettingsStore::flush()
 {
     if (!m_open)
@@ -163,7 +254,7 @@ bool ReadSettings(TBlattwerkSettings& s,
     HandleExceptions([&] {
         if (auto v = store.readString(QStringLiteral("DatabaseUser")))
             s.DatabaseUser = *v;
-        if (auto v = store.readString(QStringLiteral("DatabasePassword")))
+        if (auto v = readPassword(store))
             s.DatabasePassword = *v;
     });
     std::optional<QString> database;
@@ -199,7 +290,7 @@ void WriteSettings(const TBlattwerkSettings& s)
     store.writeInteger(QStringLiteral("DesignerRaster"), s.DesignerRaster);
     store.writeInteger(QStringLiteral("DesignerImageCompression"), s.DesignerImageCompression);
     store.writeString(QStringLiteral("DatabaseUser"), s.DatabaseUser);
-    store.writeString(QStringLiteral("DatabasePassword"), s.DatabasePassword);
+    writePassword(store, s.DatabasePassword);
     store.flush();
 }
 

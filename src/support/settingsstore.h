@@ -34,6 +34,7 @@ public:
     void writeInteger(const QString& name, qint32 value);
     void writeBool(const QString& name, bool value);                // 0 or 1
     void writeBinaryDouble(const QString& name, double value);
+    void remove(const QString& name);
     // Writes to disk and restricts the file to its owner.
     void flush();
 
@@ -54,12 +55,17 @@ struct TBlattwerkSettings {
     bool ShowFillOutTable = false;
     qint32 DesignerRaster = 8;
     qint32 DesignerImageCompression = 80;
-    // Credentials of the database connection.
+    // Credentials of the database connection. The password lives in the
+    // desktop's secret store; only when none is reachable in the settings
+    // file (owner-only). The default is never written.
     QString DatabaseUser = QStringLiteral("SYSDBA");
     QString DatabasePassword = QStringLiteral("masterkey");
 };
 
-// Reads the store once: the credentials, then "Database" (handed to
+// Reads the store once: the credentials (the password from the settings
+// file when it holds one other than the default, as older versions wrote
+// it; that one moves into the secret store when one is reachable; else from
+// the secret store), then "Database" (handed to
 // openDatabase, with an empty optional when the value is missing), then the
 // further values in their fixed order. A value of the wrong kind is shown in
 // the default error box and it and the values after it keep their defaults.
@@ -67,7 +73,9 @@ struct TBlattwerkSettings {
 // not called).
 bool ReadSettings(TBlattwerkSettings& settings,
                   const std::function<void(const std::optional<QString>& database)>& openDatabase);
-// Writes all values in their fixed order, "Database" first.
+// Writes all values in their fixed order, "Database" first. The password
+// goes to the secret store, or to the file only when no store is reachable;
+// the default password is removed from both.
 void WriteSettings(const TBlattwerkSettings& settings);
 
 } // namespace nvx

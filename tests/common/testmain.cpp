@@ -31,6 +31,8 @@ std::string makeTempHome()
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
     setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+    // No session bus, so no secret store: a test never reaches the user's own.
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root + "/runtime/kein-bus").c_str(), 1);
     return root;
 }
 

@@ -3,6 +3,7 @@
 #include "data/blwrecords.h"
 #include "data/dmmain.h"
 #include "data/inhaltnamen.h"
+#include "recordconflicts.h"
 #include "support/win1252.h"
 #include "test_datahelpers.h"
 
@@ -212,17 +213,18 @@ TEST_F(Records, CopySavedTwiceKeepsItsCreationTime)
     EXPECT_EQ(probe->value(QStringLiteral("SELECT ERSTELLT FROM BLW_INHALT")), stored);
 }
 
-// Load and Save without a change still write every column.
-TEST_F(Records, SaveWithoutChangesWritesAllColumns)
+// Load and Save without a change still write the row.
+TEST_F(Records, SaveWithoutChangesWritesTheRow)
 {
     const int group = newGroup(QStringLiteral("G"));
-    const int other = newGroup(QStringLiteral("H"));
     const int form = newForm(group, QStringLiteral("F"), QStringLiteral("eins"));
+    const QString version = QStringLiteral("SELECT RDB$RECORD_VERSION FROM BLW_FORMULAR");
+    const QString before = probe->value(version);
     TBLWFormular f;
     f.Load(form);
-    probe->exec(QStringLiteral("UPDATE BLW_FORMULAR SET BEZEICHNUNG = 'anders', DATEN = 'zwei', GRUPPEID = %1").arg(other));
     ASSERT_FALSE(f.Modified);
     f.Save();
+    EXPECT_NE(probe->value(version), before) << "an UPDATE ran";
     EXPECT_EQ(probe->value(QStringLiteral("SELECT GRUPPEID, BEZEICHNUNG, DATEN FROM BLW_FORMULAR")),
               QStringLiteral("%1|F|eins").arg(group));
 }
@@ -365,6 +367,13 @@ TEST_F(Records, MissingRowGivesClearError)
     EXPECT_TRUE(g.Modified);
     EXPECT_EQ(g.ID, group);
     EXPECT_EQ(count(QStringLiteral("BLW_GRUPPE")), QStringLiteral("0"));
+}
+
+// Two users edit the same row: the later save never silently overwrites
+// the earlier one.
+TEST_F(Records, ASaveNeverOverwritesAnotherUsersChange)
+{
+    datatest::expectNoLostUpdate(*dm, *probe);
 }
 
 TEST_F(Records, TooLongOrUnstorableNameStoresNothing)

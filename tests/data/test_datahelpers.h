@@ -48,9 +48,10 @@ inline QStringList tpb()
 // A connection of its own for looking into a database.
 class Probe {
 public:
-    explicit Probe(const QString& path, int dialect = 1) : tr(&db)
+    explicit Probe(const QString& path, int dialect = 1) : Probe(path, connectParams(dialect)) {}
+    Probe(const QString& path, const fb::ConnectParams& params) : tr(&db)
     {
-        db.attach(path, connectParams(dialect));
+        db.attach(path, params);
         tr.setParams(tpb());
     }
 

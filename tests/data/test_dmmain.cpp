@@ -60,6 +60,7 @@ TEST(DmMain, FirstStartCreatesTheDefaultFileWithoutQuestion)
     EXPECT_EQ(store.readString(QStringLiteral("Database")), expected);
     EXPECT_EQ(store.readInteger(QStringLiteral("DesignerRaster")), 8);
     EXPECT_EQ(store.readBool(QStringLiteral("EnterAsTab")), false);
+    EXPECT_FALSE(store.valueExists(QStringLiteral("DatabasePassword"))) << "the default password is never written";
 }
 
 TEST(DmMain, SettingsAreReadAtCreationAndWrittenAtDestruction)
@@ -225,6 +226,76 @@ TEST(DmMain, CreateOnUnreachableServerShowsCreationError)
     EXPECT_FALSE(dm.Connected());
 }
 
+// --- paths and credentials outside Windows-1252
+
+// Only user name and password are Windows-1252 texts; the path of the
+// database goes to the client as the UTF-8 file name it expects, so a home
+// folder such as "łódź" works like any other.
+TEST(DmMain, FirstStartUnderAFolderOutsideWindows1252)
+{
+    const testenv::EnvOverride data("XDG_DATA_HOME", testenv::makeDir(QStringLiteral("łódź")));
+    datatest::removeSettings();
+    const QString expected = nvx::GetDataFolder() + QStringLiteral("Blattwerk.gdb");
+    ASSERT_TRUE(expected.contains(QStringLiteral("łódź")));
+    ScriptedResponder responder;
+    {
+        TdmMain dm;
+        EXPECT_TRUE(dm.Connected());
+        EXPECT_EQ(dm.DatabaseName(), expected);
+        dm.dbMandant.Close();
+        Probe probe(expected);
+        EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")), QStringLiteral("1"));
+    }
+    EXPECT_TRUE(responder.asked().empty());
+    EXPECT_TRUE(QFileInfo::exists(expected));
+
+    // The next start opens it again through the settings.
+    TdmMain again;
+    EXPECT_TRUE(again.Connected());
+    EXPECT_EQ(again.DatabaseName(), expected);
+    EXPECT_TRUE(responder.asked().empty());
+}
+
+// A user name or password that Windows-1252 cannot hold stops the creation
+// with the creation message and the character that is to blame.
+TEST(DmMain, CredentialOutsideWindows1252ShowsTheCharacterAtCreation)
+{
+    struct Case {
+        const char* setting;
+        QString value;
+        QString character;
+    };
+    const Case cases[] = {
+        {"DatabaseUser", QStringLiteral("ŁUKASZ"), QStringLiteral("Ł")},
+        {"DatabasePassword", QStringLiteral("hasło"), QStringLiteral("ł")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const QString db = datatest::newDatabasePath(QStringLiteral("credentials"));
+        datatest::removeSettings();
+        {
+            nvx::TSettingsStore store(nvx::TSettingsStore::ReadWrite);
+            store.writeString(QString::fromLatin1(c.setting), c.value);
+        }
+        ScriptedResponder responder;
+        responder.answer(nvx::mrOk).answer(nvx::mrOk);
+        TdmMain dm;  // no database named: the default file is created, and fails
+        dm.CreateNewDatabase(db);
+        ASSERT_EQ(responder.asked().size(), 2u);
+        const QString paths[] = {TdmMain::DefaultDatabaseName(), db};
+        for (int i = 0; i < 2; ++i) {
+            const nvx::DialogRequest& box = responder.asked()[i];
+            EXPECT_EQ(box.type, nvx::TMsgDlgType::mtError);
+            EXPECT_TRUE(box.text.startsWith(
+                QStringLiteral("Die Datenbank \"%1\"\rkonnte nicht erstellt werden.\r").arg(paths[i])))
+                << box.text.toStdString();
+            EXPECT_TRUE(box.text.contains(QStringLiteral("\"%1\"").arg(c.character))) << box.text.toStdString();
+        }
+        EXPECT_FALSE(dm.Connected());
+        EXPECT_FALSE(QFileInfo::exists(db));
+    }
+}
+
 // --- kind and version checks on connect
 
 class DmMainOnCopy : public ::testing::Test {
@@ -315,7 +386,8 @@ TEST_F(DmMainOnCopy, NewerSchemaOpensAndRunsNothing)
 }
 
 // An update in which a statement fails writes the log into the data folder,
-// named after the kind and the database file; the version is written all the same.
+// named after the kind and the database file, and says so in one box; the
+// version is written all the same.
 TEST_F(DmMainOnCopy, FailingStatementIsLoggedWithLineNumber)
 {
     {
@@ -324,9 +396,15 @@ TEST_F(DmMainOnCopy, FailingStatementIsLoggedWithLineNumber)
     }
     datatest::storeDatabaseSetting(db);
     ScriptedResponder responder;
+    responder.answer(nvx::mrOk);
     TdmMain dm;
-    EXPECT_TRUE(responder.asked().empty());
     ASSERT_TRUE(dm.Connected());
+    // The user hears of the failure once, with the name of the log.
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.asked()[0].type, nvx::TMsgDlgType::mtInformation);
+    EXPECT_EQ(responder.asked()[0].text, QStringLiteral("Beim Erstellen der Datenbank \"%1\" sind Fehler aufgetreten.\r"
+                                                        "Die Einzelheiten stehen in der Protokolldatei\r\"%2\".")
+                                             .arg(db, logFileOf(db)));
 
     QFile f(logFileOf(db));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();

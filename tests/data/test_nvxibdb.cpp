@@ -368,12 +368,20 @@ TEST_F(NvxIbDb, FailingStatementsGoToTheLogWithBackups)
     db.SetGeneratorVersionName(QStringLiteral("VER_A"));
     db.SetDatabaseVersion(1);
     const QString base = QStringLiteral("DB-Unbekannt(7).test.gdb");
+    ScriptedResponder responder;
     for (int run = 1; run <= 4; ++run) {
         setGenerator(QStringLiteral("VER_A"), 0);
         db.SetUpdateScript({QStringLiteral("1!"), QStringLiteral("SELECT * FROM FEHLT_%1!").arg(run)});
+        responder.answer(nvx::mrOk);
         open(db);
         db.Close();
         EXPECT_EQ(generator(QStringLiteral("VER_A")), QStringLiteral("1")) << "the version is written despite the failure";
+        // Each failed update tells the user where its log is.
+        ASSERT_EQ(responder.asked().size(), std::size_t(run));
+        EXPECT_EQ(responder.last().type, nvx::TMsgDlgType::mtInformation);
+        EXPECT_EQ(responder.last().text, QStringLiteral("Beim Erstellen der Datenbank \"%1\" sind Fehler aufgetreten.\r"
+                                                        "Die Einzelheiten stehen in der Protokolldatei\r\"%2\".")
+                                             .arg(path, logDir + QLatin1Char('/') + base + QStringLiteral(".log")));
     }
     QStringList files = logFiles();
     files.sort();
@@ -398,12 +406,13 @@ TEST_F(NvxIbDb, FailingStatementsGoToTheLogWithBackups)
     EXPECT_TRUE(lines[7].contains(QStringLiteral("FEHLT_4"))) << lines[7].toStdString();
     EXPECT_EQ(lines[8], QStringLiteral("SELECT * FROM FEHLT_4"));
 
-    // An update without a failure leaves the last log alone.
+    // An update without a failure leaves the last log alone and says nothing.
     setGenerator(QStringLiteral("VER_A"), 0);
     db.SetUpdateScript({});
     open(db);
     db.Close();
     EXPECT_TRUE(content(base + QStringLiteral(".log")).contains(QStringLiteral("FEHLT_4")));
+    EXPECT_EQ(responder.asked().size(), 4u);
 }
 
 TEST_F(NvxIbDb, HoldersThatLoggedAreSeparated)
@@ -416,9 +425,12 @@ TEST_F(NvxIbDb, HoldersThatLoggedAreSeparated)
     db.SetGeneratorVersionName(QStringLiteral("VER_A"));
     db.SetDatabaseVersion(1);
     db.SetProcScript({QStringLiteral("SELECT * FROM NICHT_DA_A!")});
+    ScriptedResponder responder;
+    responder.answer(nvx::mrOk);
     open(db);
     db.Close();
     h.SetDefaultDatabase(nullptr);
+    EXPECT_EQ(responder.asked().size(), 1u) << "one box for the one log";
     QFile f(logDir + QStringLiteral("/DB-Unbekannt.test.gdb.log"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));

@@ -1,9 +1,11 @@
 // The designer window on a temporary embedded database: the close check,
 // pages, marks in the settings grid with its validations, order, zoom,
 // wheel and keys.
+#include "data/recordconflicts.h"
 #include "designer/editformel.h"
 #include "designer/valuelisteditor.h"
 #include "formulartestutil.h"
+#include "support/application.h"
 #include "support/editex.h"
 #include "support/messages.h"
 #include <QComboBox>
@@ -196,6 +198,40 @@ TEST_F(Designer, SaveAndCloseStoresTheChangedFormAndTheTreeIsNotified)
     TFormular stored;
     stored.LoadFromText(loadFormular(id).Daten());
     EXPECT_EQ(stored.Pages(0)->Textmarks(0)->Top, 55);
+}
+
+// Another user stored the form while this window edited it: the save is
+// refused with the reason, and the window stays open with the user's work.
+TEST_F(Designer, ASaveRefusedForAnotherUsersChangeKeepsTheWindowAndItsContent)
+{
+    const int id = addFormular(gruppe, "Umsatz", definition({{"Betrag", 20, 30}}));
+    auto f = open(id);
+    f->Workspace->SelectTextmark(0);
+    typeInto(*f, "Top", "55");
+    datatest::Probe other(dataModule()->DatabaseName());
+    other.exec(QStringLiteral("UPDATE BLW_FORMULAR SET BEZEICHNUNG = 'Umsatz 2024' WHERE ID = %1").arg(id));
+
+    responder.answer(nvx::mrOk);
+    f->actSaveAndClose->trigger();
+    processEvents();
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.asked()[0].text,
+              nvx::DefaultErrorText(datatest::recordChangedText(QStringLiteral("Das Formular"), QStringLiteral("Umsatz"), id)));
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->Workspace->Textmark(0)->Top, 55);
+    EXPECT_EQ(refreshes.count, 0);
+    const TBLWFormular stored = loadFormular(id);
+    EXPECT_EQ(stored.Bezeichnung(), QStringLiteral("Umsatz 2024"));
+    TFormular storedForm;
+    storedForm.LoadFromText(stored.Daten());
+    EXPECT_EQ(storedForm.Pages(0)->Textmarks(0)->Top, 30);
+
+    // The user can still leave without saving.
+    responder.answer(nvx::mrNo);
+    f->close();
+    processEvents();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(responder.last().text, QString::fromUtf8(kSaveQuestion));
 }
 
 TEST_F(Designer, PagesAreAddedAndDeleted)

@@ -3,6 +3,7 @@
 
 #include "data/blwrecords.h"
 #include "data/dmmain.h"
+#include "data/recordconflicts.h"
 #include "fbtestserver.h"
 #include "scriptedresponder.h"
 #include "support/folders.h"
@@ -130,8 +131,10 @@ TEST(DmServer, SecondAttachmentAndTheManyUsersRule)
 
     other.Close();
     EXPECT_EQ(dm.dbMandant.GetAttachmentCount(), 1);
+    responder.answer(nvx::mrOk);
     dm.dbMandant.UpdateDatabase();
     EXPECT_EQ(dm.dbMandant.GetGeneratorValue(QStringLiteral("DBVERSIONBLW")), 1);
+    EXPECT_TRUE(responder.last().text.contains(dm.dbMandant.LogFileName())) << responder.last().text.toStdString();
     // The procedure exists already: that failure went to the log, whose
     // header names the server's version.
     QFile log(nvx::GetDataFolder() + QStringLiteral("DB-Mandant.Blattwerk.gdb.log"));
@@ -139,6 +142,24 @@ TEST(DmServer, SecondAttachmentAndTheManyUsersRule)
     const QStringList lines = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.value(0), QStringLiteral("Datenbank: ") + name);
     EXPECT_EQ(lines.value(1), QStringLiteral("Server: ") + fb::ServerVersion(srv.server, srv.user, srv.password));
+}
+
+// Two users of one server database: a save never silently overwrites what
+// the other user stored after the record was loaded.
+TEST(DmServer, TwoUsersNeverLoseAnUpdate)
+{
+    BLW_REQUIRE_FBSERVER(srv);
+    const QString name = newServerDatabase(srv, QStringLiteral("two"));
+    storeServerSettings(srv, name);
+    ScriptedResponder responder;
+    responder.answer(nvx::mrYes);
+    TdmMain dm;
+    ASSERT_TRUE(dm.Connected());
+    fb::ConnectParams params;
+    params.user = srv.user;
+    params.password = srv.password;
+    datatest::Probe other(name, params);
+    datatest::expectNoLostUpdate(dm, other);
 }
 
 } // namespace

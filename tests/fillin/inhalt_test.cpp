@@ -670,3 +670,14 @@ TEST_F(FillIn, DeleteAsksFirst)
     EXPECT_TRUE(TfrmInhalt::DeleteInhalt(id, "Weg"));
     EXPECT_TRUE(TBLWInhalt::NamesOfFormular(formular).isEmpty());
 }
+
+// Ctrl let go before the page key: the tab turns once, on the press.
+TEST_F(FillIn, CtrlPageDownTurnsOnThePress)
+{
+    auto w = openNew();
+    w->edtBez->setFocus();
+    QTest::sendKeyEvent(QTest::Press, w->edtBez, Qt::Key_PageDown, QString(), Qt::ControlModifier);
+    EXPECT_EQ(w->TabSet->currentIndex(), 2);
+    QTest::sendKeyEvent(QTest::Release, w->edtBez, Qt::Key_PageDown, QString(), Qt::NoModifier);
+    EXPECT_EQ(w->TabSet->currentIndex(), 2);
+}

@@ -18,7 +18,14 @@
 #include <QWidget>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 
 using namespace nvx;
 using testenv::EnvOverride;
@@ -285,6 +292,56 @@ TEST(Processes, RightsAndSystemErrors)
     EXPECT_EQ(SystemErrorText(EACCES), QString::fromLocal8Bit(strerror(EACCES)));
     errno = ENOENT;
     EXPECT_EQ(LastSystemErrorText(), QString::fromLocal8Bit(strerror(ENOENT)));
+}
+
+// What IsAdministrator says in a child process that first gives up rights.
+struct AdministratorCase {
+    const char* who;
+    std::function<bool()> becomeIt;  // false when the change failed
+    bool administrator;
+};
+
+bool dropToNobodyWithGroup(const char* groupName, bool keepDacOverride)
+{
+    const struct passwd* nobody = getpwnam("nobody");
+    const struct group* group = getgrnam(groupName);
+    if (!nobody || !group)
+        return false;
+    const gid_t groups[] = {group->gr_gid};
+    if (keepDacOverride && prctl(PR_SET_KEEPCAPS, 1L, 0L, 0L, 0L) != 0)
+        return false;
+    if (setgroups(1, groups) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+        return false;
+    if (!keepDacOverride)
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    data[0].permitted = data[0].effective = 1u << CAP_DAC_OVERRIDE;
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST(Processes, AdministratorIsTheSuperuserOrHasTheCapabilityNotAGroupMember)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs to run as root to give up rights in a child process";
+    const AdministratorCase cases[] = {
+        {"root", [] { return true; }, true},
+        {"nobody in the sudo group", [] { return dropToNobodyWithGroup("sudo", false); }, false},
+        {"nobody keeping the right to override file permissions", [] { return dropToNobodyWithGroup("nogroup", true); },
+         true},
+    };
+    for (const AdministratorCase& c : cases) {
+        SCOPED_TRACE(c.who);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(!c.becomeIt() ? 2 : IsAdministrator() ? 1 : 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 2) << "the child could not change its rights";
+        EXPECT_EQ(WEXITSTATUS(status) == 1, c.administrator);
+    }
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "scriptedresponder.h"
+#include "support/secretstore.h"
 #include "support/settingsstore.h"
 #include <QFile>
 #include <QSettings>
@@ -134,3 +135,49 @@ TEST_F(SettingsStore, IntegerExpectedButTextStored)
     EXPECT_EQ(s.DesignerRaster, 8);
     EXPECT_EQ(s.DesignerImageCompression, 80);
 }
+
+// Without a secret store (the tests run without one) the password falls
+// back to the owner-only settings file; the default password is never
+// written, and a password that an older version wrote is still read.
+TEST_F(SettingsStore, PasswordFallsBackToTheOwnerOnlyFileAndTheDefaultIsNeverWritten)
+{
+    QString secret;
+    ASSERT_EQ(TSecretStore::Read("DatabasePassword", secret), TSecretStore::Status::Unreachable)
+        << "the tests expect no secret store";
+    const QString file = TSettingsStore(TSettingsStore::ReadOnly).fileName();
+    const QString defaultPassword = TBlattwerkSettings().DatabasePassword;
+    struct Case {
+        const char* what;
+        std::optional<QString> inFileBefore;  // as an older version left it
+        QString written;                      // what the run ends with
+        std::optional<QString> inFileAfter;
+    };
+    const Case cases[] = {
+        {"default on a first start", std::nullopt, defaultPassword, std::nullopt},
+        {"default an older version wrote", defaultPassword, defaultPassword, std::nullopt},
+        {"own password an older version wrote", QStringLiteral("geheim"), QStringLiteral("geheim"), QStringLiteral("geheim")},
+        {"own password set in this run", std::nullopt, QStringLiteral("Kennwört€"), QStringLiteral("Kennwört€")},
+        {"back to the default", QStringLiteral("geheim"), defaultPassword, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        if (c.inFileBefore)
+            writeRaw({{"DatabaseUser", "ANNA"}, {"DatabasePassword", *c.inFileBefore}});
+        else
+            writeRaw({{"DatabaseUser", "ANNA"}});
+        TBlattwerkSettings s = readAll();
+        EXPECT_EQ(s.DatabasePassword, c.inFileBefore.value_or(defaultPassword));
+
+        s.DatabasePassword = c.written;
+        WriteSettings(s);
+        QSettings raw(file, QSettings::IniFormat);
+        EXPECT_EQ(raw.contains("DatabasePassword"), c.inFileAfter.has_value());
+        if (c.inFileAfter)
+            EXPECT_EQ(raw.value("DatabasePassword").toString(), *c.inFileAfter);
+        EXPECT_EQ(raw.value("DatabaseUser").toString(), "ANNA");
+        EXPECT_EQ(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+        EXPECT_EQ(readAll().DatabasePassword, c.written);
+    }
+}
+

@@ -80,6 +80,10 @@ QString QuotedLiteral(const QString& text);
 // ---------------------------------------------------------------------------
 // Connection
 
+// User name and password of a connection must be Windows-1252 texts (the
+// server keeps them so): EConvertError naming the first character that is not.
+void CheckCredentials(const QString& user, const QString& password);
+
 struct ConnectParams {
     QString user;
     QString password;
@@ -108,6 +112,8 @@ public:
     // Creates the database by immediate execution of a CREATE DATABASE
     // statement in the given dialect, e.g.
     //   CREATE DATABASE 'path' USER "u" PASSWORD "p" DEFAULT CHARACTER SET ISO8859_1
+    // The statement goes to the client as UTF-8 (the path may hold any
+    // character); check user and password first with CheckCredentials.
     // The new database stays attached (detach() to close it). The name held
     // by this object is not changed.
     void executeCreateDatabase(const QString& statement, int dialect);

@@ -44,8 +44,7 @@ void Database::attach()
     // User, password and character set are checked before anything is sent.
     // With isc_dpb_utf8_filename every text of the parameter list is UTF-8
     // (a Windows-1252 umlaut would be refused as a malformed string).
-    nvx::ToWin1252(d->params.user);
-    nvx::ToWin1252(d->params.password);
+    CheckCredentials(d->params.user, d->params.password);
     const QByteArray user = d->params.user.toUtf8();
     const QByteArray password = d->params.password.toUtf8();
     const QByteArray charset = d->params.charset.toLatin1();
@@ -77,13 +76,19 @@ void Database::attach()
     d->att = att;
 }
 
+void CheckCredentials(const QString& user, const QString& password)
+{
+    nvx::ToWin1252(user);
+    nvx::ToWin1252(password);
+}
+
 void Database::executeCreateDatabase(const QString& statement, int dialect)
 {
     if (d->att)
         raiseUsage(QStringLiteral("Die Datenbankverbindung ist bereits geöffnet."));
-    // The statement names a file: paths are UTF-8 on this system. User and
-    // password must still be Windows-1252 texts.
-    nvx::ToWin1252(statement);
+    // The client takes the statement's file name, like every text of it, as
+    // UTF-8, the encoding of file names on this system: a path may hold any
+    // character. User and password are checked by the callers.
     const QByteArray text = statement.toUtf8();
     Status* st = status();
     FB_BOOLEAN isCreate = FB_FALSE;
@@ -102,6 +107,7 @@ void Database::create(const QString& name, const ConnectParams& params)
         q.replace(u'"', QStringLiteral("\"\""));
         return u'"' + q + u'"';
     };
+    CheckCredentials(params.user, params.password);
     QString sql = QStringLiteral("CREATE DATABASE ") + QuotedLiteral(name);
     if (!params.user.isEmpty())
         sql += QStringLiteral(" USER ") + (params.dialect == 1 ? dq(params.user) : QuotedLiteral(params.user));

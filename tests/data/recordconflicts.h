@@ -1,0 +1,106 @@
+#pragma once
+// Two users on one database: the program's records on the data module's
+// connection, and another user's connection beside it. Shared by the tests
+// on the embedded engine and on the test server.
+
+#include "data/blwrecords.h"
+#include "test_datahelpers.h"
+
+#include <functional>
+#include <memory>
+
+namespace datatest {
+
+inline QString recordChangedText(const QString& noun, const QString& name, int id)
+{
+    return QStringLiteral("%1 \"%2\" (Nr. %3) wurde inzwischen von einem anderen Anwender geändert.\r"
+                          "Ihre Änderungen wurden nicht gespeichert, damit die des anderen Anwenders nicht verloren "
+                          "gehen; sie bleiben im Fenster erhalten. Öffnen Sie den Datensatz erneut, um die neue Fassung "
+                          "zu sehen, und übertragen Sie Ihre Änderungen dorthin.")
+        .arg(noun, name)
+        .arg(id);
+}
+
+// Saves record and expects the refusal for a changed row, with the record's
+// values and its change flag kept.
+inline void expectSaveRefused(TBLWBasis& record, const QString& noun)
+{
+    const QString name = record.Bezeichnung();
+    try {
+        record.Save();
+        ADD_FAILURE() << "the save must not overwrite the other user's change";
+    } catch (const EBLWRecordChanged& e) {
+        EXPECT_EQ(e.message(), recordChangedText(noun, name, record.ID));
+    }
+    EXPECT_TRUE(record.Modified);
+    EXPECT_EQ(record.Bezeichnung(), name);
+}
+
+// For each kind of record: own saves follow one another; a save after the
+// other user changed the row, or while the other user's change of it is
+// not yet committed, is refused; a record loaded anew saves again.
+inline void expectNoLostUpdate(TdmMain& dm, Probe& other)
+{
+    TBLWGruppe group;
+    group.SetBezeichnung(QStringLiteral("Gruppe"));
+    group.SetProgrammID(dm.ProgrammID());
+    group.Save();
+    TBLWFormular form;
+    form.SetGruppeID(group.ID);
+    form.SetBezeichnung(QStringLiteral("Formular"));
+    form.Save();
+    TBLWInhalt copy;
+    copy.SetFormularID(form.ID);
+    copy.SetBezeichnung(QStringLiteral("Kopie"));
+    copy.Save();
+
+    struct Kind {
+        QString table;
+        QString noun;
+        int id;
+        std::function<std::unique_ptr<TBLWBasis>()> make;
+    };
+    const Kind kinds[] = {
+        {QStringLiteral("BLW_GRUPPE"), QStringLiteral("Die Gruppe"), group.ID, [] { return std::make_unique<TBLWGruppe>(); }},
+        {QStringLiteral("BLW_FORMULAR"), QStringLiteral("Das Formular"), form.ID,
+         [] { return std::make_unique<TBLWFormular>(); }},
+        {QStringLiteral("BLW_INHALT"), QStringLiteral("Das ausgefüllte Formular"), copy.ID,
+         [] { return std::make_unique<TBLWInhalt>(); }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.table.toStdString());
+        const QString stored = QStringLiteral("SELECT BEZEICHNUNG FROM %1 WHERE ID = %2").arg(k.table).arg(k.id);
+        const QString otherUpdate = QStringLiteral("UPDATE %1 SET BEZEICHNUNG = '%3' WHERE ID = %2").arg(k.table).arg(k.id);
+
+        auto mine = k.make();
+        mine->Load(k.id);
+        for (const QString& name : {QStringLiteral("eins"), QStringLiteral("zwei")}) {
+            mine->SetBezeichnung(name);
+            ASSERT_NO_THROW(mine->Save()) << "a record's own saves follow one another";
+        }
+
+        // Changed and committed by the other user.
+        other.exec(otherUpdate.arg(QStringLiteral("anders")));
+        mine->SetBezeichnung(QStringLiteral("drei"));
+        expectSaveRefused(*mine, k.noun);
+        EXPECT_EQ(other.value(stored), QStringLiteral("anders"));
+        EXPECT_FALSE(dm.Transaction().inTransaction());
+
+        // Loaded anew while the other user's next change is not yet committed.
+        auto reopened = k.make();
+        reopened->Load(k.id);
+        EXPECT_EQ(reopened->Bezeichnung(), QStringLiteral("anders"));
+        other.tr.start();
+        other.db.executeImmediate(other.tr, otherUpdate.arg(QStringLiteral("noch offen")));
+        reopened->SetBezeichnung(QStringLiteral("vier"));
+        expectSaveRefused(*reopened, k.noun);
+        other.tr.rollback();
+
+        // The other user gave up: the reopened record saves.
+        ASSERT_NO_THROW(reopened->Save());
+        EXPECT_FALSE(reopened->Modified);
+        EXPECT_EQ(other.value(stored), QStringLiteral("vier"));
+    }
+}
+
+} // namespace datatest
