@@ -4,6 +4,7 @@
 #include "support/messages.h"
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QWindowStateChangeEvent>
 
@@ -29,13 +30,28 @@ void TfrmDetail::FormCreate()
 {
     if (!m_mainWindow)
         return;
+    // The main window's present bounds always, also under a state: a window
+    // manager that does not honour the state leaves the window with them
+    // (it would otherwise open at its own size, centred), and the main
+    // window's restored bounds are not to be trusted (under X they may
+    // predate a -geometry given on the command line).
+    setGeometry(m_mainWindow->geometry());
     const Qt::WindowStates state = m_mainWindow->windowState();
     if (state & Qt::WindowMaximized)
         setWindowState(Qt::WindowMaximized);
     else if (state & Qt::WindowMinimized)
         setWindowState(Qt::WindowMinimized);
-    else
-        setGeometry(m_mainWindow->geometry());
+}
+
+std::optional<int> TfrmDetail::TurnedPage(const QKeyEvent* event, int current, int count)
+{
+    const int key = event->key();
+    if (event->type() != QEvent::KeyPress || (event->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier
+        || (key != Qt::Key_PageUp && key != Qt::Key_PageDown))
+        return std::nullopt;
+    if (count <= 0 || event->isAutoRepeat())
+        return current;
+    return key == Qt::Key_PageUp ? (current + count - 1) % count : (current + 1) % count;
 }
 
 void TfrmDetail::MinimizeApplication()

@@ -1,7 +1,9 @@
 #pragma once
 #include "blattwerkbasis.h"
 #include <functional>
+#include <optional>
 
+class QKeyEvent;
 class TBLWBasis;
 
 // The base of the large editing windows (designer and fill-in window). On
@@ -26,6 +28,13 @@ public:
     virtual bool FormCloseQuery() { return true; }
     void done(int result) override;
 
+    // Ctrl+Page Up and Ctrl+Page Down turn the pages round, on the press:
+    // many users let go of Ctrl before the page key, and the release then
+    // comes without Ctrl. For such a press the page to show out of count
+    // pages (current itself for a held key or no pages); nothing for any
+    // other key event.
+    static std::optional<int> TurnedPage(const QKeyEvent* event, int current, int count);
+
 protected:
     // False, after telling the user and moving the focus to nameEdit, for an
     // empty name (a name of blanks is a name).
@@ -35,7 +44,7 @@ protected:
     // No lets it close without them, Cancel keeps it open. Unchanged: true.
     static bool AskStoreChanges(const TBLWBasis& record, const std::function<void()>& store);
 
-    // Takes the main window's state or bounds (called by the constructor).
+    // Takes the main window's state and bounds (called by the constructor).
     void FormCreate();
     void changeEvent(QEvent* event) override;
 

@@ -652,16 +652,12 @@ void TfrmFormular::edtFontButtonClick()
 
 bool TfrmFormular::eventFilter(QObject* watched, QEvent* event)
 {
-    // Ctrl+Page Up and Ctrl+Page Down turn the pages, on the key's release.
-    if (event->type() == QEvent::KeyRelease && watched->isWidgetType()
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->window() == this) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool ctrl = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-        const int count = m_formular.PageCount();
-        if (ctrl && !key->isAutoRepeat() && count > 0
-            && (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) {
-            const int current = TabSet->currentIndex();
-            ShowPage(key->key() == Qt::Key_PageUp ? (current + count - 1) % count : (current + 1) % count);
+        const int current = TabSet->currentIndex();
+        if (const std::optional<int> page = TurnedPage(static_cast<QKeyEvent*>(event), current, m_formular.PageCount())) {
+            if (*page != current)
+                ShowPage(*page);
             return true;
         }
     }

@@ -19,10 +19,6 @@ namespace {
 // the screen: a mark's size in points is read on that basis.
 constexpr int kFontBasePpi = 96;
 
-// The scaled background is kept only up to this many pixels; beyond it
-// (very large zooms) each paint scales just the part it draws.
-constexpr qint64 kMaxCachedBackground = 40'000'000;
-
 int roundEven(double v)
 {
     return int(std::nearbyint(v));
@@ -92,8 +88,17 @@ void TFormularWorkspace::SetColor(const QColor& color)
     update();
 }
 
+void TFormularWorkspace::SetMaxCachedPixels(qint64 pixels)
+{
+    m_maxCachedPixels = pixels;
+    m_background = QPixmap();
+    m_layer = QPixmap();
+    update();
+}
+
 void TFormularWorkspace::ResizeToPage()
 {
+    m_fonts.clear();  // zoom or resolution changed
     if (!m_page)
         return;
     setGeometry(10, 10, std::max(0, MMToPixels(m_page->Width)), std::max(0, MMToPixels(m_page->Height)));
@@ -152,10 +157,17 @@ int TFormularWorkspace::ScaledPointSize(const TFontDesc& font) const
 
 QFont TFormularWorkspace::ScaledFont(const TFontDesc& font) const
 {
+    // Looking a font up is costly and a page uses only a few.
+    for (const auto& [desc, cached] : m_fonts)
+        if (desc == font)
+            return cached;
     QFont f = ToQFont(font, kFontBasePpi);
     // The scaled size in points at the surface's resolution, in whole pixels
     // as the screen draws it.
     f.setPixelSize(std::max(1, MulDiv(ScaledPointSize(font), m_pixelsPerInch, 72)));
+    if (m_fonts.size() >= 32)
+        m_fonts.clear();
+    m_fonts.emplace_back(font, f);
     return f;
 }
 
@@ -331,7 +343,7 @@ void TFormularWorkspace::paintBackground(QPainter& p, const QRect& area)
     const QImage& image = m_page->Picture.Image();
     if (image.isNull() || width() <= 0 || height() <= 0)
         return;
-    if (qint64(width()) * height() > kMaxCachedBackground) {
+    if (qint64(width()) * height() > m_maxCachedPixels) {
         // Very large zoom: scale only the part that is drawn.
         const double sx = double(image.width()) / width();
         const double sy = double(image.height()) / height();
@@ -339,15 +351,13 @@ void TFormularWorkspace::paintBackground(QPainter& p, const QRect& area)
         p.drawImage(QRectF(area), image, source);
         return;
     }
-    // The stretched picture is made once per size and picture, so that a
-    // drag, which repaints on every mouse move, only copies it.
-    QByteArray key = QByteArray::number(qintptr(m_page->Picture.Data().constData())) + ':'
-        + QByteArray::number(m_page->Picture.Data().size()) + ':' + QByteArray::number(width()) + 'x'
-        + QByteArray::number(height());
-    if (key != m_backgroundKey || m_background.isNull()) {
+    // The stretched picture is made once per size and picture.
+    const QByteArray& data = m_page->Picture.Data();
+    if (m_background.isNull() || data.constData() != m_backgroundData.constData() || size() != m_backgroundSize) {
         m_background = QPixmap::fromImage(
             image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), Qt::NoFormatConversion);
-        m_backgroundKey = key;
+        m_backgroundData = data;
+        m_backgroundSize = size();
     }
     p.drawPixmap(area, m_background, area);
 }
@@ -406,16 +416,93 @@ void TFormularWorkspace::paintMark(QPainter& p, int index)
     p.restore();
 }
 
+QRect TFormularWorkspace::paintedRect(const TTextmark* mark) const
+{
+    // The frames reach two pixels out; glyphs may overhang their advance
+    // (italics, accents), by far less than the font's height.
+    const int room = QFontMetrics(ScaledFont(mark->Font)).height() + 3;
+    return TextmarkRect(mark).adjusted(-room, -room, room, room);
+}
+
+bool TFormularWorkspace::prepareLayer()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (width() <= 0 || height() <= 0 || qint64(width()) * height() > m_maxCachedPixels
+        || ratio != std::floor(ratio)) {
+        m_layer = QPixmap();
+        return false;
+    }
+    LayerKey key;
+    if (m_page) {
+        key.picture = m_page->Picture.Data().constData();
+        key.pictureSize = m_page->Picture.Data().size();
+    }
+    key.size = size();
+    key.pixelRatio = ratio;
+    key.zoom = m_zoom;
+    key.pixelsPerInch = m_pixelsPerInch;
+    key.color = m_color.rgba();
+    key.direction = layoutDirection();
+    key.selected = m_selectedIndex;
+    const int count = TextmarkCount();
+    key.marks.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        // The selected mark is not in the picture: it may move freely.
+        const TTextmark* m = Textmark(i);
+        if (i == m_selectedIndex)
+            key.marks.emplace_back();
+        else
+            key.marks.push_back({TextmarkText(m), m->Font, m->Left, m->Top, m->CharCount, m->CharSpacing, m->Alignment});
+    }
+    if (!m_layer.isNull() && key == m_layerKey)
+        return true;
+
+    m_layer = QPixmap(size() * ratio);
+    m_layer.setDevicePixelRatio(ratio);
+    QPainter p(&m_layer);
+    p.setLayoutDirection(layoutDirection());
+    paintBackground(p, rect());
+    m_layerRects.assign(count, QRect());
+    for (int i = 0; i < count; ++i) {
+        m_layerRects[i] = paintedRect(Textmark(i));
+        if (i != m_selectedIndex)
+            paintMark(p, i);
+    }
+    m_layerKey = std::move(key);
+    m_layerPicture = m_page ? m_page->Picture.Data() : QByteArray();  // keeps the address taken
+    return true;
+}
+
 void TFormularWorkspace::paintEvent(QPaintEvent* event)
 {
     // The platform's backing store is the off-screen image: everything is
     // drawn there and reaches the screen in one step.
     QPainter p(this);
-    const QRect area = event->rect();
-    paintBackground(p, area);
-    p.setClipRect(area);
-    for (int i = 0; i < TextmarkCount(); ++i)
-        paintMark(p, i);
+    const QRegion region = event->region();
+    if (!prepareLayer()) {
+        const QRect area = event->rect();
+        paintBackground(p, area);
+        p.setClipRect(area);
+        for (int i = 0; i < TextmarkCount(); ++i)
+            paintMark(p, i);
+    } else {
+        // The page without the selected mark is copied; where the selected
+        // mark paints, that part is drawn afresh in the page's order, so
+        // that later marks still lie over it.
+        const TTextmark* selected = Textmark(m_selectedIndex);
+        const QRect own = selected ? paintedRect(selected) & region.boundingRect() : QRect();
+        const qreal ratio = m_layer.devicePixelRatio();
+        for (const QRect& r : region.subtracted(own))
+            p.drawPixmap(QRectF(r), m_layer, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+        if (!own.isEmpty()) {
+            p.setClipRect(own);
+            paintBackground(p, own);
+            for (int i = 0; i < TextmarkCount(); ++i)
+                if (i == m_selectedIndex || m_layerRects[i].intersects(own))
+                    paintMark(p, i);
+            p.setClipping(false);
+        }
+    }
     if (m_insertMode && m_previewPos) {
         p.setFont(ScaledFont(m_font));
         p.setPen(ToQColor(m_font.Color));
@@ -461,8 +548,14 @@ void TFormularWorkspace::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (m_insertMode && m_designMode) {
+        // The preview lies over everything: only its old and new places
+        // need painting.
+        const int room = QFontMetrics(ScaledFont(m_font)).height();
+        QRegion changed(previewRect(pos).adjusted(-room, -room, room, room));
+        if (m_previewPos)
+            changed += previewRect(*m_previewPos).adjusted(-room, -room, room, room);
         m_previewPos = pos;
-        repaint();
+        repaint(changed);
         return;
     }
     if (m_dragPending && !m_dragging && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
@@ -479,9 +572,12 @@ void TFormularWorkspace::dragTo(const QPoint& pos)
     if (!mark || !rect().contains(pos))
         return;
     const QPoint anchor = Snap(pos - m_dragOffset);
+    // Only where the mark was and where it is now changes.
+    QRegion changed(paintedRect(mark));
     mark->Left = PixelsToMM(anchor.x());
     mark->Top = PixelsToMM(anchor.y());
-    repaint();
+    changed += paintedRect(mark);
+    repaint(changed);
 }
 
 void TFormularWorkspace::endDrag()

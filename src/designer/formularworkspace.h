@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class TFormularScrollBox;
 
@@ -111,6 +112,11 @@ public:
     TFormularScrollBox* ScrollBox() const;
     // True while a mark is being dragged.
     bool Dragging() const { return m_dragging; }
+    // The largest surface, in pixels, for which the stretched background
+    // and the picture of the page with its marks are kept between paints;
+    // a larger one is drawn afresh on every paint.
+    qint64 MaxCachedPixels() const { return m_maxCachedPixels; }
+    void SetMaxCachedPixels(qint64 pixels);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -131,6 +137,12 @@ private:
     QRect previewRect(const QPoint& mousePos) const;
     void paintMark(QPainter& p, int index);
     void paintBackground(QPainter& p, const QRect& area);
+    // Everything a mark's painting can touch: its rectangle with the frames
+    // and room for glyphs reaching past it.
+    QRect paintedRect(const blw::TTextmark* mark) const;
+    // Brings the picture of the page without the selected mark up to date;
+    // false when the surface is too large to keep one.
+    bool prepareLayer();
     void placeNewMark(const QPoint& pos);
     void dragTo(const QPoint& pos);
     void endDrag();
@@ -157,8 +169,42 @@ private:
     std::optional<QPoint> m_previewPos;
 
     // The background scaled to the surface, made once per size and picture.
+    // The picture's bytes are held so that their address identifies them.
     QPixmap m_background;
-    QByteArray m_backgroundKey;
+    QByteArray m_backgroundData;
+    QSize m_backgroundSize;
+    qint64 m_maxCachedPixels = 40'000'000;
+
+    // The page as painted without the selected mark: a drag, which repaints
+    // on every mouse move, copies it and draws only the moving mark anew.
+    // It is made again when anything it shows differs from what it was
+    // drawn from.
+    struct LayerMark {
+        QString text;
+        blw::TFontDesc font;
+        int left = 0, top = 0, charCount = 0, charSpacing = 0;
+        blw::TAlignment alignment = blw::taLeftJustify;
+        bool operator==(const LayerMark&) const = default;
+    };
+    struct LayerKey {
+        const char* picture = nullptr;
+        qsizetype pictureSize = 0;
+        QSize size;
+        qreal pixelRatio = 1;
+        int zoom = 0, pixelsPerInch = 0;
+        QRgb color = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        int selected = -1;
+        std::vector<LayerMark> marks;
+        bool operator==(const LayerKey&) const = default;
+    };
+    QPixmap m_layer;
+    LayerKey m_layerKey;
+    QByteArray m_layerPicture;
+    std::vector<QRect> m_layerRects;  // paintedRect of every mark in the layer
+
+    // Fonts of the marks at the current zoom and resolution.
+    mutable std::vector<std::pair<blw::TFontDesc, QFont>> m_fonts;
 };
 
 // The scroll box around the surface: no border, grey, scrolling to the

@@ -339,17 +339,12 @@ void TfrmInhalt::TabSetChange(int newIndex)
 
 bool TfrmInhalt::TabKey(QKeyEvent* event)
 {
-    const int key = event->key();
-    if (event->type() != QEvent::KeyPress || (event->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier
-        || (key != Qt::Key_PageUp && key != Qt::Key_PageDown))
+    const int current = TabSet->currentIndex();
+    const std::optional<int> page = TurnedPage(event, current, TabSet->count());
+    if (!page)
         return false;
-    // On the press: many users let go of Ctrl before the page key, and the
-    // release then comes without Ctrl.
-    const int count = TabSet->count();
-    if (count > 0 && !event->isAutoRepeat()) {
-        const int current = TabSet->currentIndex();
-        TabSet->setCurrentIndex(key == Qt::Key_PageUp ? (current + count - 1) % count : (current + 1) % count);
-    }
+    if (*page != current)
+        TabSet->setCurrentIndex(*page);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <QLabel>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -288,6 +289,24 @@ TEST(Startup, TerminationSignalsEndTheProgramInOrder)
         EXPECT_EQ(program.process.exitCode(), 0);
         EXPECT_TRUE(QFileInfo::exists(program.settingsFile()));
     }
+}
+
+// A home folder with characters outside Windows-1252, and a locale that is
+// not UTF-8 (LANG naming a language that is not installed ends in the C
+// locale): the first start creates the database all the same.
+TEST(Startup, FirstStartUnderAHomeOutsideWindows1252WithoutAUtf8Locale)
+{
+    QProcessEnvironment locale;
+    locale.insert("LC_ALL", "C");
+    locale.insert("LANG", "C");
+    ProgramInHome program(QStringLiteral("łódź"), locale);
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForDatabase()) << "no database under " << program.home.toStdString();
+    ::kill(pid_t(program.process.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForEnd());
+    EXPECT_EQ(program.process.exitCode(), 0);
+    QSettings settings(program.settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value("Database").toString(), program.databaseFile());
 }
 
 // The X server going away (the end of a desktop session) ends the program

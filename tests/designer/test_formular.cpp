@@ -263,13 +263,16 @@ TEST_F(Designer, PagesAreAddedAndDeleted)
     EXPECT_EQ(f->TabSet->tabText(0), " Seite 2 ");
     EXPECT_EQ(f->TabSet->tabText(1), " Seite 2 ");
 
-    // Ctrl+Page Up and Down turn the pages round.
+    // Ctrl+Page Up and Down turn the pages round, on the press: the release
+    // often comes after Ctrl was let go and turns nothing more.
     f->actNewPage->trigger();  // three pages, the last shown
-    QTest::keyRelease(f->Workspace, Qt::Key_PageDown, Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Press, f->Workspace, Qt::Key_PageDown, QString(), Qt::ControlModifier);
     EXPECT_EQ(f->TabSet->currentIndex(), 0);
-    QTest::keyRelease(f->Workspace, Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Release, f->Workspace, Qt::Key_PageDown, QString(), Qt::NoModifier);
+    EXPECT_EQ(f->TabSet->currentIndex(), 0);
+    QTest::keyClick(f->Workspace, Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(f->TabSet->currentIndex(), 2);
-    QTest::keyRelease(f->Workspace, Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(f->Workspace, Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(f->TabSet->currentIndex(), 1);
     EXPECT_EQ(f->Workspace->Page(), f->Formular().Pages(1));
 

@@ -4,10 +4,12 @@
 #include "scriptedresponder.h"
 #include "support/dialogservice.h"
 #include <QApplication>
+#include <QScreen>
 #include <QScrollBar>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace blw;
@@ -470,6 +472,128 @@ TEST_F(Surface, BackgroundCoversThePage)
         EXPECT_GT(c.blue(), 150) << p.x() << "," << p.y();
         EXPECT_LT(c.red(), 60);
     }
+}
+
+namespace {
+
+// The part of the surface where the marks lie.
+const QRect kMarksPart(0, 0, 600, 400);
+
+// That part as painted without anything kept between paints.
+QImage paintedAfresh(TFormularWorkspace* ws, const QRect& part = kMarksPart)
+{
+    const qint64 kept = ws->MaxCachedPixels();
+    ws->SetMaxCachedPixels(0);
+    QImage img = ws->grab(part).toImage();
+    ws->SetMaxCachedPixels(kept);
+    return img;
+}
+
+// What the window shows of the surface's top left part, as left by the
+// paints so far (partial ones included).
+QImage shownOnScreen(TFormularWorkspace* ws, const QRect& part)
+{
+    QWidget* window = ws->window();
+    const QPoint at = ws->mapTo(window, part.topLeft());
+    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), part.width(), part.height()).toImage();
+}
+
+} // namespace
+
+class SurfacePainting : public Surface {
+protected:
+    void SetUp() override
+    {
+        Surface::SetUp();
+        TTextmark* a = add("Links", 20, 20, 6);
+        a->CharSpacing = 5;
+        TTextmark* b = add("Fest", 30, 40);
+        b->FixedText = true;
+        b->Text = QStringLiteral("Fester Text ÄÖÜ jg");
+        b->Font.Style = fsItalic;
+        TTextmark* c = add("Rechts", 80, 40, 8);  // over the end of "Fest"
+        c->Alignment = taRightJustify;
+        TTextmark* d = add("Mitte", 60, 60, 5);
+        d->Alignment = taCenter;
+        d->Font.SetSize(20);
+        show();
+        ws->SetDesignMode(true);
+    }
+
+    // Equal pixel for pixel (the first differing point otherwise).
+    static ::testing::AssertionResult samePixels(const QImage& a, const QImage& b)
+    {
+        const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+        if (x.size() != y.size())
+            return ::testing::AssertionFailure() << "sizes differ";
+        for (int row = 0; row < x.height(); ++row)
+            for (int col = 0; col < x.width(); ++col)
+                if (x.pixel(col, row) != y.pixel(col, row))
+                    return ::testing::AssertionFailure() << "first difference at " << col << "," << row;
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(SurfacePainting, KeptPicturesDrawWhatAFreshPaintDraws)
+{
+    // With and without focus, with the selection under a later mark, and
+    // after marks outside the selection changed without a redraw request.
+    ws->SelectTextmark(1);
+    ws->setFocus();
+    EXPECT_TRUE(samePixels(ws->grab(kMarksPart).toImage(), paintedAfresh(ws))) << "focused";
+    box->setFocus();
+    EXPECT_TRUE(samePixels(ws->grab(kMarksPart).toImage(), paintedAfresh(ws))) << "unfocused";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"moved", [&] { page->Textmarks(3)->Top = 70; }},
+        {"font", [&] { page->Textmarks(2)->Font.SetSize(16); }},
+        {"text", [&] { page->Textmarks(1)->Text = QStringLiteral("Anders"); }},
+        {"alignment", [&] { page->Textmarks(0)->Alignment = taRightJustify; }},
+        {"pitch", [&] { page->Textmarks(0)->CharSpacing = 7; }},
+        {"selection", [&] { ws->SelectTextmark(3); }},
+        {"filled in", [&] { ws->OnGetText = [](const QString& name, QString& text) { text = name + "!"; }; }},
+        {"zoom", [&] { ws->SetZoom(150); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        EXPECT_TRUE(samePixels(ws->grab(kMarksPart).toImage(), paintedAfresh(ws))) << what;
+    }
+}
+
+TEST_F(SurfacePainting, DraggingRepaintsEverythingTheMarkTouched)
+{
+    // Drag the right-aligned mark step by step over the others, in and out
+    // of the overlap: what the window shows after each partial repaint is
+    // what a fresh paint of the whole surface shows.
+    ws->setFocus();
+    const TTextmark* c = page->Textmarks(2);
+    const QPoint from = ws->TextmarkRect(c).topRight() + QPoint(-3, 2);  // clear of "Fest"
+    QTest::mousePress(ws, Qt::LeftButton, Qt::NoModifier, from);
+    ASSERT_EQ(ws->SelectedIndex(), 2);
+    QApplication::processEvents();  // painted in full once; from here on only the drag paints
+    const QRect part(0, 0, 420, 320);
+    const QPoint threshold(QApplication::startDragDistance() + 1, 0);
+    for (const QPoint step : {threshold, QPoint(-60, -40), QPoint(-130, -75), QPoint(-200, 30), QPoint(-100, 60)}) {
+        moveHeld(from + step);
+        ASSERT_TRUE(ws->Dragging());
+        EXPECT_TRUE(samePixels(shownOnScreen(ws, part), paintedAfresh(ws, part)))
+            << "step to " << step.x() << "," << step.y();
+    }
+    QTest::mouseRelease(ws, Qt::LeftButton, Qt::NoModifier, from + QPoint(-100, 60));
+}
+
+TEST_F(SurfacePainting, PlacingPreviewLeavesNoTrace)
+{
+    ws->BeginInsert(true);
+    QApplication::processEvents();
+    const QRect part(0, 0, 420, 320);
+    for (const QPoint p : {QPoint(100, 100), QPoint(130, 160), QPoint(200, 40)}) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(ws->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(ws, &e);
+        EXPECT_TRUE(samePixels(shownOnScreen(ws, part), ws->grab(part).toImage())) << p.x() << "," << p.y();
+    }
+    ws->BeginInsert(false);
 }
 
 TEST_F(Surface, SelectingScrollsTheMarkIntoView)

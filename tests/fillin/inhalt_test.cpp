@@ -2,9 +2,11 @@
 // page view showing the same values, the page editor, the keyboard flow,
 // storing, reopening and renaming a copy, the close check, and preview and
 // print of a stored copy read back from the PDF.
+#include "data/recordconflicts.h"
 #include "designer/formulartestutil.h"
 #include "designer/valuelisteditor.h"
 #include "fillin/inhalt.h"
+#include "support/application.h"
 #include "report/frxpreview.h"
 #include "report/reporttestutil.h"
 #include <QComboBox>
@@ -588,6 +590,33 @@ TEST_F(FillIn, RefusedStoreKeepsTheWindowAndItsValues)
     EXPECT_EQ(responder.asked().size(), 3u);
     processEvents();
     EXPECT_EQ(refreshes.count, 0);
+}
+
+// Another user stored the copy while this window edited it: the save is
+// refused with the reason, the window keeps the user's values.
+TEST_F(FillIn, ASaveRefusedForAnotherUsersChangeKeepsTheWindowAndItsValues)
+{
+    const int id = addInhalt(formular, "Meier", "Name=Meier\r\n");
+    auto w = openStored(id);
+    w->vleInhalt->item(0, 1)->setText("Müller");
+    datatest::Probe other(dmMain->DatabaseName());
+    other.exec(QStringLiteral("UPDATE BLW_INHALT SET DATEN = 'Name=Schulze' WHERE ID = %1").arg(id));
+
+    responder.answer(nvx::mrOk);
+    w->actSaveAndClose->trigger();
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.last().text, nvx::DefaultErrorText(datatest::recordChangedText(
+                                         QStringLiteral("Das ausgefüllte Formular"), QStringLiteral("Meier"), id)));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Record().Modified);
+    EXPECT_EQ(w->Value("Name"), "Müller");
+    EXPECT_EQ(loadInhalt(id).Daten(), "Name=Schulze");
+    processEvents();
+    EXPECT_EQ(refreshes.count, 0);
+
+    responder.answer(nvx::mrNo);
+    w->close();
+    EXPECT_FALSE(w->isVisible());
 }
 
 // A stored copy printed without showing the window: the print dialog

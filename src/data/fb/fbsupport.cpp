@@ -6,13 +6,32 @@
 #include "support/win1252.h"
 
 #include <array>
+#include <clocale>
+#include <cstring>
 #include <ibase.h>
+#include <langinfo.h>
 
 namespace fb::detail {
 
+namespace {
+
+// The client and the engine convert database file names between UTF-8 and
+// the character set of the C library's locale. File names on this system are
+// UTF-8 whatever the locale (Qt writes them so): without a UTF-8 locale (LANG
+// unset, C, or a language whose locale is not installed) a path such as
+// "/home/łódź/..." could neither be created nor opened.
+Firebird::IMaster* masterWithUtf8FileNames()
+{
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    return Firebird::fb_get_master_interface();
+}
+
+} // namespace
+
 Firebird::IMaster* master()
 {
-    static Firebird::IMaster* m = Firebird::fb_get_master_interface();
+    static Firebird::IMaster* m = masterWithUtf8FileNames();
     return m;
 }
 
