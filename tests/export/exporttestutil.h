@@ -18,30 +18,20 @@ namespace exporttest {
 inline QString SampleFormText()
 {
     blw::TFormular form;
-    auto addMark = [](blw::TFormularPage* page, const QString& name, int left, int top,
-                      blw::TAlignment alignment = blw::taLeftJustify) {
-        blw::TTextmark* m = page->Textmarks(page->AddTextmark());
-        m->Name = name;
-        m->Left = left;
-        m->Top = top;
-        m->Alignment = alignment;
-        m->Font = rt::TestFont();
-        return m;
-    };
     blw::TFormularPage* p1 = form.Pages(form.AddPage());
     p1->Name = "Vorderseite";
     p1->Picture = rt::SolidPicture(Qt::red);
     p1->PrintBackPicture = false;
-    addMark(p1, "Name", 20, 30);
-    addMark(p1, "Betrag", 190, 50, blw::taRightJustify);
+    rt::AddField(p1, "Name", 20, 30);
+    rt::AddField(p1, "Betrag", 190, 50, blw::taRightJustify);
     blw::TFormularPage* p2 = form.Pages(form.AddPage());
     p2->Name = "Rückseite";
     p2->Width = 210;
     p2->Height = 148;
     p2->Orientation = blw::poLandscape;
     p2->Picture = rt::SolidPicture(Qt::blue);
-    addMark(p2, "Ort", 105, 40, blw::taCenter);
-    addMark(p2, "Gruss", 20, 100)->Text = "'Grüße aus ' + <Ort>";
+    rt::AddField(p2, "Ort", 105, 40, blw::taCenter);
+    rt::AddField(p2, "Gruss", 20, 100)->Text = "'Grüße aus ' + <Ort>";
     return form.SaveToText();
 }
 

@@ -15,17 +15,7 @@ namespace {
 
 constexpr double kTolerance = 0.3; // mm
 
-TTextmark* AddField(TFormularPage* page, const QString& name, int left, int top,
-                    TAlignment alignment = taLeftJustify)
-{
-    TTextmark* m = page->Textmarks(page->AddTextmark());
-    m->Name = name;
-    m->Left = left;
-    m->Top = top;
-    m->Alignment = alignment;
-    m->Font = rt::TestFont();
-    return m;
-}
+using rt::AddField;
 
 TFormularPage* AddFormPage(TFormular& form, int width = 210, int height = 297,
                            TPrinterOrientation orientation = poPortrait)

@@ -2,6 +2,7 @@
 // Helpers of the report tests: building text objects the way the fill-in
 // window builds them from text marks, and reading PDF output back with
 // Poppler.
+#include "model/formular.h"
 #include "report/frxreport.h"
 #include "scriptedresponder.h"
 #include "testenv.h"
@@ -27,6 +28,19 @@ inline blw::TFontDesc TestFont(int points = 12)
     f.SetSize(points);
     f.Color = blw::clBlack;
     return f;
+}
+
+// An input field of a form page, in the test font.
+inline blw::TTextmark* AddField(blw::TFormularPage* page, const QString& name, int left, int top,
+                                blw::TAlignment alignment = blw::taLeftJustify)
+{
+    blw::TTextmark* m = page->Textmarks(page->AddTextmark());
+    m->Name = name;
+    m->Left = left;
+    m->Top = top;
+    m->Alignment = alignment;
+    m->Font = TestFont();
+    return m;
 }
 
 // A text object for a mark at leftMm/topMm: gaps 0, one line, top aligned,
