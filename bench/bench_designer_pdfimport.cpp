@@ -61,11 +61,10 @@ BENCHMARK(BM_OpenUntilFirstPagePicture)->Unit(benchmark::kMillisecond);
 void BM_ExportA4PageAsJpeg(benchmark::State& state)
 {
     auto doc = TfrmPdfImport::OpenDocument(pdfFile());
-    QTemporaryDir dir;
-    const QString out = dir.path() + "/seite.jpg";
+    QByteArray jpeg;
     for (auto _ : state)
-        TfrmPdfImport::ExportPageAsJpeg(*doc, 0, 96, 80, out);
-    state.counters["bytes"] = double(QFile(out).size());
+        jpeg = TfrmPdfImport::RenderPageAsJpeg(*doc, 0, 96, 80);
+    state.counters["bytes"] = double(jpeg.size());
 }
 BENCHMARK(BM_ExportA4PageAsJpeg)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,9 @@
 //   an output file, and no batch option on a copy;
 // - the accepted call written out again in the long form reads as the same
 //   call.
+// The same input is also read as the contents of a password file: a taken
+// password is the first line, never empty, without line end; a refusal's
+// message never holds the line.
 #include "export/exportargs.h"
 #include <QString>
 #include <QStringList>
@@ -37,6 +40,8 @@ QStringList writtenOut(const TExportArgs& a)
     add("--csv", a.CsvFile);
     add("--output", a.Output);
     add("--store", a.StoreColumn);
+    add("--user", a.User);
+    add("--password-file", a.PasswordFile);
     if (a.PaperOnly)
         out << QStringLiteral("--paper");
     return out;
@@ -45,7 +50,27 @@ QStringList writtenOut(const TExportArgs& a)
 bool same(const TExportArgs& a, const TExportArgs& b)
 {
     return a.Database == b.Database && a.CopyID == b.CopyID && a.FormID == b.FormID && a.CsvFile == b.CsvFile
-        && a.Output == b.Output && a.StoreColumn == b.StoreColumn && a.PaperOnly == b.PaperOnly && a.Help == b.Help;
+        && a.Output == b.Output && a.StoreColumn == b.StoreColumn && a.PaperOnly == b.PaperOnly && a.Help == b.Help
+        && a.User == b.User && a.PasswordFile == b.PasswordFile;
+}
+
+void checkPasswordFile(const QByteArray& content)
+{
+    QString password;
+    const auto fault = PasswordFromFileContent(content, QStringLiteral("pw"), password);
+    QByteArray line = content.left(content.indexOf('\n') < 0 ? content.size() : content.indexOf('\n'));
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QString text = QString::fromUtf8(line);
+    if (!fault) {
+        if (password.isEmpty() || password.contains(u'\n') || password != text)
+            fail("the password is not the first line", {password});
+        return;
+    }
+    if (!password.isEmpty())
+        fail("a refused file still gave a password", {password});
+    if (!text.isEmpty() && fault->contains(text))
+        fail("the message holds the password", {*fault});
 }
 
 } // namespace
@@ -56,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QStringList args;
     for (const QByteArray& part : input.split('\0'))
         args << QString::fromUtf8(part);
+
+    checkPasswordFile(input);
 
     TExportArgs a;
     if (ParseExportArgs(args, a) || a.Help)

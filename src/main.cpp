@@ -3,11 +3,15 @@
 #include "app/instanceguard.h"
 #include "data/fb/fb.h"
 #include "support/application.h"
+#include "support/processprotection.h"
 #include "support/sharedengine.h"
 #include "support/terminationsignals.h"
 
 int main(int argc, char** argv)
 {
+    // The database password is held from the settings on to the end.
+    nvx::ProtectProcessMemory();
+
     // Before the database client is used: blattwerk-export and other
     // sessions may use the embedded database while the program runs.
     nvx::UseSharedEmbeddedEngine();

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef BLW_WEBSITE
 #define BLW_WEBSITE "www.nvx-software.de"
@@ -57,10 +59,23 @@ bool askToReplace()
     return td.Execute() == 100;
 }
 
-QString quoted(const QString& path)
+// A folder or file that only the administrator can change: owned by root,
+// not writable by group or others. A world-writable folder with the sticky
+// bit (/tmp) protects the root-owned entries in it.
+bool onlyRootCanChange(const QFileInfo& fi, bool entryOwnedByRoot)
 {
-    return '"' + path + '"';
+    if (fi.ownerId() != 0)
+        return false;
+    const QFile::Permissions p = fi.permissions();
+    if (!(p & (QFile::WriteGroup | QFile::WriteOther)))
+        return true;
+    struct stat st {};
+    return fi.isDir() && entryOwnedByRoot && ::lstat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) == 0
+           && (st.st_mode & S_ISVTX);
 }
+
+QString g_refusal;
+
 
 } // namespace
 
@@ -107,16 +122,49 @@ QStringList InteractiveArguments()
     return {ProductKey(), ProgramFolder()};
 }
 
+QString RefusalAsAdministrator(const QString& program)
+{
+    if (geteuid() != 0)
+        return {};
+    // The real file, with every link resolved: that one is started.
+    QFileInfo fi(QFileInfo(program).canonicalFilePath());
+    if (!fi.exists())
+        return {};
+    bool ownedByRoot = true;
+    // The program itself, then every folder up to the root folder.
+    for (;;) {
+        if (!onlyRootCanChange(fi, ownedByRoot))
+            return QStringLiteral("Das Download-Programm wird nicht mit Administratorrechten gestartet, weil %1 "
+                                  "auch von anderen Benutzern geändert werden kann.")
+                .arg(QDir::toNativeSeparators(fi.absoluteFilePath()));
+        ownedByRoot = fi.ownerId() == 0;
+        if (fi.isRoot())
+            return {};
+        fi = QFileInfo(fi.absolutePath());
+    }
+}
+
+QString LastRefusal()
+{
+    return g_refusal;
+}
+
 bool StartDownloadProgram(const QStringList& arguments)
 {
     const QString program = DownloadProgram();
     const QFileInfo fi(program);
+    g_refusal.clear();
     if (!fi.isFile() || !fi.isExecutable()) {
         errno = fi.exists() ? EACCES : ENOENT;
         return false;
     }
+    g_refusal = RefusalAsAdministrator(program);
+    if (!g_refusal.isEmpty()) {
+        errno = EPERM;
+        return false;
+    }
     errno = 0;
-    if (QProcess::startDetached(program, arguments, fi.absolutePath()))
+    if (QProcess::startDetached(fi.canonicalFilePath(), arguments, fi.absolutePath()))
         return true;
     if (errno == 0)
         errno = ENOEXEC;
@@ -138,7 +186,8 @@ bool InteractiveUpdate()
 {
     if (StartDownloadProgram(InteractiveArguments()))
         return true;
-    nvx::ShowError(QStringLiteral("Fehler beim Ausführen der Download-Software.\r\n") + nvx::LastSystemErrorText());
+    const QString reason = g_refusal.isEmpty() ? nvx::LastSystemErrorText() : g_refusal;
+    nvx::ShowError(QStringLiteral("Fehler beim Ausführen der Download-Software.\r\n") + reason);
     return false;
 }
 
@@ -154,6 +203,9 @@ void ReplaceDownloadProgram(QWidget* owner, bool folderWritable)
     const QString pending = PendingDownloadProgram();
     if (!QFileInfo::exists(pending))
         return;
+    // As administrator, a copy that another user could have placed is never put in place.
+    if (!RefusalAsAdministrator(pending).isEmpty())
+        return;
     if (folderWritable) {
         replaceDirectly(program, pending);
         return;
@@ -161,8 +213,8 @@ void ReplaceDownloadProgram(QWidget* owner, bool folderWritable)
     if (!askToReplace())
         return;
     // The folder belongs to the administrator: move the copy in with the user's consent.
-    const QString parameters = QStringLiteral("-f -- %1 %2").arg(quoted(pending), quoted(program));
-    if (!nvx::RunElevated(owner, QStringLiteral("/bin/mv"), parameters, 1, QFileInfo(program).absolutePath()))
+    const QStringList arguments = {QStringLiteral("-f"), QStringLiteral("--"), pending, program};
+    if (!nvx::RunElevated(owner, QStringLiteral("/bin/mv"), arguments, 1, QFileInfo(program).absolutePath()))
         nvx::ShowError(QStringLiteral("Das Update-Programm konnte nicht ersetzt werden.\r\n") + nvx::LastSystemErrorText());
 }
 

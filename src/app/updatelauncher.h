@@ -32,8 +32,14 @@ QString NoticeSocket();
 void SetNoticeSocket(const QString& name);
 
 // Starts the download program without waiting for it; false (errno set)
-// when it could not be started.
+// when it could not be started. The administrator never starts a program
+// that another user could have changed: LastRefusal then says why.
 bool StartDownloadProgram(const QStringList& arguments);
+QString LastRefusal();
+// Empty when the process is no administrator's or only the administrator
+// can change the file and every folder above it; otherwise the German
+// reason not to run or take it with administrator rights.
+QString RefusalAsAdministrator(const QString& file);
 
 // The check when the update timer fires: puts a pending copy in place,
 // then starts the download program when more than ten whole days have

@@ -1,19 +1,25 @@
 #include "pdfimport.h"
+#include "model/picture.h"
 #include "support/dialogservice.h"
 #include "support/exception.h"
 #include "support/folders.h"
 #include "support/nvxbitbtn.h"
+#include <QBuffer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QListWidget>
 #include <QPainter>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <poppler-qt6.h>
 
 namespace {
 
+// Page pictures of the strip fit into kThumbHeight × kThumbMaxWidth
+// pixels, whatever the page's proportions.
 constexpr int kThumbHeight = 170;
+constexpr int kThumbMaxWidth = 2 * kThumbHeight;
 
 QString ShortName(const QString& fileName)
 {
@@ -33,10 +39,22 @@ QPixmap Placeholder(const QSize& size)
 
 QSize ThumbSize(const QSizeF& pagePoints)
 {
-    if (pagePoints.height() <= 0)
+    if (!(pagePoints.width() > 0) || !(pagePoints.height() > 0))
         return {120, kThumbHeight};
-    const int w = std::max(1, int(std::lround(kThumbHeight * pagePoints.width() / pagePoints.height())));
-    return {w, kThumbHeight};
+    const double scale = std::min(kThumbHeight / pagePoints.height(), kThumbMaxWidth / pagePoints.width());
+    auto side = [scale](double points) { return std::clamp(int(std::lround(points * scale)), 1, kThumbMaxWidth); };
+    return {side(pagePoints.width()), side(pagePoints.height())};
+}
+
+// The page's picture in the strip: exactly the thumbnail's size.
+QImage RenderThumbnail(Poppler::Page& page)
+{
+    const QSizeF pt = page.pageSizeF();
+    const QSize size = ThumbSize(pt);
+    if (!(pt.width() > 0) || !(pt.height() > 0))
+        return {};
+    return page.renderToImage(72.0 * size.width() / pt.width(), 72.0 * size.height() / pt.height(), 0, 0,
+                              size.width(), size.height());
 }
 
 void SetHints(Poppler::Document& doc)
@@ -124,10 +142,17 @@ void TfrmPdfImport::LoadPdf(const QString& fileName)
     m_rendered = 0;
     lvPages->clear();
     const int count = m_doc->numPages();
+    // Pages of one size share one placeholder.
+    QSize placeholderSize;
+    QIcon placeholder;
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<Poppler::Page> page = m_doc->page(i);
         const QSize size = ThumbSize(page ? page->pageSizeF() : QSizeF());
-        auto* item = new QListWidgetItem(QIcon(Placeholder(size)), QStringLiteral("Seite %1").arg(i + 1));
+        if (size != placeholderSize) {
+            placeholderSize = size;
+            placeholder = QIcon(Placeholder(size));
+        }
+        auto* item = new QListWidgetItem(placeholder, QStringLiteral("Seite %1").arg(i + 1));
         item->setSizeHint(QSize(size.width() + 16, kThumbHeight + 2 * fontMetrics().height()));
         item->setTextAlignment(Qt::AlignHCenter);
         lvPages->addItem(item);
@@ -144,9 +169,7 @@ void TfrmPdfImport::LoadPdf(const QString& fileName)
             std::unique_ptr<Poppler::Page> page = doc->page(i);
             if (!page)
                 continue;
-            const QSizeF pt = page->pageSizeF();
-            const double dpi = pt.height() > 0 ? 72.0 * kThumbHeight / pt.height() : 72.0;
-            const QImage image = page->renderToImage(dpi, dpi);
+            const QImage image = RenderThumbnail(*page);
             QMetaObject::invokeMethod(this, [this, i, image] { ShowThumbnail(i, image); }, Qt::QueuedConnection);
         }
     });
@@ -178,16 +201,42 @@ void TfrmPdfImport::SelectPage(int page, bool selected)
         item->setSelected(selected);
 }
 
-void TfrmPdfImport::ExportPageAsJpeg(Poppler::Document& doc, int index, double dpi, int quality, const QString& fileName)
+QSize TfrmPdfImport::PagePixels(const QSizeF& pagePoints, double dpi)
+{
+    auto side = [dpi](double points) {
+        return points > 0 ? std::ceil(std::min(points, 1e9) * dpi / 72.0 - 1e-6) : 0.0;
+    };
+    const double w = side(pagePoints.width()), h = side(pagePoints.height());
+    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide || w * h > double(blw::TPicture::MaxPixels()))
+        return {};
+    return QSize(int(w), int(h));
+}
+
+QByteArray TfrmPdfImport::RenderPageAsJpeg(Poppler::Document& doc, int index, double dpi, int quality)
 {
     std::unique_ptr<Poppler::Page> page = doc.page(index);
     if (!page)
         throw nvx::Exception(QStringLiteral("Die Seite %1 der PDF-Datei fehlt.").arg(index + 1));
+    // Refused before anything is drawn: a page too large for a picture would
+    // take gigabytes and could never be shown.
+    const QSizeF pt = page->pageSizeF();
+    if (PagePixels(pt, dpi).isEmpty())
+        throw nvx::Exception(
+            QStringLiteral("Die Seite %1 der PDF-Datei ist zu groß für ein Hintergrundbild: %2 x %3 cm ergeben bei "
+                           "%4 dpi mehr als %5 Millionen Bildpunkte.")
+                .arg(index + 1)
+                .arg(QLocale().toString(pt.width() * 2.54 / 72.0, 'f', 1), QLocale().toString(pt.height() * 2.54 / 72.0, 'f', 1))
+                .arg(dpi)
+                .arg(blw::TPicture::MaxPixels() / 1000000));
     const QImage image = page->renderToImage(dpi, dpi).convertToFormat(QImage::Format_RGB32);
-    QImageWriter writer(fileName, "jpeg");
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(std::clamp(quality, 0, 100));
     if (image.isNull() || !writer.write(image))
         throw nvx::Exception(QStringLiteral("Die Seite konnte nicht als Bild gespeichert werden: %1").arg(writer.errorString()));
+    return jpeg;
 }
 
 void TfrmPdfImport::btnOkClick()
@@ -205,8 +254,15 @@ void TfrmPdfImport::btnOkClick()
                                         nvx::TMsgDlgBtn::mbOK);
         return;
     }
-    const QString name = nvx::MakeTempFileName(QStringLiteral(".jpg"));
-    ExportPageAsJpeg(*m_doc, page - 1, 96, m_quality, name);
-    m_fileName = name;
+    const QByteArray jpeg = RenderPageAsJpeg(*m_doc, page - 1, 96, m_quality);
+    // Written through the handle of the file just made: nothing another
+    // user placed in the temporary folder is ever written to.
+    const std::unique_ptr<QTemporaryFile> file = nvx::CreateTempFile(QStringLiteral(".jpg"));
+    if (file->write(jpeg) != jpeg.size() || !file->flush()) {
+        file->remove();
+        throw nvx::Exception(QStringLiteral("Die Seite konnte nicht als Bild gespeichert werden: %1").arg(file->errorString()));
+    }
+    file->close();
+    m_fileName = file->fileName();
     accept();
 }

@@ -16,7 +16,8 @@ namespace nvx { class TNVXBitBtn; }
 // strip of page pictures (rendered in the background, so that a long file
 // opens at once); a click selects a page; "Ok" writes the first selected
 // page at 96 pixels per inch as a JPEG of the given quality into a fresh
-// "~*.jpg" in the temporary folder.
+// "~*.jpg" of the user's own in the temporary folder. Page pictures in the
+// strip are bounded in pixels; a page too large for a picture is refused.
 class TfrmPdfImport : public QDialog {
     Q_OBJECT
 public:
@@ -39,8 +40,15 @@ public:
     // Pages whose picture has been rendered so far.
     int RenderedCount() const { return m_rendered; }
 
-    // Renders page index (from 0) at dpi into a JPEG file of the given quality.
-    static void ExportPageAsJpeg(Poppler::Document& doc, int index, double dpi, int quality, const QString& fileName);
+    // Renders page index (from 0) at dpi as a JPEG of the given quality.
+    // Throws nvx::Exception with a German message for a page whose picture
+    // would be larger than PagePixels allows.
+    static QByteArray RenderPageAsJpeg(Poppler::Document& doc, int index, double dpi, int quality);
+    // The size in pixels of a page of that many points at dpi; empty when
+    // the picture would exceed blw::TPicture::MaxPixels or kMaxPictureSide.
+    static QSize PagePixels(const QSizeF& pagePoints, double dpi);
+    // The longest side of a JPEG picture.
+    static constexpr int kMaxPictureSide = 65500;
     // Opens a PDF file for rendering; throws as LoadPdf.
     static std::unique_ptr<Poppler::Document> OpenDocument(const QString& fileName);
 

@@ -4,7 +4,6 @@
 #include "pdfimport.h"
 #include "seite.h"
 #include "support/dialogservice.h"
-#include "support/folders.h"
 
 #include <QFile>
 #include <poppler/qt6/poppler-qt6.h>
@@ -26,14 +25,9 @@ struct TPdfPage {
 
 TPdfPage renderPage(Poppler::Document& doc, int index, int quality)
 {
-    const QString jpeg = nvx::MakeTempFileName(QStringLiteral(".jpg"));
-    struct Remove {
-        QString name;
-        ~Remove() { QFile::remove(name); }
-    } remove{jpeg};
-    TfrmPdfImport::ExportPageAsJpeg(doc, index, 96, quality, jpeg);
+    // Straight into the picture: no file on the way.
     TPdfPage page;
-    page.Picture = TPicture::LoadFromFile(jpeg);
+    page.Picture = TPicture::FromJpeg(TfrmPdfImport::RenderPageAsJpeg(doc, index, 96, quality));
     const QSizeF points = doc.page(index)->pageSizeF();
     page.Width = int(std::lround(points.width() * 25.4 / 72.0));
     page.Height = int(std::lround(points.height() * 25.4 / 72.0));

@@ -1,5 +1,12 @@
 #include "exportargs.h"
 
+#include <QFile>
+#include <QStringDecoder>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace blw {
 
 namespace {
@@ -8,7 +15,8 @@ bool takesValue(const QString& option)
 {
     static const QStringList withValue = {QStringLiteral("--database"), QStringLiteral("--copy"),
                                           QStringLiteral("--form"),     QStringLiteral("--csv"),
-                                          QStringLiteral("--output"),   QStringLiteral("--store")};
+                                          QStringLiteral("--output"),   QStringLiteral("--store"),
+                                          QStringLiteral("--user"),     QStringLiteral("--password-file")};
     return withValue.contains(option);
 }
 
@@ -38,6 +46,10 @@ std::optional<QString> setOption(TExportArgs& out, const QString& option, const 
         out.Output = value;
     else if (option == QLatin1String("--store"))
         out.StoreColumn = value;
+    else if (option == QLatin1String("--user"))
+        out.User = value;
+    else if (option == QLatin1String("--password-file"))
+        out.PasswordFile = value;
     return std::nullopt;
 }
 
@@ -65,6 +77,8 @@ QString ExportUsage()
         "  blattwerk-export [--database VERBINDUNG] --copy NR --output DATEI.pdf [--paper]\n"
         "  blattwerk-export [--database VERBINDUNG] --form NR --csv WERTE.csv --output DATEI.pdf\n"
         "                   [--store SPALTE] [--paper]\n"
+        "  mit einer anderen Datenbank als der der Programmeinstellungen zusätzlich\n"
+        "                   [--user NAME] --password-file DATEI\n"
         "\n"
         "  --copy NR      das gespeicherte ausgefüllte Formular mit dieser Nummer\n"
         "  --form NR      das Formular mit dieser Nummer, ausgefüllt mit jeder Zeile der CSV-Datei\n"
@@ -73,6 +87,11 @@ QString ExportUsage()
         "  --output DATEI die PDF-Datei, die geschrieben wird\n"
         "  --paper        nur die Hintergründe, die auch gedruckt werden\n"
         "  --database     Datenbank (Datei oder Server:Datei); ohne Angabe die der Programmeinstellungen\n"
+        "  --user NAME    Datenbankbenutzer statt des gespeicherten\n"
+        "  --password-file DATEI\n"
+        "                 Datei (nur für ihren Eigentümer lesbar), deren erste Zeile das Kennwort ist.\n"
+        "                 Das gespeicherte Kennwort geht nur an die Datenbank der Programmeinstellungen;\n"
+        "                 für einen anderen Server sind --user und --password-file nötig.\n"
         "\n"
         "Rückgabewerte: 0 erfolgreich, 1 falsche Angaben, 2 Datenbank, Datensatz oder CSV-Datei nicht\n"
         "gefunden oder nicht lesbar, 3 Ausgabe nicht schreibbar.\n");
@@ -108,6 +127,58 @@ std::optional<QString> ParseExportArgs(const QStringList& args, TExportArgs& out
             return fault;
     }
     return checkComplete(out);
+}
+
+std::optional<QString> PasswordFromFileContent(const QByteArray& content, const QString& fileName, QString& password)
+{
+    constexpr qsizetype kMaxLength = 4096;
+    QByteArray line = content.left(content.indexOf('\n') < 0 ? content.size() : content.indexOf('\n'));
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty())
+        return QStringLiteral("Die Kennwortdatei \"%1\" enthält kein Kennwort in der ersten Zeile.").arg(fileName);
+    if (line.size() > kMaxLength)
+        return QStringLiteral("Das Kennwort in der Kennwortdatei \"%1\" ist zu lang.").arg(fileName);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(line);
+    if (utf8.hasError() || text.contains(QChar(0)))
+        return QStringLiteral("Die Kennwortdatei \"%1\" ist kein UTF-8-Text.").arg(fileName);
+    password = text;
+    return std::nullopt;
+}
+
+std::optional<QString> ReadPasswordFile(const QString& fileName, QString& password)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return QStringLiteral("Die Kennwortdatei \"%1\" kann nicht gelesen werden.").arg(fileName);
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{fd};
+    // Judged by what was opened, not by the name, which may change meanwhile.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)))
+        return QStringLiteral("Die Kennwortdatei \"%1\" ist keine Datei.").arg(fileName);
+    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QStringLiteral("Die Kennwortdatei \"%1\" muss Ihnen gehören und darf nur für Sie lesbar sein "
+                              "(chmod 600).")
+            .arg(fileName);
+    QByteArray content;
+    char buffer[4096];
+    while (content.size() <= 65536) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return QStringLiteral("Die Kennwortdatei \"%1\" kann nicht gelesen werden.").arg(fileName);
+        if (n == 0)
+            break;
+        content.append(buffer, n);
+    }
+    const auto fault = PasswordFromFileContent(content, fileName, password);
+    content.fill('\0');
+    return fault;
 }
 
 } // namespace blw

@@ -22,6 +22,8 @@ struct TExportArgs {
     QString CsvFile;
     QString Output;
     QString StoreColumn;   // --store: also store one copy per row, named from this column
+    QString User;          // --user: the database user instead of the stored one
+    QString PasswordFile;  // --password-file: the password, read from a file of the user's own
     bool PaperOnly = false;
     bool Help = false;
 };
@@ -33,5 +35,14 @@ QString ExportUsage();
 // the first fault, or nothing when args holds a complete call. Options take
 // their value as the next argument or after "=".
 std::optional<QString> ParseExportArgs(const QStringList& args, TExportArgs& out);
+
+// The password in the contents of a password file: its first line, without
+// the line end, as UTF-8. Returns the message of the fault (no password,
+// no UTF-8, too long) or nothing; the message never holds the password.
+std::optional<QString> PasswordFromFileContent(const QByteArray& content, const QString& fileName, QString& password);
+
+// Reads the password file: it must be the user's own and readable by no one
+// else (a file, a pipe or a FIFO). Returns the message of the fault or nothing.
+std::optional<QString> ReadPasswordFile(const QString& fileName, QString& password);
 
 } // namespace blw

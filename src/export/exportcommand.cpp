@@ -57,22 +57,64 @@ bool inUseElsewhere(const nvx::Exception& e)
     return e.message().contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive);
 }
 
+// Whether two connection strings name the same database: the same server
+// (or both none) and the same file.
+bool sameDatabase(const QString& a, const QString& b)
+{
+    const nvx::TDatabaseNameParts x = nvx::SplitDatabaseName(a), y = nvx::SplitDatabaseName(b);
+    if (x.Protocol != y.Protocol || x.Server.compare(y.Server, Qt::CaseInsensitive) != 0)
+        return false;
+    if (x.Protocol != nvx::TProtocol::Local)
+        return x.Path == y.Path;
+    return QFileInfo(x.Path).absoluteFilePath() == QFileInfo(y.Path).absoluteFilePath();
+}
+
+struct TCredentials {
+    QString User;
+    QString Password;
+};
+
+// The user and password for the database of the call. The stored password
+// goes only to the database of the settings: another server gets the
+// password of --password-file or nothing at all; another file of the
+// embedded engine, which checks no password, gets none.
+TCredentials credentialsFor(const QString& database, const QString& settingsDatabase, const TExportArgs& args,
+                            const nvx::TBlattwerkSettings& settings)
+{
+    TCredentials c{args.User.isEmpty() ? settings.DatabaseUser : args.User, QString()};
+    if (!args.PasswordFile.isEmpty()) {
+        if (const auto fault = ReadPasswordFile(args.PasswordFile, c.Password))
+            throw TCommandFault{ecArguments, *fault};
+        return c;
+    }
+    if (sameDatabase(database, settingsDatabase)) {
+        c.Password = settings.DatabasePassword;
+        return c;
+    }
+    if (nvx::SplitDatabaseName(database).Protocol != nvx::TProtocol::Local)
+        throw TCommandFault{ecArguments,
+                            QStringLiteral("Das gespeicherte Kennwort wird nur an die Datenbank der Programmeinstellungen "
+                                           "gesendet. Geben Sie für \"%1\" --user und --password-file an.")
+                                .arg(database)};
+    return c;
+}
+
 // The database of the call, or that of the user's settings (the program's
-// default file when there are none), and the user's credentials.
-void attach(TdmMain& dm, const QString& requested)
+// default file when there are none), and the credentials for it.
+void attach(TdmMain& dm, const TExportArgs& args)
 {
     nvx::TBlattwerkSettings settings;
     QString stored;
     nvx::ReadSettings(settings, [&](const std::optional<QString>& database) { stored = database.value_or(QString()); });
-    QString database = requested;
-    if (database.isEmpty())
-        database = stored.isEmpty() ? TdmMain::DefaultDatabaseName() : stored;
+    const QString settingsDatabase = stored.isEmpty() ? TdmMain::DefaultDatabaseName() : stored;
+    const QString database = args.Database.isEmpty() ? settingsDatabase : args.Database;
 
     const nvx::TDatabaseNameParts parts = nvx::SplitDatabaseName(database);
     if (parts.Protocol == nvx::TProtocol::Local && !QFileInfo(parts.Path).isFile())
         throw TCommandFault{ecInput, QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.").arg(database)};
+    const TCredentials credentials = credentialsFor(database, settingsDatabase, args, settings);
     try {
-        dm.AttachExisting(database, settings.DatabaseUser, settings.DatabasePassword);
+        dm.AttachExisting(database, credentials.User, credentials.Password);
     } catch (const nvx::Exception& e) {
         if (parts.Protocol == nvx::TProtocol::Local && inUseElsewhere(e))
             throw TCommandFault{
@@ -131,7 +173,7 @@ int RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream
     TConsoleResponder responder(err);
     TdmMain dm{TdmMain::ToolMode{}};
     try {
-        attach(dm, args.Database);
+        attach(dm, args);
         if (args.CopyID >= 0)
             exportCopy(args);
         else

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QtEndian>
 
@@ -112,6 +113,13 @@ TPicture TPicture::FromImageAsJpeg(const QImage& image, int quality)
     if (!writer.write(image))
         throw nvx::Exception(QStringLiteral("Das Bild konnte nicht als JPEG gespeichert werden: %1").arg(writer.errorString()));
     return FromJpeg(bytes);
+}
+
+qint64 TPicture::MaxPixels()
+{
+    const qint64 megabytes = QImageReader::allocationLimit();
+    // Without a limit, QImage's own: no more than 2^31 bytes.
+    return (megabytes > 0 ? megabytes * 1024 * 1024 : qint64(1) << 31) / 4;
 }
 
 void TPicture::Clear()

@@ -35,6 +35,11 @@ public:
     // Compresses an image as JPEG at the given quality (0..100).
     static TPicture FromImageAsJpeg(const QImage& image, int quality);
 
+    // The most pixels (width × height) a picture may have and still be
+    // decoded for display: the image reader's allocation limit at 4 bytes a
+    // pixel.
+    static qint64 MaxPixels();
+
     bool IsEmpty() const { return m_data.isEmpty(); }
     void Clear();
 

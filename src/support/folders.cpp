@@ -251,23 +251,24 @@ QString GetSystemName()
     return QStringLiteral("unbekanntes Betriebssystem");
 }
 
+std::unique_ptr<QTemporaryFile> CreateTempFile(const QString& extension)
+{
+    // QTemporaryFile opens with O_CREAT|O_EXCL and mode 0600: a link or a
+    // file at the chosen name makes it choose again.
+    const QString folder = QDir::tempPath();
+    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/~XXXXXX") + extension);
+    file->setAutoRemove(false);
+    if (!file->open())
+        throw Exception(QStringLiteral("Im Verzeichnis %1 kann keine temporäre Datei angelegt werden.")
+                            .arg(QDir::toNativeSeparators(folder)));
+    return file;
+}
+
 QString MakeTempFileName(const QString& extension)
 {
-    const QString folder = QDir::tempPath();
-    for (;;) {
-        // The reserved "~XXXXXX.tmp" stays, so that no later call hands out the same base.
-        QTemporaryFile reserved(folder + QStringLiteral("/~XXXXXX.tmp"));
-        reserved.setAutoRemove(false);
-        if (!reserved.open())
-            throw Exception(QStringLiteral("Im Verzeichnis %1 kann keine temporäre Datei angelegt werden.")
-                                .arg(QDir::toNativeSeparators(folder)));
-        QString name = reserved.fileName();
-        name.chop(4);
-        name += extension;
-        const QFileInfo fi(name);
-        if (!fi.exists() && !fi.isSymLink())
-            return name;
-    }
+    const std::unique_ptr<QTemporaryFile> file = CreateTempFile(extension);
+    file->close();
+    return file->fileName();
 }
 
 void RotateBackups(const QString& fileName, int count)
@@ -296,8 +297,28 @@ qint64 RunProgram(const QString& commandLine, int windowMode)
     return pid;
 }
 
+QString ElevationProgram()
+{
+    // Found once, in the system's own folders only: a "pkexec" earlier in
+    // PATH would be handed the administrator's consent.
+    static const QString found = [] {
+        for (const char* path : {"/usr/bin/pkexec", "/bin/pkexec"}) {
+            const QFileInfo fi(QString::fromLatin1(path));
+            if (fi.isFile() && fi.isExecutable() && fi.ownerId() == 0)
+                return fi.absoluteFilePath();
+        }
+        return QString();
+    }();
+    return found;
+}
+
 bool RunElevated(QWidget* owner, const QString& program, const QString& parameters, int windowMode,
                  const QString& folder)
+{
+    return RunElevated(owner, program, QProcess::splitCommand(parameters), windowMode, folder);
+}
+
+bool RunElevated(QWidget*, const QString& program, const QStringList& arguments, int, const QString& folder)
 {
     // pkexec wants the program's full path; it asks the user for consent.
     QString exe = program;
@@ -311,9 +332,9 @@ bool RunElevated(QWidget* owner, const QString& program, const QString& paramete
     QProcess process;
     if (IsElevated()) {
         process.setProgram(exe);
-        process.setArguments(QProcess::splitCommand(parameters));
+        process.setArguments(arguments);
     } else {
-        const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+        const QString pkexec = ElevationProgram();
         if (pkexec.isEmpty()) {
             errno = ENOENT;
             return false;
@@ -321,7 +342,7 @@ bool RunElevated(QWidget* owner, const QString& program, const QString& paramete
         QStringList args;
         if (!folder.isEmpty())
             args << QStringLiteral("--keep-cwd");
-        args << exe << QProcess::splitCommand(parameters);
+        args << exe << arguments;
         process.setProgram(pkexec);
         process.setArguments(args);
     }

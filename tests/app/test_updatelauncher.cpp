@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace apptest;
 using namespace nvx;
@@ -149,6 +152,87 @@ TEST(UpdateLauncher, ProtectedFolderAsksFirstAndCancelKeepsTheOldProgram)
     updatelauncher::ReplaceDownloadProgram(nullptr, false);
     EXPECT_FALSE(QFile::exists(pending));
     EXPECT_EQ(readAll(DownloadProgram::path()), "neu");
+}
+
+// The elevated move gets the two paths as they are, whatever characters
+// the folder's name holds.
+TEST(UpdateLauncher, ProtectedFolderMovesTheCopyWhateverTheFolderIsCalled)
+{
+    if (!IsElevated())
+        GTEST_SKIP() << "moving the copy needs the administrator's consent";
+    const testenv::EnvOverride home("HOME", testenv::makeDir("Pro\"gramm 'a' b -- c"));
+    DownloadProgram program;
+    ASSERT_TRUE(DownloadProgram::path().contains("Pro\"gramm 'a' b -- c/"));
+    const QString pending = updatelauncher::PendingDownloadProgram();
+    writeFile(pending, "#!/bin/sh\necho neu\n", false);
+    ScriptedResponder r;
+    r.answer(100);
+    updatelauncher::ReplaceDownloadProgram(nullptr, false);
+    ASSERT_EQ(r.asked().size(), 1u) << "only the question, no error";
+    EXPECT_FALSE(QFile::exists(pending));
+    EXPECT_EQ(readAll(DownloadProgram::path()), "#!/bin/sh\necho neu\n");
+}
+
+// The administrator never runs, nor puts in place, a download program that
+// another user could have changed on the way.
+TEST(UpdateLauncher, AdministratorStartsNoDownloadProgramOthersCanChange)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "about the administrator's process";
+    auto chmodTo = [](const QString& path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode) == 0; };
+    const struct {
+        const char* who;
+        std::function<bool(const QString& folder)> change;
+        bool starts;
+        bool folderOpen = false;  // a copy waiting in the folder is not taken either
+    } cases[] = {
+        {"a folder only the administrator can change", [](const QString&) { return true; }, true},
+        {"a folder of another user",
+         [](const QString& folder) { return ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0; }, false,
+         true},
+        {"a folder everybody may write", [&](const QString& folder) { return chmodTo(folder, 0777); }, false, true},
+        {"a program everybody may write", [&](const QString& folder) { return chmodTo(folder + "Download", 0777); }, false},
+        {"a link to a program in a folder everybody may write",
+         [&](const QString& folder) {
+             const QString open = testenv::makeDir("offen");
+             return chmodTo(open, 0777) && QFile::rename(folder + "Download", open + "/Download")
+                    && QFile::link(open + "/Download", folder + "Download");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        static int n = 0;
+        const testenv::EnvOverride home("HOME", testenv::makeDir(QString("admin%1").arg(++n)));
+        DownloadProgram program;
+        ASSERT_TRUE(c.change(GetMakerProgramFolder()));
+        QFile::remove(DownloadProgram::argsFile());
+        EXPECT_EQ(updatelauncher::StartDownloadProgram(updatelauncher::InteractiveArguments()), c.starts);
+        if (c.starts) {
+            EXPECT_EQ(DownloadProgram::arguments().value(0), "NVXBlattwerk");
+            continue;
+        }
+        EXPECT_TRUE(updatelauncher::LastRefusal().contains("wird nicht mit Administratorrechten gestartet"))
+            << updatelauncher::LastRefusal().toStdString();
+        ScriptedResponder r;
+        r.answer(mrOk);
+        EXPECT_FALSE(updatelauncher::InteractiveUpdate());
+        ASSERT_EQ(r.asked().size(), 1u);
+        EXPECT_TRUE(r.last().text.startsWith("Fehler beim Ausführen der Download-Software.\r\nDas Download-Programm "
+                                             "wird nicht mit Administratorrechten gestartet"))
+            << r.last().text.toStdString();
+        QTest::qWait(300);
+        EXPECT_FALSE(QFile::exists(DownloadProgram::argsFile())) << "the program ran";
+        if (!c.folderOpen)
+            continue;
+        // A copy waiting there is not put in place either.
+        const QString pending = updatelauncher::PendingDownloadProgram();
+        writeFile(pending, "#!/bin/sh\necho fremd\n", true);
+        const QString before = readAll(DownloadProgram::path());
+        updatelauncher::ReplaceDownloadProgram(nullptr);
+        EXPECT_TRUE(QFile::exists(pending));
+        EXPECT_EQ(readAll(DownloadProgram::path()), before);
+    }
 }
 
 TEST(UpdateLauncher, NoticeText)

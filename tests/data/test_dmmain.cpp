@@ -257,17 +257,20 @@ TEST(DmMain, FirstStartUnderAFolderOutsideWindows1252)
 }
 
 // A user name or password that Windows-1252 cannot hold stops the creation
-// with the creation message and the character that is to blame.
-TEST(DmMain, CredentialOutsideWindows1252ShowsTheCharacterAtCreation)
+// with the creation message: for the user name the character that is to
+// blame, for the password only the field, never one of its characters.
+TEST(DmMain, CredentialOutsideWindows1252StopsTheCreation)
 {
     struct Case {
         const char* setting;
         QString value;
-        QString character;
+        QString named;    // in the message
+        QString hidden;   // never in the message
     };
     const Case cases[] = {
-        {"DatabaseUser", QStringLiteral("ŁUKASZ"), QStringLiteral("Ł")},
-        {"DatabasePassword", QStringLiteral("hasło"), QStringLiteral("ł")},
+        {"DatabaseUser", QStringLiteral("ŁUKASZ"), QStringLiteral("\"Ł\""), QString()},
+        {"DatabasePassword", QStringLiteral("hasło"), QStringLiteral("Das Kennwort enthält ein Zeichen"),
+         QStringLiteral("ł")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
@@ -289,7 +292,12 @@ TEST(DmMain, CredentialOutsideWindows1252ShowsTheCharacterAtCreation)
             EXPECT_TRUE(box.text.startsWith(
                 QStringLiteral("Die Datenbank \"%1\"\rkonnte nicht erstellt werden.\r").arg(paths[i])))
                 << box.text.toStdString();
-            EXPECT_TRUE(box.text.contains(QStringLiteral("\"%1\"").arg(c.character))) << box.text.toStdString();
+            EXPECT_TRUE(box.text.contains(c.named)) << box.text.toStdString();
+            if (!c.hidden.isEmpty()) {
+                EXPECT_FALSE(box.text.contains(c.hidden)) << box.text.toStdString();
+                EXPECT_FALSE(box.details.contains(c.hidden)) << box.details.toStdString();
+                EXPECT_FALSE(box.text.contains(QStringLiteral("U+0142"))) << box.text.toStdString();
+            }
         }
         EXPECT_FALSE(dm.Connected());
         EXPECT_FALSE(QFileInfo::exists(db));

@@ -67,10 +67,43 @@ inline void writeLockedPdf(const QString& fileName)
     f.write(pdf);
 }
 
-// The "~*.jpg" files in the temporary folder.
-inline QStringList tempJpegs()
+// A small PDF written by hand whose pages have the given sizes in points,
+// whatever they are (a PDF writer would refuse the crafted ones); each page
+// is filled grey.
+inline void writeSizedPdf(const QString& fileName, const std::vector<QSizeF>& pagesPoints)
 {
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("~*.jpg")}, QDir::Files);
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<int> offsets;
+    auto obj = [&](const QByteArray& body) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const QByteArray content = "0.5 g 0 0 100000 100000 re f";
+    QByteArray kids;
+    for (std::size_t i = 0; i < pagesPoints.size(); ++i)
+        kids += QByteArray::number(int(4 + i)) + " 0 R ";
+    obj("<< /Type /Catalog /Pages 2 0 R >>");
+    obj("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(int(pagesPoints.size())) + " >>");
+    obj("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    for (const QSizeF& s : pagesPoints)
+        obj("<< /Type /Page /Parent 2 0 R /Contents 3 0 R /MediaBox [0 0 " + QByteArray::number(s.width()) + " "
+            + QByteArray::number(s.height()) + "] >>");
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (int off : offsets)
+        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\n";
+    pdf += "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    QFile f(fileName);
+    f.open(QIODevice::WriteOnly);
+    f.write(pdf);
+}
+
+// The program's "~*" files in the temporary folder: pictures and anything
+// made on the way.
+inline QStringList tempFiles()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("~*")}, QDir::AllEntries | QDir::System | QDir::Hidden);
 }
 
 // The answer of a driven window.

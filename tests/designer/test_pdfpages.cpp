@@ -113,7 +113,7 @@ TEST(PdfPages, QualityOrderAndRefusals)
     EXPECT_THROW(AddPdfPages(form, pdf, {1, 4}, 80), nvx::Exception);
     EXPECT_EQ(form.PageCount(), 0) << "a failure adds nothing";
     EXPECT_THROW(AddPdfPages(form, testenv::root() + "/fehlt.pdf", {1}, 80), nvx::Exception);
-    EXPECT_TRUE(tempJpegs().isEmpty());
+    EXPECT_TRUE(tempFiles().isEmpty());
 }
 
 // Through the page choice: every page is chosen at first; what the user
@@ -139,7 +139,7 @@ TEST(PdfPages, ChosenPagesThroughTheWindow)
     ASSERT_EQ(form.PageCount(), 2);
     EXPECT_EQ(form.Pages(0)->Height, 297);
     EXPECT_EQ(form.Pages(1)->Width, 148);
-    EXPECT_TRUE(tempJpegs().isEmpty());
+    EXPECT_TRUE(tempFiles().isEmpty());
 
     responder.answerFile(QString());
     EXPECT_EQ(ChooseAndAddPdfPages(nullptr, form, 80), -1);

@@ -1,7 +1,11 @@
 // The arguments of the command line: complete calls and the message of the
 // first fault.
 #include "export/exportargs.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace blw;
 
@@ -50,4 +54,100 @@ TEST(ExportArgs, FaultsInOrder)
         TExportArgs a;
         EXPECT_EQ(ParseExportArgs(args, a), std::optional<QString>(message));
     }
+}
+
+TEST(ExportArgs, UserAndPasswordFile)
+{
+    TExportArgs a;
+    ASSERT_EQ(ParseExportArgs({"--database", "srv:/db/x.fdb", "--user", "ERIKA", "--password-file=/home/e/.pw",
+                               "--copy", "1", "--output", "a.pdf"},
+                              a),
+              std::nullopt);
+    EXPECT_EQ(a.User, "ERIKA");
+    EXPECT_EQ(a.PasswordFile, "/home/e/.pw");
+    // There is no way to give the password itself on the command line.
+    EXPECT_EQ(ParseExportArgs({"--password", "geheim", "--copy", "1", "--output", "a.pdf"}, a),
+              std::optional<QString>("Unbekannte Angabe \"--password\"."));
+}
+
+// The first line of the file, as UTF-8; the messages never hold the password.
+TEST(PasswordFile, FirstLineIsThePassword)
+{
+    const struct {
+        QByteArray content;
+        const char* password;  // nullptr: refused
+        const char* message;
+    } cases[] = {
+        {"geheim\n", "geheim", ""},
+        {"geheim", "geheim", ""},
+        {"geh eim\r\nzweite Zeile\n", "geh eim", ""},
+        {"Kennwört\n", "Kennwört", ""},
+        {"\n geheim\n", nullptr, "Die Kennwortdatei \"pw\" enthält kein Kennwort in der ersten Zeile."},
+        {"", nullptr, "Die Kennwortdatei \"pw\" enthält kein Kennwort in der ersten Zeile."},
+        {"geh\xFF" "eim\n", nullptr, "Die Kennwortdatei \"pw\" ist kein UTF-8-Text."},
+        {QByteArray("geh\0eim", 7), nullptr, "Die Kennwortdatei \"pw\" ist kein UTF-8-Text."},
+        {QByteArray(5000, 'x'), nullptr, "Das Kennwort in der Kennwortdatei \"pw\" ist zu lang."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content.left(40).toStdString());
+        QString password = "vorher";
+        const auto fault = PasswordFromFileContent(c.content, "pw", password);
+        if (c.password) {
+            EXPECT_EQ(fault, std::nullopt);
+            EXPECT_EQ(password, QString::fromUtf8(c.password));
+        } else {
+            EXPECT_EQ(fault, std::optional<QString>(QString::fromUtf8(c.message)));
+            EXPECT_EQ(password, "vorher");
+        }
+    }
+}
+
+// Only a file of the user's own that no one else may read is taken.
+TEST(PasswordFile, OnlyAFileOfTheUsersOwnReadableByNoOneElse)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString refused = "muss Ihnen gehören und darf nur für Sie lesbar sein";
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;
+        const char* fault;  // "" when taken
+    } cases[] = {
+        {"privat", 0600, false, ""},
+        {"nur-lesen", 0400, false, ""},
+        {"gruppe", 0640, false, "refused"},
+        {"alle", 0604, false, "refused"},
+        {"fremd", 0600, true, "refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && geteuid() != 0)
+            continue;  // only the administrator can give a file away
+        const QString name = dir.filePath(c.name);
+        {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("geheim\n");
+        }
+        ASSERT_EQ(chmod(QFile::encodeName(name).constData(), c.mode), 0);
+        if (c.otherOwner)
+            ASSERT_EQ(chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+        QString password;
+        const auto fault = ReadPasswordFile(name, password);
+        if (*c.fault == 0) {
+            EXPECT_EQ(fault, std::nullopt);
+            EXPECT_EQ(password, "geheim");
+        } else {
+            ASSERT_TRUE(fault.has_value());
+            EXPECT_TRUE(fault->contains(refused)) << fault->toStdString();
+            EXPECT_FALSE(fault->contains("geheim"));
+            EXPECT_TRUE(password.isEmpty());
+        }
+    }
+    QString password;
+    EXPECT_EQ(ReadPasswordFile(dir.path(), password),
+              std::optional<QString>(QString("Die Kennwortdatei \"%1\" ist keine Datei.").arg(dir.path())));
+    EXPECT_EQ(ReadPasswordFile(dir.filePath("fehlt"), password),
+              std::optional<QString>(QString("Die Kennwortdatei \"%1\" kann nicht gelesen werden.").arg(dir.filePath("fehlt"))));
 }

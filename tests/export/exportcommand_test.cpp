@@ -7,6 +7,14 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTest>
+#include <QTcpSocket>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,4 +141,143 @@ TEST(ExportCommand, ExitCodesAndMessages)
         << busy.err.toStdString();
     EXPECT_EQ(probe.rows(QString("SELECT BEZEICHNUNG FROM BLW_INHALT WHERE FORMULARID = %1 ORDER BY ID").arg(form)),
               QStringList({"Erika", "Anna", "Carl", "Dora"}));
+}
+
+namespace {
+
+// A server that takes connections and closes them at once, counting them:
+// where a client sends credentials, they would reach this one.
+struct CountingServer {
+    QTcpServer server;
+    int connections = 0;
+    CountingServer() { EXPECT_TRUE(server.listen(QHostAddress::LocalHost)); }
+    QString database() const { return QString("127.0.0.1/%1:/daten/fremd.fdb").arg(server.serverPort()); }
+    // Runs the command while taking connections.
+    CommandRun run(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(BLW_EXPORT_EXE), args);
+        QElapsedTimer t;
+        t.start();
+        while (!p.waitForFinished(20) && t.elapsed() < 60000) {
+            while (server.waitForNewConnection(0)) {
+                ++connections;
+                server.nextPendingConnection()->abort();
+            }
+        }
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+};
+
+} // namespace
+
+// The stored password goes to the database of the settings only: another
+// server is not even asked without a password of its own, given in a file.
+TEST(ExportCommand, StoredPasswordGoesOnlyToTheDatabaseOfTheSettings)
+{
+    {
+        exporttest::ExportDb db;  // the settings name this database
+    }
+    const QString dir = testenv::makeDir("fremd");
+    const QString pw = dir + "/kennwort";
+    WriteFile(pw, "anderes\n");
+    ASSERT_EQ(chmod(QFile::encodeName(pw).constData(), 0600), 0);
+
+    CountingServer other;
+    const CommandRun refused = other.run({"--database", other.database(), "--copy", "1", "--output", dir + "/a.pdf"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(QString("Das gespeicherte Kennwort wird nur an die Datenbank der "
+                                             "Programmeinstellungen gesendet. Geben Sie für \"%1\" --user und "
+                                             "--password-file an.")
+                                         .arg(other.database())))
+        << refused.err.toStdString();
+    EXPECT_EQ(other.connections, 0);
+
+    const CommandRun asked = other.run({"--database", other.database(), "--user", "ERIKA", "--password-file", pw,
+                                        "--copy", "1", "--output", dir + "/a.pdf"});
+    EXPECT_EQ(asked.code, 2) << asked.err.toStdString();
+    EXPECT_GE(other.connections, 1);
+    EXPECT_FALSE(asked.err.contains("anderes"));
+
+    // A password file others may read is refused before anything is sent.
+    ASSERT_EQ(chmod(QFile::encodeName(pw).constData(), 0644), 0);
+    const int before = other.connections;
+    const CommandRun open = other.run({"--database", other.database(), "--user", "ERIKA", "--password-file", pw,
+                                       "--copy", "1", "--output", dir + "/a.pdf"});
+    EXPECT_EQ(open.code, 1);
+    EXPECT_TRUE(open.err.contains("darf nur für Sie lesbar sein")) << open.err.toStdString();
+    EXPECT_EQ(other.connections, before);
+}
+
+// While it holds a password, the command's memory is its own: no core
+// dump, and another process of the same user can neither read its memory
+// nor its environment. The command runs as an ordinary user and waits for
+// its password on a FIFO meanwhile.
+TEST(ExportCommand, MemoryIsClosedToOtherProcessesOfTheUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the command as another user";
+    // A folder of the user's own that the user can reach.
+    char made[] = "/tmp/blw-export-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const QString dir = QFile::decodeName(made);
+    struct Remove {
+        QString dir;
+        ~Remove() { QDir(dir).removeRecursively(); }
+    } remove{dir};
+    ASSERT_TRUE(QDir(dir).mkdir("run"));
+    for (const QString& d : {dir, dir + "/run"}) {
+        ASSERT_EQ(chown(QFile::encodeName(d).constData(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(d).constData(), 0700), 0);
+    }
+    const QString fifo = dir + "/kennwort";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(chown(QFile::encodeName(fifo).constData(), 65534, 65534), 0);
+
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    env.insert("HOME", dir);
+    env.insert("XDG_CONFIG_HOME", dir);
+    env.insert("XDG_DATA_HOME", dir);
+    env.insert("XDG_RUNTIME_DIR", dir + "/run");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir);
+    p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(BLW_EXPORT_EXE),
+                        "--database", "127.0.0.1/1:/daten/x.fdb", "--user", "ERIKA", "--password-file", fifo,
+                        "--copy", "1", "--output", dir + "/a.pdf"});
+    ASSERT_TRUE(p.waitForStarted());
+    const QString proc = QString("/proc/%1").arg(p.processId());
+    // Waiting on the FIFO: the program is running as the user.
+    QTest::qWaitFor([&] { return QFileInfo(proc + "/exe").symLinkTarget().endsWith("blattwerk-export"); }, 20000);
+    QTest::qWait(300);
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+
+    // Another process of the same user.
+    const QByteArray environ = QFile::encodeName(proc + "/environ");
+    const QByteArray mem = QFile::encodeName(proc + "/mem");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        const int a = ::open(environ.constData(), O_RDONLY);
+        const int b = ::open(mem.constData(), O_RDONLY);
+        _exit(a < 0 && b < 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the same user read the memory or the environment";
+
+    // The password arrives; the server is not there, and the command ends.
+    {
+        QFile w(fifo);
+        ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+        w.write("geheim\n");
+    }
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2) << p.readAllStandardError().toStdString();
 }

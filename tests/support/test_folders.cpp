@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QWidget>
 #include <cerrno>
@@ -23,7 +24,9 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <pwd.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
@@ -188,20 +191,116 @@ TEST(SystemName, FromTheOsReleaseFile)
     }
 }
 
-TEST(TempFileName, NeverAnExistingName)
+// The permission bits of a file (not of a link's target).
+static mode_t modeOf(const QString& name)
 {
+    struct stat st {};
+    return lstat(QFile::encodeName(name).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// A shared temporary folder as /tmp is, below /tmp so that every user
+// reaches it: everybody may write, the sticky bit keeps each one's files
+// to their owner.
+struct SharedStickyFolder {
+    QString path;
+    SharedStickyFolder()
+    {
+        char name[] = "/tmp/blw-geteilt-XXXXXX";
+        if (mkdtemp(name)) {
+            chmod(name, 01777);
+            path = QFile::decodeName(name);
+        }
+    }
+    ~SharedStickyFolder() { QDir(path).removeRecursively(); }
+};
+
+TEST(TempFile, ANewFileOfTheUsersOwnEveryTimeAndNothingElse)
+{
+    const SharedStickyFolder shared;
+    const QString dir = shared.path;
+    ASSERT_FALSE(dir.isEmpty());
+    const EnvOverride tmp("TMPDIR", dir);
     QSet<QString> seen;
     for (int i = 0; i < 200; ++i) {
         const QString name = MakeTempFileName(".jpg");
         const QFileInfo fi(name);
-        ASSERT_FALSE(fi.exists()) << name.toStdString();
-        EXPECT_EQ(fi.absolutePath(), QDir(QDir::tempPath()).absolutePath());
+        ASSERT_TRUE(fi.isFile() && !fi.isSymLink()) << name.toStdString();
+        EXPECT_EQ(fi.size(), 0);
+        EXPECT_EQ(fi.ownerId(), geteuid());
+        EXPECT_EQ(modeOf(name), 0600u) << name.toStdString();
+        EXPECT_EQ(fi.absolutePath(), QDir(dir).absolutePath());
         EXPECT_TRUE(fi.fileName().startsWith('~')) << name.toStdString();
         EXPECT_TRUE(name.endsWith(".jpg"));
         EXPECT_FALSE(seen.contains(name));
         seen.insert(name);
-        writeFile(name, "belegt"); // taken from now on
     }
+    // No reservations or other files beside them.
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 200);
+
+    // An open one is written through its handle.
+    const std::unique_ptr<QTemporaryFile> file = CreateTempFile(".png");
+    EXPECT_TRUE(file->isOpen());
+    EXPECT_TRUE(file->fileName().endsWith(".png"));
+    EXPECT_EQ(file->write("Bild"), 4);
+    file->close();
+    EXPECT_TRUE(QFileInfo::exists(file->fileName())) << "the caller removes it";
+}
+
+// Another user who plants a link or a file of their own at the name handed
+// out finds it taken: the name is the user's file from the start.
+TEST(TempFile, AnotherUserCannotPlantAnythingAtTheName)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const SharedStickyFolder shared;
+    ASSERT_FALSE(shared.path.isEmpty());
+    const EnvOverride tmp("TMPDIR", shared.path);
+    ASSERT_TRUE(QDir(shared.path).mkdir("daten"));
+    const QString victim = shared.path + "/daten/Blattwerk.gdb";
+    writeFile(victim, "Datenbank");
+    const struct {
+        const char* plant;
+        std::function<int(const QByteArray&, const QByteArray&)> act;  // in the other user's process
+    } cases[] = {
+        {"a link to the user's database", [](const QByteArray& name, const QByteArray& target) {
+             return symlink(target.constData(), name.constData());
+         }},
+        {"a file everybody may write", [](const QByteArray& name, const QByteArray&) {
+             const int fd = open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+             return fd < 0 ? -1 : fchmod(fd, 0666);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plant);
+        const QString name = MakeTempFileName(".jpg");
+        const QByteArray n = QFile::encodeName(name), t = QFile::encodeName(victim);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
+            // Where the name is free, the other user takes it.
+            unlink(n.constData());
+            _exit(c.act(n, t) == 0 ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user planted at the name";
+        // The program writes its picture there.
+        QFile out(name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("JPEG");
+        out.close();
+        const QFileInfo fi(name);
+        EXPECT_FALSE(fi.isSymLink());
+        EXPECT_EQ(fi.ownerId(), 0u);
+        EXPECT_EQ(modeOf(name), 0600u);
+        QFile::remove(name);
+    }
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), "Datenbank");
 }
 
 TEST(RotateBackups, ShiftsNumberedBackups)
@@ -279,6 +378,21 @@ TEST(Processes, RunElevatedWaitsInTheFolderAndReportsTheStart)
     // Waited: the file is there at once, written in the given folder.
     EXPECT_EQ(readFile(dir + "/ort.txt").trimmed(), QDir(dir).canonicalPath().toUtf8());
     EXPECT_FALSE(RunElevated(nullptr, dir + "/gibt-es-nicht", "", 0, dir));
+}
+
+// The program that asks for the administrator's consent comes from the
+// system's own folders, never from a folder early in PATH.
+TEST(Processes, ConsentProgramIsNeverTakenFromThePath)
+{
+    const QString fake = testenv::makeDir("falsch");
+    writeFile(fake + "/pkexec", "#!/bin/sh\ntouch \"$0.lief\"\n");
+    QFile::setPermissions(fake + "/pkexec", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const EnvOverride path("PATH", fake + ":" + qEnvironmentVariable("PATH"));
+    const QString consent = ElevationProgram();
+    EXPECT_TRUE(consent.isEmpty() || consent == "/usr/bin/pkexec" || consent == "/bin/pkexec") << consent.toStdString();
+    EXPECT_EQ(consent, QFileInfo::exists("/usr/bin/pkexec") ? QString("/usr/bin/pkexec")
+                       : QFileInfo::exists("/bin/pkexec")   ? QString("/bin/pkexec")
+                                                            : QString());
 }
 
 TEST(Processes, RightsAndSystemErrors)

@@ -81,7 +81,8 @@ QString QuotedLiteral(const QString& text);
 // Connection
 
 // User name and password of a connection must be Windows-1252 texts (the
-// server keeps them so): EConvertError naming the first character that is not.
+// server keeps them so): EConvertError naming the first character of the user
+// name that is not; for the password it names the field only.
 void CheckCredentials(const QString& user, const QString& password);
 
 struct ConnectParams {

@@ -79,7 +79,10 @@ void Database::attach()
 void CheckCredentials(const QString& user, const QString& password)
 {
     nvx::ToWin1252(user);
-    nvx::ToWin1252(password);
+    // The message names the field, never a character of the password.
+    if (!nvx::IsWin1252(password))
+        throw nvx::EConvertError(QStringLiteral("Das Kennwort enthält ein Zeichen, das nicht gespeichert werden kann, "
+                                                "weil der Zeichensatz Windows-1252 es nicht enthält."));
 }
 
 void Database::executeCreateDatabase(const QString& statement, int dialect)

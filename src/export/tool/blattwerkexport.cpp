@@ -1,6 +1,7 @@
 // blattwerk-export: writes stored filled copies, or a form filled with the
 // rows of a CSV file, to PDF files. No window, no single-instance lock.
 #include "export/exportcommand.h"
+#include "support/processprotection.h"
 #include "support/sharedengine.h"
 
 #include <QGuiApplication>
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv)
 {
+    // The database password is held from the settings on to the end.
+    nvx::ProtectProcessMemory();
     // Shares an embedded database with the program while it runs.
     nvx::UseSharedEmbeddedEngine();
     // Fonts and PDF pages need a GUI application, but never a screen.
