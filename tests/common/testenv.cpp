@@ -2,8 +2,27 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testenv {
+
+std::optional<bool> asOtherUser(const std::function<bool()>& act)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        _exit(act() ? 1 : 0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 1;
+}
 
 QString root()
 {

@@ -2,7 +2,9 @@
 #include "qtprint.h"
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QProcess;
 
@@ -29,6 +31,12 @@ private:
     QByteArray m_old;
     bool m_had;
 };
+
+// Runs act in a child process as the unprivileged user 65534 (the caller
+// must be root) and returns what it answered; nullopt when the child could
+// not become that user or did not end normally. act may use plain system
+// calls only: the child is a copy of a threaded process.
+std::optional<bool> asOtherUser(const std::function<bool()>& act);
 
 // A private X server (Xvfb, 1024 x 768) for the tests that need a real
 // display; it is not running when Xvfb is not installed or did not start.

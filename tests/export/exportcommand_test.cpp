@@ -258,19 +258,10 @@ TEST(ExportCommand, MemoryIsClosedToOtherProcessesOfTheUser)
     // Another process of the same user.
     const QByteArray environ = QFile::encodeName(proc + "/environ");
     const QByteArray mem = QFile::encodeName(proc + "/mem");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(3);
-        const int a = ::open(environ.constData(), O_RDONLY);
-        const int b = ::open(mem.constData(), O_RDONLY);
-        _exit(a < 0 && b < 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the same user read the memory or the environment";
+    const std::optional<bool> read = testenv::asOtherUser(
+        [&] { return ::open(environ.constData(), O_RDONLY) >= 0 || ::open(mem.constData(), O_RDONLY) >= 0; });
+    ASSERT_TRUE(read.has_value());
+    EXPECT_FALSE(*read) << "the same user read the memory or the environment";
 
     // The password arrives; the server is not there, and the command ends.
     {

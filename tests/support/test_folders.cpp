@@ -274,19 +274,13 @@ TEST(TempFile, AnotherUserCannotPlantAnythingAtTheName)
         SCOPED_TRACE(c.plant);
         const QString name = MakeTempFileName(".jpg");
         const QByteArray n = QFile::encodeName(name), t = QFile::encodeName(victim);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0)
-                _exit(3);
+        const std::optional<bool> planted = testenv::asOtherUser([&] {
             // Where the name is free, the other user takes it.
             unlink(n.constData());
-            _exit(c.act(n, t) == 0 ? 1 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user planted at the name";
+            return c.act(n, t) == 0;
+        });
+        ASSERT_TRUE(planted.has_value());
+        EXPECT_FALSE(*planted) << "the other user planted at the name";
         // The program writes its picture there.
         QFile out(name);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
