@@ -49,6 +49,7 @@ int RunBlattwerk(nvx::TApplication& app)
     // A failure is shown and the program goes on with an empty tree.
     std::unique_ptr<TdmMain> dataModule;
     nvx::HandleExceptions([&] { dataModule = std::make_unique<TdmMain>(); });
+    mainWindow->StartUpdateTimer();
 
     // A signal to end during start-up (a question, the creation of the
     // database) ends the program here, in the same order as the close command.

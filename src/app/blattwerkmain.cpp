@@ -2,6 +2,7 @@
 #include "about.h"
 #include "csvausfuellen.h"
 #include "data/blwrecords.h"
+#include "datensicherungfenster.h"
 #include "druckerausgleich.h"
 #include "data/dmmain.h"
 #include "data/inhaltnamen.h"
@@ -92,7 +93,6 @@ TfrmBlattwerkMain::TfrmBlattwerkMain(QWidget* parent) : QMainWindow(parent)
     timerDownload->setSingleShot(true);
     timerDownload->setInterval(5000);
     connect(timerDownload, &QTimer::timeout, this, &TfrmBlattwerkMain::timerDownloadTimer);
-    timerDownload->start();
 
     lblStatus = new QLabel(this);
     statusBar()->addWidget(lblStatus, 1);
@@ -149,6 +149,9 @@ void TfrmBlattwerkMain::createActions()
     actSettings = makeAction("Einstellungen...", "Programmeinstellungen bearbeiten", 7, &TfrmBlattwerkMain::actSettingsExecute);
     actDruckerausgleich = makeAction("Druckerausgleich...", "Druckerausgleich einstellen", -1,
                                      &TfrmBlattwerkMain::actDruckerausgleichExecute);
+    actBackup = makeAction("Datensicherung...", "Datenbank in eine Datei sichern", -1, &TfrmBlattwerkMain::actBackupExecute);
+    actRestore = makeAction("Datensicherung zurückspielen...", "Datensicherung in eine neue Datenbank zurückspielen", -1,
+                            &TfrmBlattwerkMain::actRestoreExecute);
     actClose = makeAction("Beenden", "Anwendung beenden", -1, nullptr);
     connect(actClose, &QAction::triggered, this, &QWidget::close);
     actFernwartung = makeAction("Fernwartung starten", "Fernwartung starten", -1, &TfrmBlattwerkMain::actFernwartungExecute);
@@ -200,6 +203,9 @@ void TfrmBlattwerkMain::createMenus()
     QMenu* extra = mnuMain->addMenu(QStringLiteral("Extra"));
     extra->addAction(actSettings);
     extra->addAction(actDruckerausgleich);
+    extra->addSeparator();
+    extra->addAction(actBackup);
+    extra->addAction(actRestore);
 
     QMenu* hilfe = mnuMain->addMenu(QStringLiteral("Hilfe"));
     hilfe->addAction(actFernwartung);
@@ -231,6 +237,7 @@ void TfrmBlattwerkMain::UpdateActions()
     const bool selected = rec != nullptr;
     const int typ = selected ? rec->Typ : -1;
     actNewGruppe->setEnabled(dmMain && dmMain->Connected());
+    actBackup->setEnabled(dmMain && dmMain->Connected());
     actNewFormular->setEnabled(selected);
     actFillOut->setEnabled(typ == ntFormular || typ == ntInhalt);
     actKopie->setEnabled(typ == ntInhalt);
@@ -371,11 +378,29 @@ void TfrmBlattwerkMain::actDruckerausgleichExecute()
     EditDruckerausgleich(this);
 }
 
+void TfrmBlattwerkMain::actBackupExecute()
+{
+    BackupInteractive(this);
+}
+
+void TfrmBlattwerkMain::actRestoreExecute()
+{
+    // After a restore the program works with the new database; after a
+    // failed switch it has reopened the old one.
+    RestoreInteractive(this);
+    RefreshMain();
+}
+
 void TfrmBlattwerkMain::actDownloadExecute()
 {
     // The download program replaces the program's files: the program ends once it runs.
     if (updatelauncher::InteractiveUpdate())
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TfrmBlattwerkMain::StartUpdateTimer()
+{
+    timerDownload->start();
 }
 
 void TfrmBlattwerkMain::timerDownloadTimer()

@@ -61,13 +61,18 @@ public:
     QAction* actSaveAsPdf;
     QAction* actSettings;
     QAction* actDruckerausgleich;
+    QAction* actBackup;
+    QAction* actRestore;
     QAction* actClose;
     QAction* actFernwartung;
     QAction* actDownload;
     QAction* actPrograminfo;
     QAction* actInfo;
-    // Fires once, five seconds after the window was created: the silent update check.
+    // Fires once, five seconds after start-up has read the settings (StartUpdateTimer):
+    // the silent update check. Started any earlier, a question at start-up open for
+    // five seconds would let it run on the default day of the last check.
     QTimer* timerDownload;
+    void StartUpdateTimer();
 
 public slots:
     void actNewGruppeExecute();
@@ -82,6 +87,8 @@ public slots:
     void actSaveAsPdfExecute();
     void actSettingsExecute();
     void actDruckerausgleichExecute();
+    void actBackupExecute();
+    void actRestoreExecute();
     void actFernwartungExecute();
     void actDownloadExecute();
     void actInfoExecute();

@@ -47,6 +47,9 @@ public:
 
     int ProgrammID() const { return 9; }
 
+    // User name and password of the connection (for the service manager).
+    nvx::TDBCredentials Credentials() const { return credentials(); }
+
     // The default database file: data folder + "Blattwerk.gdb".
     static QString DefaultDatabaseName();
     // The object script and the procedure script of the schema.

@@ -16,7 +16,8 @@ bool takesValue(const QString& option)
     static const QStringList withValue = {QStringLiteral("--database"), QStringLiteral("--copy"),
                                           QStringLiteral("--form"),     QStringLiteral("--csv"),
                                           QStringLiteral("--output"),   QStringLiteral("--store"),
-                                          QStringLiteral("--user"),     QStringLiteral("--password-file")};
+                                          QStringLiteral("--user"),     QStringLiteral("--password-file"),
+                                          QStringLiteral("--backup")};
     return withValue.contains(option);
 }
 
@@ -50,6 +51,8 @@ std::optional<QString> setOption(TExportArgs& out, const QString& option, const 
         out.User = value;
     else if (option == QLatin1String("--password-file"))
         out.PasswordFile = value;
+    else if (option == QLatin1String("--backup"))
+        out.BackupFile = value;
     return std::nullopt;
 }
 
@@ -57,6 +60,11 @@ std::optional<QString> checkComplete(const TExportArgs& a)
 {
     const bool copy = a.CopyID >= 0;
     const bool form = a.FormID >= 0;
+    if (!a.BackupFile.isEmpty()) {
+        if (copy || form || !a.CsvFile.isEmpty() || !a.StoreColumn.isEmpty() || !a.Output.isEmpty() || a.PaperOnly)
+            return QStringLiteral("--backup steht für sich allein (nur die Angaben zur Datenbank können dazukommen).");
+        return std::nullopt;
+    }
     if (copy == form)
         return QStringLiteral("Geben Sie entweder --copy oder --form an.");
     if (copy && (!a.CsvFile.isEmpty() || !a.StoreColumn.isEmpty()))
@@ -77,6 +85,7 @@ QString ExportUsage()
         "  blattwerk-export [--database VERBINDUNG] --copy NR --output DATEI.pdf [--paper]\n"
         "  blattwerk-export [--database VERBINDUNG] --form NR --csv WERTE.csv --output DATEI.pdf\n"
         "                   [--store SPALTE] [--paper]\n"
+        "  blattwerk-export [--database VERBINDUNG] --backup DATEI.fbk\n"
         "  mit einer anderen Datenbank als der der Programmeinstellungen zusätzlich\n"
         "                   [--user NAME] --password-file DATEI\n"
         "\n"
@@ -86,6 +95,8 @@ QString ExportUsage()
         "  --store SPALTE jede Zeile zusätzlich als ausgefülltes Formular speichern, benannt nach der Spalte\n"
         "  --output DATEI die PDF-Datei, die geschrieben wird\n"
         "  --paper        nur die Hintergründe, die auch gedruckt werden\n"
+        "  --backup DATEI eine Datensicherung der Datenbank in diese Datei (wie gbak, auch während\n"
+        "                 Blattwerk läuft); eine frühere Datei wird erst ersetzt, wenn die Sicherung vollständig ist\n"
         "  --database     Datenbank (Datei oder Server:Datei); ohne Angabe die der Programmeinstellungen\n"
         "  --user NAME    Datenbankbenutzer statt des gespeicherten\n"
         "  --password-file DATEI\n"
@@ -94,7 +105,7 @@ QString ExportUsage()
         "                 für einen anderen Server sind --user und --password-file nötig.\n"
         "\n"
         "Rückgabewerte: 0 erfolgreich, 1 falsche Angaben, 2 Datenbank, Datensatz oder CSV-Datei nicht\n"
-        "gefunden oder nicht lesbar, 3 Ausgabe nicht schreibbar.\n");
+        "gefunden oder nicht lesbar, 3 Ausgabe (PDF-Datei, Datensicherung) nicht schreibbar.\n");
 }
 
 std::optional<QString> ParseExportArgs(const QStringList& args, TExportArgs& out)

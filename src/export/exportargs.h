@@ -25,6 +25,7 @@ struct TExportArgs {
     QString User;          // --user: the database user instead of the stored one
     QString PasswordFile;  // --password-file: the password, read from a file of the user's own
     bool PaperOnly = false;
+    QString BackupFile;    // --backup: a backup of the database into this file, nothing else
     bool Help = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "csvbatch.h"
 #include "data/blwrecords.h"
+#include "data/datensicherung.h"
 #include "data/dmmain.h"
 #include "exportargs.h"
 #include "inhaltexport.h"
@@ -128,6 +129,19 @@ void attach(TdmMain& dm, const TExportArgs& args)
     }
 }
 
+// A backup through the engine's service manager; what fails once the
+// database is open is the writing of the backup.
+void backup(const TdmMain& dm, const TExportArgs& args, QTextStream& out)
+{
+    try {
+        nvx::BackupDatabase(dm.DatabaseName(), dm.Credentials(), args.BackupFile, {});
+    } catch (const nvx::Exception& e) {
+        throw TCommandFault{ecOutput, nvx::MessageDisplayText(e.message())};
+    }
+    out << QStringLiteral("Die Datenbank \"%1\" wurde in die Datei \"%2\" gesichert.").arg(dm.DatabaseName(), args.BackupFile)
+        << Qt::endl;
+}
+
 void exportCopy(const TExportArgs& args)
 {
     const TInhaltExport copy(args.CopyID);
@@ -174,7 +188,9 @@ int RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream
     TdmMain dm{TdmMain::ToolMode{}};
     try {
         attach(dm, args);
-        if (args.CopyID >= 0)
+        if (!args.BackupFile.isEmpty())
+            backup(dm, args, out);
+        else if (args.CopyID >= 0)
             exportCopy(args);
         else
             runBatch(args, out, err);

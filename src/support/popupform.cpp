@@ -1,4 +1,6 @@
 #include "popupform.h"
+#include "application.h"
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -92,13 +94,36 @@ void TPopupForm::DeleteLastChar(QLineEdit* display)
     display->setText(t);
 }
 
+void TPopupForm::RunShowingErrors(const std::function<void()>& f)
+{
+    ++m_showingError;
+    const bool ok = HandleExceptions(f);
+    --m_showingError;
+    if (!ok && isVisible()) {
+        raise();
+        activateWindow();
+    }
+}
+
 void TPopupForm::changeEvent(QEvent* event)
 {
-    // A pop-up that another window takes the activation from cancels itself.
+    // A pop-up that another window takes the activation from cancels itself,
+    // unless that window is its own error box.
     // (Qt itself closes a pop-up window on a click outside it.)
-    if (event->type() == QEvent::ActivationChange && m_asPopup && isVisible() && !isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && m_asPopup && isVisible() && !isActiveWindow() && !m_showingError)
         Cancel();
     QDialog::changeEvent(event);
+}
+
+void TPopupForm::closeEvent(QCloseEvent* event)
+{
+    // Qt closes open pop-ups when a modal window appears; the error box of
+    // the pop-up's own work must not take its state away.
+    if (m_showingError) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 } // namespace nvx

@@ -46,11 +46,17 @@ protected:
                      const std::function<void(QChar)>& typed);
     // The "<-" of the pads.
     static void DeleteLastChar(QLineEdit* display);
+    // Runs f; an exception goes to the default error box. That box takes
+    // the activation from the pop-up, which stays open behind it with its
+    // state all the same and is active again once the box is closed.
+    void RunShowingErrors(const std::function<void()>& f);
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QPointer<QLineEdit> m_target;
     QFrame* m_panel;
     bool m_asPopup;
+    int m_showingError = 0;
 };
 
 } // namespace nvx

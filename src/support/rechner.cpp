@@ -132,7 +132,7 @@ void TfrmRechner::SendChar(QChar c)
     } else if (c == ',') {
         edtFormel->setText(edtFormel->text() + c);
     } else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '=') {
-        HandleExceptions([&] { operation(c); });
+        RunShowingErrors([&] { operation(c); });
     }
 }
 

@@ -106,7 +106,8 @@ TEST_F(MainWindow, MenusToolBarAndCommands)
     EXPECT_EQ(menus[1]->text(), "Aktionen");
     EXPECT_EQ(menuTexts(menus[1]->menu()->actions()), aktionen);
     EXPECT_EQ(menus[2]->text(), "Extra");
-    EXPECT_EQ(menuTexts(menus[2]->menu()->actions()), QStringList({"Einstellungen...", "Druckerausgleich..."}));
+    EXPECT_EQ(menuTexts(menus[2]->menu()->actions()), QStringList({"Einstellungen...", "Druckerausgleich...", "-", "Datensicherung...",
+                           QString::fromUtf8("Datensicherung zurückspielen...")}));
     EXPECT_EQ(menus[3]->text(), "Hilfe");
     EXPECT_EQ(menuTexts(menus[3]->menu()->actions()),
               QStringList({"Fernwartung starten", "-", "Programupdate", "-", "Programinformationen...", "Über..."}));

@@ -297,3 +297,48 @@ TEST_F(UpdateProgram, InteractiveUpdateClosesTheProgram)
     EXPECT_EQ(DownloadProgram::arguments(), QStringList({"NVXBlattwerk", updatelauncher::ProgramFolder()}));
     EXPECT_FALSE(window->isVisible());
 }
+
+// The silent check of a real start-up keeps to the day of the last check
+// stored in the settings, even when a question at start-up stays open
+// longer than the update timer's five seconds: the timer starts only once
+// the settings are read.
+TEST(UpdateStartup, QuestionAtStartUpDoesNotRunTheCheckEarly)
+{
+    DownloadProgram program;
+    const double recent = today() - 2;
+    TBlattwerkSettings s;
+    s.Database = testenv::makeDir("updatefrage") + "/Neu.gdb";  // missing: start-up asks
+    s.LastUpdateCheck = recent;
+    WriteSettings(s);
+
+    ScriptedResponder responder;
+    bool timerRanDuringQuestion = true;
+    responder.answerWith([&](const DialogRequest& q) {
+        EXPECT_EQ(q.type, TMsgDlgType::mtConfirmation);
+        QTest::qWait(5600);  // the user thinks it over
+        timerRanDuringQuestion = QFile::exists(DownloadProgram::argsFile());
+        return answerOf(mrYes);
+    });
+    bool timerActiveAfterStart = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TfrmBlattwerkMain* w = frmBlattwerkMain();
+        if (!w || !w->isVisible())
+            return;
+        poll.stop();
+        timerActiveAfterStart = w->timerDownload->isActive();
+        w->timerDownloadTimer();  // as when it fires: the stored day is recent, no check
+        w->actClose->trigger();
+    });
+    poll.start();
+    EXPECT_EQ(RunBlattwerk(*static_cast<TApplication*>(QCoreApplication::instance())), 0);
+
+    EXPECT_EQ(responder.asked().size(), 1u);
+    EXPECT_FALSE(timerRanDuringQuestion);
+    EXPECT_TRUE(timerActiveAfterStart);
+    EXPECT_FALSE(QFile::exists(DownloadProgram::argsFile()));
+    TBlattwerkSettings stored;
+    ReadSettings(stored, [](const std::optional<QString>&) {});
+    EXPECT_EQ(stored.LastUpdateCheck, recent);
+}

@@ -29,6 +29,11 @@ TEST(ExportArgs, CompleteCalls)
     EXPECT_EQ(a.StoreColumn, "Name");
     EXPECT_FALSE(a.PaperOnly);
 
+    ASSERT_EQ(ParseExportArgs({"--backup", "/srv/b.fbk", "--database", "x.gdb"}, a), std::nullopt);
+    EXPECT_EQ(a.BackupFile, "/srv/b.fbk");
+    EXPECT_EQ(a.Database, "x.gdb");
+    EXPECT_EQ(a.CopyID, -1);
+
     ASSERT_EQ(ParseExportArgs({"--output", "x.pdf", "--help"}, a), std::nullopt);
     EXPECT_TRUE(a.Help);
 }
@@ -48,6 +53,9 @@ TEST(ExportArgs, FaultsInOrder)
         {{"--copy", "1", "--output", "a.pdf", "--farbig"}, "Unbekannte Angabe \"--farbig\"."},
         {{"--copy", "1", "--output", "a.pdf", "--paper=ja"}, "Unbekannte Angabe \"--paper=ja\"."},
         {{"17"}, "Unbekannte Angabe \"17\"."},
+        {{"--backup"}, "--backup erwartet einen Wert."},
+        {{"--backup", "b.fbk", "--copy", "1"}, "--backup steht für sich allein (nur die Angaben zur Datenbank können dazukommen)."},
+        {{"--backup", "b.fbk", "--output", "a.pdf"}, "--backup steht für sich allein (nur die Angaben zur Datenbank können dazukommen)."},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());

@@ -3,6 +3,7 @@
 // through the user's settings.
 #include "exporttestutil.h"
 
+#include "data/datensicherung.h"
 #include "support/sharedengine.h"
 
 #include <QProcess>
@@ -99,6 +100,10 @@ TEST(ExportCommand, ExitCodesAndMessages)
          "Das Formular (Nr. 99999) ist nicht mehr in der Datenbank vorhanden.", "", false},
         {{"--form", formId, "--csv", csv, "--output", dir}, 3,
          QString("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(dir), "", false},
+        {{"--backup", dir + "/fehlt/b.fbk"}, 3, "ist fehlgeschlagen", "", false},
+        {{"--backup", dir + "/b.fbk", "--database", missingDb}, 2,
+         QString("Die Datenbank \"%1\" wurde nicht gefunden.").arg(missingDb), "", false},
+        {{"--backup", dir + "/b.fbk", "--copy", id}, 1, "--backup steht für sich allein", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -141,6 +146,21 @@ TEST(ExportCommand, ExitCodesAndMessages)
         << busy.err.toStdString();
     EXPECT_EQ(probe.rows(QString("SELECT BEZEICHNUNG FROM BLW_INHALT WHERE FORMULARID = %1 ORDER BY ID").arg(form)),
               QStringList({"Erika", "Anna", "Carl", "Dora"}));
+
+    // A backup while the database is open elsewhere; restored, it holds what was stored.
+    const QString backup = dir + "/sicherung.fbk";
+    const CommandRun saved = RunExport({"--backup", backup});
+    EXPECT_EQ(saved.code, 0) << saved.err.toStdString();
+    EXPECT_TRUE(saved.out.contains(QString("wurde in die Datei \"%1\" gesichert.").arg(backup))) << saved.out.toStdString();
+    const QString restored = dir + "/zurueck.fdb";
+    nvx::TDBCredentials credentials;
+    credentials.UserName = datatest::connectParams().user;
+    credentials.Password = datatest::connectParams().password;
+    nvx::RestoreDatabase(backup, restored, credentials, {});
+    datatest::Probe back(restored);
+    EXPECT_EQ(back.rows(QString("SELECT BEZEICHNUNG FROM BLW_INHALT WHERE FORMULARID = %1 ORDER BY ID").arg(form)),
+              QStringList({"Erika", "Anna", "Carl", "Dora"}));
+    EXPECT_EQ(QDir(dir).entryList({"sicherung*"}, QDir::Files), QStringList{"sicherung.fbk"});
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // "server:path" names, the service manager, and other users attached.
 
 #include "data/blwrecords.h"
+#include "data/datensicherung.h"
 #include "data/dmmain.h"
 #include "data/recordconflicts.h"
 #include "fbtestserver.h"
@@ -163,3 +164,38 @@ TEST(DmServer, TwoUsersNeverLoseAnUpdate)
 }
 
 } // namespace
+
+// Backup and restore of a database on the server run by the server: both
+// files lie on its machine; the restored database is a new one on it.
+TEST(DmServer, BackupAndRestoreThroughTheServer)
+{
+    BLW_REQUIRE_FBSERVER(srv);
+    const QString name = newServerDatabase(srv, QStringLiteral("sicherung"));
+    storeServerSettings(srv, name);
+    ScriptedResponder responder;
+    responder.answer(nvx::mrYes);
+    TdmMain dm;
+    ASSERT_TRUE(dm.Connected());
+    TBLWGruppe g;
+    g.SetBezeichnung(QStringLiteral("Über den Server gesichert"));
+    g.SetProgrammID(dm.ProgrammID());
+    g.Save();
+
+    const QString folder = testenv::makeDir(QStringLiteral("sicherung-server"));
+    const QString backup = folder + QStringLiteral("/server.fbk");
+    int lines = 0;
+    nvx::BackupDatabase(name, credentialsOf(srv), backup, [&](const QString& l) { lines += !l.isEmpty(); });
+    EXPECT_GT(QFileInfo(backup).size(), 0);
+    EXPECT_GT(lines, 0);
+
+    const QString restored = srv.connectionString(folder + QStringLiteral("/neu.fdb"));
+    nvx::RestoreDatabase(backup, restored, credentialsOf(srv), {});
+    dm.OpenDatabase(restored);
+    ASSERT_TRUE(dm.Connected());
+    TBLWGruppe loaded;
+    loaded.Load(g.ID);
+    EXPECT_EQ(loaded.Bezeichnung(), QStringLiteral("Über den Server gesichert"));
+
+    // Not over an existing database, not even through the server.
+    EXPECT_THROW(nvx::RestoreDatabase(backup, name, credentialsOf(srv), {}), nvx::Exception);
+}

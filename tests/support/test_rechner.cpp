@@ -5,6 +5,7 @@
 #include "support/rechner.h"
 #include "support/ziffern.h"
 #include <QLabel>
+#include <QMessageBox>
 #include <QToolButton>
 
 using namespace nvx;
@@ -82,6 +83,46 @@ TEST_F(EditFixture, CalculatorErrorLeavesTheStateAsItWas)
     QTest::mouseClick(rechner->SpeedButtonBack, Qt::LeftButton);
     typeKeys(rechner, "2=");
     EXPECT_EQ(rechner->edtFormel->text(), "2,5");
+}
+
+// The error box of 1/0 as the user sees it: a real modal box that takes the
+// activation from the calculator while it is open. The calculator stays
+// open behind it with its state, and the user goes on where they were.
+TEST_F(EditFixture, CalculatorStaysOpenBehindItsErrorBox)
+{
+    ScriptedResponder r;
+    bool openWhileBoxShown = false;
+    r.answerWith([&](const DialogRequest& q) {
+        QMessageBox box(QMessageBox::Critical, q.caption, q.text, QMessageBox::Ok, QApplication::activeWindow());
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        processEvents();
+        openWhileBoxShown = edit->ActivePopup() != nullptr && edit->ActivePopup()->isVisible();
+        QTest::keyClick(&box, Qt::Key_Return);
+        processEvents();
+        return DialogAnswer{mrOk};
+    });
+    auto* rechner = openPopup<TfrmRechner>(TDropDownTyp::ddRechner);
+    ASSERT_NE(rechner, nullptr);
+    typeKeys(rechner, "1/0=");
+    processEvents();
+    ASSERT_EQ(r.asked().size(), 1u);
+    EXPECT_TRUE(openWhileBoxShown);
+    ASSERT_EQ(edit->ActivePopup(), rechner) << "the error box closed the calculator";
+    EXPECT_TRUE(rechner->isVisible());
+    EXPECT_TRUE(rechner->isActiveWindow()) << "the keys go to the calculator again";
+    EXPECT_EQ(rechner->edtFormel->text(), "0");
+    EXPECT_EQ(rechner->lblOperator->text(), "/");
+    EXPECT_EQ(rechner->Accumulator(), 1);
+
+    // The user corrects the divisor and takes the result.
+    QTest::mouseClick(rechner->SpeedButtonBack, Qt::LeftButton);
+    typeKeys(rechner, "4=\n");
+    processEvents();
+    EXPECT_EQ(edit->text(), "0,25");
+    EXPECT_EQ(edit->ActivePopup(), nullptr);
 }
 
 TEST_F(EditFixture, CalculatorButtons)

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Firebird {
@@ -314,6 +315,30 @@ private:
 // host part of a connection string ("127.0.0.1", "host/3055"); empty means
 // the local service manager of the embedded engine.
 QString ServerVersion(const QString& server, const QString& user, const QString& password);
+
+// Whose service manager runs a backup or restore: server as above (empty:
+// the embedded engine, which runs it inside this process), and the user
+// who may read or create the database (SYSDBA or its owner).
+struct ServiceTarget {
+    QString server;
+    QString user;
+    QString password;
+};
+
+// Called with each line of a service's verbose output ("gbak:writing data
+// for table BLW_GRUPPE"), and with an empty text about every second while
+// the service works without output.
+using ServiceOutput = std::function<void(const QString& line)>;
+
+// Backs up database (a path as the engine of target sees it) into
+// backupFile, as "gbak -b -v" would; an existing backupFile is replaced.
+// Returns when the backup is complete; its failure is thrown (EFbClientError).
+void BackupDatabase(const ServiceTarget& target, const QString& database, const QString& backupFile,
+                    const ServiceOutput& output);
+// Restores backupFile into a new database file, as "gbak -c -v" would; an
+// existing database is never replaced (the engine refuses).
+void RestoreDatabase(const ServiceTarget& target, const QString& backupFile, const QString& database,
+                     const ServiceOutput& output);
 
 // ---------------------------------------------------------------------------
 // Process
