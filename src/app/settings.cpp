@@ -1,10 +1,12 @@
 #include "settings.h"
+#include "data/databasefile.h"
 #include "data/dmmain.h"
 #include "support/application.h"
 #include "support/dialogservice.h"
 #include "support/editex.h"
 #include "support/exception.h"
 #include "support/folders.h"
+#include "support/messages.h"
 #include "support/nvxbitbtn.h"
 #include "support/nvxedit.h"
 #include <QCheckBox>
@@ -151,12 +153,14 @@ QString TfrmSettings::JoinConnectionString(const QString& server, const QString&
     return server.isEmpty() ? file : server + ':' + file;
 }
 
-QString TfrmSettings::NormaliseFileName(const QString& text)
+QString TfrmSettings::NormaliseFileName(const QString& text, bool onServer)
 {
     if (text.isEmpty())
         return text;
     QString result = text;
-    if (!text.contains(':') && !text.contains('/'))
+    if (!onServer)
+        result = nvx::AbsoluteDatabaseName(text);  // "~" expanded, a relative path in the data folder
+    else if (!text.contains(':') && !text.contains('/'))
         result = QDir::cleanPath(QDir(nvx::GetDataFolder()).absoluteFilePath(text));
     const QString name = result.mid(result.lastIndexOf('/') + 1);
     if (!name.contains('.'))
@@ -186,14 +190,16 @@ QString TfrmSettings::ConnectionString() const
 
 void TfrmSettings::normaliseFile()
 {
-    const QString normalised = NormaliseFileName(edtFile->text());
+    const QString normalised = NormaliseFileName(edtFile->text(), !edtServer->text().isEmpty());
     if (normalised != edtFile->text())
         edtFile->setText(normalised);
 }
 
 void TfrmSettings::edtFileButtonClick()
 {
-    const QString chosen = nvx::DialogService::getOpenFileName(
+    // An existing database, or the name of a new one: it is created when
+    // the dialog closes.
+    const QString chosen = nvx::DialogService::getOpenOrNewFileName(
         this, QStringLiteral("Datenbank einstellen"), edtFile->text(),
         QStringLiteral("Datenbanken (*.gdb; *.fdb)|*.gdb; *.fdb|Alle Dateien (*.*)|*.*"), QStringLiteral("gdb"));
     if (!chosen.isEmpty())
@@ -224,6 +230,11 @@ void TfrmSettings::done(int result)
     // it is checked here as on leaving, and a refused one keeps the dialog open.
     if (result == QDialog::Accepted && !(edtSnap->CheckExit() && edtCompression->CheckExit()))
         return;
+    if (result == QDialog::Accepted && edtFile->text().trimmed().isEmpty()) {
+        nvx::ShowError(QStringLiteral("Bitte geben Sie den Dateinamen der Datenbank an."));
+        edtFile->setFocus();
+        return;
+    }
     if (result == QDialog::Accepted && dmMain)
         storeSettings();
     QDialog::done(result);

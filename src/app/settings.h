@@ -30,9 +30,11 @@ public:
     // or later, otherwise there is none.
     static void SplitConnectionString(const QString& connection, QString& server, QString& file);
     static QString JoinConnectionString(const QString& server, const QString& file);
-    // A bare file name goes into the data folder; a name without an
-    // extension gets ".fdb". Empty stays empty.
-    static QString NormaliseFileName(const QString& text);
+    // A file of this computer becomes an absolute path ("~" is the home
+    // folder, a relative path lies in the data folder); on a server only a
+    // bare file name goes into the data folder. A name without an extension
+    // gets ".fdb". Empty stays empty.
+    static QString NormaliseFileName(const QString& text, bool onServer = false);
 
     void done(int result) override;
 

@@ -1,5 +1,7 @@
 #include "dmmain.h"
 
+#include "databasefile.h"
+#include "databaseproblem.h"
 #include "support/application.h"
 #include "support/folders.h"
 #include "support/messages.h"
@@ -7,6 +9,8 @@
 #include "support/settingsstore.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <cstdlib>
 
 static void initSchemaResources()
@@ -49,9 +53,17 @@ QString creationFailedText(const QString& databaseName)
     return QStringLiteral("Die Datenbank \"%1\"\rkonnte nicht erstellt werden.").arg(databaseName);
 }
 
-bool isIoError(const fb::EFbClientError& e)
+// The engine refused to create a file because one of that name exists.
+bool fileExistsError(const fb::EFbClientError& e)
 {
-    return e.SQLCode() == -902 && e.IBErrorCode() == fb::isc_io_error_code;
+    return e.IBErrorCode() == fb::isc_io_error_code && e.OSError() == EEXIST;
+}
+
+// Asked before the schema goes into another program's database.
+bool askForeignDatabase(nvx::TNVXIbDb* db)
+{
+    return nvx::AskYesNo(
+        QStringLiteral("Die Datenbank \"%1\" enthält keine Blattwerk-Daten.\rBlattwerk-Tabellen anlegen?").arg(db->DatabaseName()));
 }
 
 } // namespace
@@ -101,6 +113,11 @@ TdmMain::TdmMain(ToolMode, QObject* parent)
 {
     setUp();
     dbMandant.SetUpdateOnConnect(false);
+    // Nobody to ask: another program's database is refused, not stamped.
+    dbMandant.OnForeignDatabase = [](nvx::TNVXIbDb* db) -> bool {
+        throw nvx::ENVXDBTypeError(
+            QStringLiteral("Die Datenbank \"%1\" enthält keine Blattwerk-Daten.").arg(db->DatabaseName()));
+    };
 }
 
 void TdmMain::AttachExisting(const QString& databaseName, const QString& user, const QString& password)
@@ -127,6 +144,7 @@ void TdmMain::setUp()
     dbMandant.SetDatabaseNumber(3);
     dbMandant.SetGeneratorVersionName(QStringLiteral("DBVERSIONBLW"));
     dbMandant.SetDatabaseVersion(1);
+    dbMandant.OnForeignDatabase = askForeignDatabase;
     ibsqlTree.setSql(QStringLiteral("SELECT TYP, ID, BEZEICHNUNG, ERSTELLT FROM BLW_UEBERSICHT(:PROGRAMMID)"));
     ibsqlNextID.setSql(QStringLiteral("select GEN_ID(NEXTID, 1) from RDB$DATABASE"));
 }
@@ -241,30 +259,37 @@ void TdmMain::closeQuietly()
     dbMandant.Close();
 }
 
+// A local name made absolute (it must not depend on the folder the program
+// was started from) becomes the connection's name; what a creation killed
+// midway left beside it goes.
+QString TdmMain::useDatabaseName(const QString& databaseName)
+{
+    const QString name = nvx::AbsoluteDatabaseName(databaseName);
+    dbMandant.SetDatabaseName(name);
+    nvx::RemoveLeftoverTemporaryDatabases(name);
+    return name;
+}
+
 void TdmMain::OpenDatabase(const QString& databaseName)
 {
     const ConnectionChangeNotice notice;
     closeQuietly();
-    dbMandant.SetDatabaseName(databaseName);
+    const QString name = useDatabaseName(databaseName);
     bool create = false;
     try {
         nvx::OpenWithCredentials(dbMandant, credentials());
     } catch (const fb::EFbClientError& e) {
         closeQuietly();
-        if (isIoError(e)) {
-            create = nvx::AskYesNo(
-                QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.\rJetzt erstellen?").arg(databaseName));
-        } else {
-            nvx::ShowErrorDetails(
-                QStringLiteral("Die Verbindung zur Datenbank \r\"%1\"\rkonnte nicht hergestellt werden. Stellen Sie "
-                               "sicher, das der Datenbank-Server\rgestartet ist und überprüfen Sie die Angaben zu der "
-                               "Datenbank.")
-                    .arg(databaseName),
-                errorDetails(e));
-        }
+        // Only a file that is really missing, in a folder that takes a new
+        // one, is offered to be created; everything else says what is wrong.
+        const nvx::TDatabaseProblem problem = nvx::ClassifyOpenError(e, name);
+        if (problem == nvx::TDatabaseProblem::Missing)
+            create = nvx::AskYesNo(nvx::DatabaseProblemText(problem, name));
+        else
+            nvx::ShowErrorDetails(nvx::DatabaseProblemText(problem, name), errorDetails(e));
     }
     if (create)
-        CreateNewDatabase(databaseName);
+        CreateNewDatabase(name);
     endRunAtExitToo();
 }
 
@@ -272,24 +297,32 @@ void TdmMain::CreateNewDatabase(const QString& databaseName)
 {
     const ConnectionChangeNotice notice;
     closeQuietly();
-    dbMandant.SetDatabaseName(databaseName);
+    const QString name = useDatabaseName(databaseName);
     bool openInstead = false;
+    const nvx::TDatabaseProblem obstacle =
+        QFileInfo::exists(name) ? nvx::TDatabaseProblem::Other : nvx::CreationObstacle(name);
+    if (obstacle != nvx::TDatabaseProblem::Other) {
+        nvx::ShowError(creationFailedText(name) + nvx::CreationProblemText(obstacle, name));
+        return;
+    }
     try {
-        nvx::CreateDatabaseFile(dbMandant, credentials());
-        nvx::OpenWithCredentials(dbMandant, credentials());
+        // A file of that name exists already (the settings were lost, the
+        // file kept): it is opened instead.
+        openInstead = !nvx::CreateDatabaseInPlace(dbMandant, credentials());
     } catch (const fb::EFbClientError& e) {
         closeQuietly();
-        if (isIoError(e))
+        if (fileExistsError(e))
             openInstead = true;
         else
-            nvx::ShowErrorDetails(creationFailedText(dbMandant.DatabaseName()), errorDetails(e));
+            nvx::ShowErrorDetails(creationFailedText(name) + nvx::CreationProblemText(nvx::ClassifyOpenError(e, name), name),
+                                  errorDetails(e));
     } catch (const nvx::EConvertError& e) {
         // A user name or password the database cannot hold: say which character.
         closeQuietly();
-        nvx::ShowError(creationFailedText(dbMandant.DatabaseName()) + QLatin1Char('\r') + e.message());
+        nvx::ShowError(creationFailedText(name) + QLatin1Char('\r') + e.message());
     }
     if (openInstead)
-        OpenDatabase(databaseName);
+        OpenDatabase(name);
     endRunAtExitToo();
 }
 

@@ -75,6 +75,7 @@ private:
     void readSettings();
     void writeSettings();
     nvx::TDBCredentials credentials() const;
+    QString useDatabaseName(const QString& databaseName);
     void closeQuietly();
     void endRunAtExitToo();
 

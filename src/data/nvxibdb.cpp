@@ -1,5 +1,6 @@
 #include "nvxibdb.h"
 
+#include "databasefile.h"
 #include "formprogressbar.h"
 #include "nvxdbscript.h"
 #include "support/folders.h"
@@ -257,12 +258,57 @@ void TNVXIbDb::Open()
 {
     if (isConnected())
         throw ENVXDBError(QStringLiteral("Die Verbindung zur Datenbank ist bereits geöffnet."));
-    attach(databaseName(), connectParams());
+    const QString name = databaseName();
+    {
+        // The base connection attaches the name it holds.
+        struct KeepName {
+            TNVXIbDb* db;
+            QString name;
+            ~KeepName() { db->setDatabaseName(name); }
+        } keep{this, name};
+        attach(m_buildFileName.isEmpty() ? name : m_buildFileName, connectParams());
+    }
     m_serverVersion.clear();
+    if (OnForeignDatabase && writesOnConnect()) {
+        bool goOn = false;
+        try {
+            goOn = !isForeignDatabase() || OnForeignDatabase(this);
+        } catch (...) {
+            Close();
+            throw;
+        }
+        if (!goOn) {
+            Close();
+            return;
+        }
+    }
     if (m_databaseNumber != 0)
         CheckDatabaseNumber();
     if (m_updateOnConnect && !IsReadOnlyTransaction(DefaultTransaction()))
         UpdateDatabase();
+}
+
+// Whether a connect may write: stamp the kind or run the scripts.
+bool TNVXIbDb::writesOnConnect() const
+{
+    return (m_databaseNumber != 0 || m_updateOnConnect) && !IsReadOnlyTransaction(DefaultTransaction());
+}
+
+// Tables of its own, but no kind stamp and no version of any holder.
+bool TNVXIbDb::isForeignDatabase()
+{
+    if (GeneratorExists(kDatabaseNumberGenerator))
+        return false;
+    for (TNVXDBUpdate* h : std::vector<TNVXDBUpdate*>(m_updates))
+        if (h && !h->GeneratorVersionName().isEmpty() && GeneratorExists(h->GeneratorVersionName()))
+            return false;
+    if (!m_holder.GeneratorVersionName().isEmpty() && GeneratorExists(m_holder.GeneratorVersionName()))
+        return false;
+    bool hasTables = false;
+    runOwnStatement([&](fb::Statement& q) {
+        hasTables = RecordExists(q, QStringLiteral("RDB$RELATIONS"), QStringLiteral("COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    });
+    return hasTables;
 }
 
 void TNVXIbDb::Close()
@@ -602,7 +648,8 @@ void CreateDatabaseFile(TNVXIbDb& db, const TDBCredentials& credentials)
     db.Params() = QStringList{QStringLiteral("USER ") + doubleQuoted(credentials.UserName),
                               QStringLiteral("PASSWORD ") + doubleQuoted(credentials.Password),
                               QStringLiteral("DEFAULT CHARACTER SET ") + credentials.CharacterSet};
-    QString statement = QStringLiteral("CREATE DATABASE ") + fb::QuotedLiteral(db.DatabaseName()) + QLatin1Char(' ');
+    const QString file = db.BuildFileName().isEmpty() ? db.DatabaseName() : db.BuildFileName();
+    QString statement = QStringLiteral("CREATE DATABASE ") + fb::QuotedLiteral(file) + QLatin1Char(' ');
     for (const QString& line : std::as_const(db.Params()))
         statement += line + QLatin1Char('\n');
     db.executeCreateDatabase(statement, db.SQLDialect());
@@ -615,6 +662,45 @@ void OpenWithCredentials(TNVXIbDb& db, const TDBCredentials& credentials)
                               QStringLiteral("Password=") + credentials.Password,
                               QStringLiteral("LC_Ctype=") + credentials.CharacterSet};
     db.Open();
+}
+
+bool CreateDatabaseInPlace(TNVXIbDb& db, const TDBCredentials& credentials)
+{
+    const QString target = db.DatabaseName();
+    if (!IsLocalDatabaseName(target)) {
+        // A server's files cannot be renamed from here.
+        CreateDatabaseFile(db, credentials);
+        OpenWithCredentials(db, credentials);
+        return true;
+    }
+    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+        return false;
+    const QString build = NewTemporaryDatabaseName(target);
+    db.SetBuildFileName(build);
+    bool complete = false;
+    try {
+        CreateDatabaseFile(db, credentials);
+        OpenWithCredentials(db, credentials);
+        complete = db.Connected();
+        db.Close();
+    } catch (...) {
+        db.Close();
+        db.SetBuildFileName({});
+        QFile::remove(build);
+        throw;
+    }
+    db.SetBuildFileName({});
+    if (!complete) {
+        // A handler of the connect closed it: nothing to put in place.
+        QFile::remove(build);
+        return true;
+    }
+    if (!MoveDatabaseIntoPlace(build, target)) {
+        QFile::remove(build);
+        return false;
+    }
+    OpenWithCredentials(db, credentials);
+    return true;
 }
 
 bool RecordExists(fb::Statement& sql, const QString& table, const QString& condition)

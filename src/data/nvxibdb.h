@@ -156,6 +156,13 @@ public:
     bool ExceptionByUpdateError() const { return m_exceptionByUpdateError; }
     void SetExceptionByUpdateError(bool v) { m_exceptionByUpdateError = v; }
 
+    // While a new database is being built, the file that is created and
+    // attached in place of DatabaseName (a temporary name next to it);
+    // empty otherwise. Messages, the progress window and the update log keep
+    // naming DatabaseName.
+    QString BuildFileName() const { return m_buildFileName; }
+    void SetBuildFileName(const QString& fileName) { m_buildFileName = fileName; }
+
     // Folder of the update log, always with a trailing "/".
     QString LogPath() const { return m_logPath; }
     void SetLogPath(const QString& path);
@@ -168,6 +175,12 @@ public:
     TNotifyEvent OnAfterDBUpdate;
     TNotifyEvent OnUpdateManyUserError;
     TNotifyEvent OnUpdateProgTooOldError;
+    // Asked on connect, before anything is written, when the database holds
+    // tables but nothing of this kind of database (no kind stamp, no version
+    // of any holder): another program's database. true goes on (stamps it and
+    // creates the schema); false closes the connection and leaves the
+    // database untouched. Unassigned: goes on.
+    std::function<bool(TNVXIbDb* Sender)> OnForeignDatabase;
 
     // --- operations
     void UpdateDatabase();
@@ -196,6 +209,8 @@ private:
     void writeVersion(TNVXDBUpdate* holder, qint64 version);
     bool writeLogFile(QStringList log);
     fb::ConnectParams connectParams() const;
+    bool isForeignDatabase();
+    bool writesOnConnect() const;
 
     fb::Transaction m_ownTransaction;
     TNVXDBUpdate m_holder;
@@ -211,6 +226,7 @@ private:
     bool m_exceptionByUpdateError = false;
     QString m_logPath;
     QString m_serverVersion;
+    QString m_buildFileName;
 };
 
 // The name of a database kind ("DB-Mandant", "DB-Unbekannt(7)", ...).
@@ -228,6 +244,14 @@ struct TDBCredentials {
 void CreateDatabaseFile(TNVXIbDb& db, const TDBCredentials& credentials);
 // Sets the open parameters and connects (kind check and update included).
 void OpenWithCredentials(TNVXIbDb& db, const TDBCredentials& credentials);
+// Creates the database named by DatabaseName and connects to it, the new
+// schema included. A file of this computer is built under a temporary name
+// in its folder and renamed into place only when its schema is complete, so
+// that a creation killed midway never leaves a file under the real name.
+// Returns false, creating nothing, when that file exists already (or
+// appeared meanwhile). Client errors pass to the caller; the temporary file
+// is removed then.
+bool CreateDatabaseInPlace(TNVXIbDb& db, const TDBCredentials& credentials);
 
 // SQL helpers on a statement already bound to a connection and transaction.
 bool RecordExists(fb::Statement& sql, const QString& table, const QString& condition);

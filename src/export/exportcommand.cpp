@@ -2,6 +2,8 @@
 
 #include "csvbatch.h"
 #include "data/blwrecords.h"
+#include "data/databasefile.h"
+#include "data/databaseproblem.h"
 #include "data/datensicherung.h"
 #include "data/dmmain.h"
 #include "exportargs.h"
@@ -9,6 +11,7 @@
 #include "support/dialogservice.h"
 #include "support/settingsstore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -50,12 +53,11 @@ private:
     nvx::DialogResponder* m_previous;
 };
 
-// The embedded engine of another process holds the file: it locks it for
-// its own process ("I/O error during "lock" operation ... Database already
-// opened with engine instance, incompatible with current").
-bool inUseElsewhere(const nvx::Exception& e)
+// The engine of another process holds the file for itself alone.
+bool inUseElsewhere(const nvx::Exception& e, const QString& database)
 {
-    return e.message().contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive);
+    const auto* client = dynamic_cast<const fb::EFbClientError*>(&e);
+    return client && nvx::ClassifyOpenError(*client, database) == nvx::TDatabaseProblem::Held;
 }
 
 // Whether two connection strings name the same database: the same server
@@ -107,8 +109,12 @@ void attach(TdmMain& dm, const TExportArgs& args)
     nvx::TBlattwerkSettings settings;
     QString stored;
     nvx::ReadSettings(settings, [&](const std::optional<QString>& database) { stored = database.value_or(QString()); });
-    const QString settingsDatabase = stored.isEmpty() ? TdmMain::DefaultDatabaseName() : stored;
-    const QString database = args.Database.isEmpty() ? settingsDatabase : args.Database;
+    // A relative name of the command line lies in the current folder, one of
+    // the settings where the program takes it: in the data folder.
+    const QString settingsDatabase =
+        stored.isEmpty() ? TdmMain::DefaultDatabaseName() : nvx::AbsoluteDatabaseName(stored);
+    const QString database =
+        args.Database.isEmpty() ? settingsDatabase : nvx::AbsoluteDatabaseName(args.Database, QDir::currentPath());
 
     const nvx::TDatabaseNameParts parts = nvx::SplitDatabaseName(database);
     if (parts.Protocol == nvx::TProtocol::Local && !QFileInfo(parts.Path).isFile())
@@ -117,7 +123,7 @@ void attach(TdmMain& dm, const TExportArgs& args)
     try {
         dm.AttachExisting(database, credentials.User, credentials.Password);
     } catch (const nvx::Exception& e) {
-        if (parts.Protocol == nvx::TProtocol::Local && inUseElsewhere(e))
+        if (parts.Protocol == nvx::TProtocol::Local && inUseElsewhere(e, database))
             throw TCommandFault{
                 ecInput, QStringLiteral("Die Datenbank \"%1\" ist von einem anderen Programm (Blattwerk) geöffnet. "
                                         "Eine Datenbankdatei ohne Server kann nur ein Programm zugleich benutzen: "

@@ -2,6 +2,7 @@
 #include "application.h"
 #include <QDialog>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QCloseEvent>
 #include <QFontDialog>
 #include <QKeyEvent>
@@ -70,12 +71,13 @@ protected:
     }
 };
 
-// Converts a filter in the program's "Text|*.a;*.b|..." form to Qt's form;
-// Qt's own form passes unchanged.
-QString qtFilter(const QString& filter)
+} // namespace
+
+QString QtFileFilter(const QString& filter)
 {
     if (!filter.contains('|'))
         return filter;
+    static const QRegularExpression shownPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
     const QStringList parts = filter.split('|');
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -84,12 +86,14 @@ QString qtFilter(const QString& filter)
         pats = pats.simplified();
         if (pats == "*.*")
             pats = "*";
-        out << QStringLiteral("%1 (%2)").arg(parts[i], pats);
+        // Qt adds the patterns to the text itself: a text that shows them
+        // already ("Datenbanken (*.gdb; *.fdb)") would list them twice.
+        QString text = parts[i];
+        text.remove(shownPatterns);
+        out << QStringLiteral("%1 (%2)").arg(text, pats);
     }
     return out.join(";;");
 }
-
-} // namespace
 
 int ModalResultOf(TMsgDlgBtn b)
 {
@@ -206,10 +210,14 @@ QString askFileName(DialogRequest::Kind kind, QWidget* parent, const QString& ca
     req.defaultSuffix = defaultSuffix;
     if (g_responder)
         return g_responder->respond(req).fileName;
-    QFileDialog dlg(parent, caption, proposedFile, qtFilter(filter));
+    QFileDialog dlg(parent, caption, proposedFile, QtFileFilter(filter));
     const bool open = kind == DialogRequest::OpenFile;
     dlg.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dlg.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (kind == DialogRequest::OpenOrNewFile) {
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+        dlg.setLabelText(QFileDialog::Accept, QStringLiteral("Auswählen"));
+    }
     dlg.setDefaultSuffix(defaultSuffix);
     if (!proposedFile.isEmpty())
         dlg.selectFile(proposedFile);
@@ -230,6 +238,12 @@ QString DialogService::getSaveFileName(QWidget* parent, const QString& caption, 
                                        const QString& filter, const QString& defaultSuffix)
 {
     return askFileName(DialogRequest::SaveFile, parent, caption, proposedFile, filter, defaultSuffix);
+}
+
+QString DialogService::getOpenOrNewFileName(QWidget* parent, const QString& caption, const QString& proposedFile,
+                                            const QString& filter, const QString& defaultSuffix)
+{
+    return askFileName(DialogRequest::OpenOrNewFile, parent, caption, proposedFile, filter, defaultSuffix);
 }
 
 std::optional<QFont> DialogService::getFont(QWidget* parent, const QFont& initial, const QString& caption)

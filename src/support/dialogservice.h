@@ -45,7 +45,7 @@ QString MessageDisplayText(QString text);
 
 // What a modal window asked of the user. Tests see exactly this.
 struct DialogRequest {
-    enum Kind { Message, Window, OpenFile, SaveFile, Font, Print };
+    enum Kind { Message, Window, OpenFile, SaveFile, OpenOrNewFile, Font, Print };
     Kind kind = Message;
     TMsgDlgType type = TMsgDlgType::mtInformation;
     QString caption;
@@ -53,7 +53,7 @@ struct DialogRequest {
     QString details;              // ShowErrorDetails
     QStringList buttons;          // button captions as shown, accelerators kept
     QDialog* dialog = nullptr;    // Window: the dialog to drive
-    QString proposedFile;         // OpenFile/SaveFile
+    QString proposedFile;         // OpenFile/SaveFile/OpenOrNewFile
     QString filter;
     QString defaultSuffix;
     QFont font;                   // Font: the initial font
@@ -99,9 +99,18 @@ public:
                                    const QString& filter, const QString& defaultSuffix = {});
     static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& proposedFile,
                                    const QString& filter, const QString& defaultSuffix = {});
+    // An existing file or the name of a new one (a file to be created
+    // later): no question about replacing an existing file.
+    static QString getOpenOrNewFileName(QWidget* parent, const QString& caption, const QString& proposedFile,
+                                        const QString& filter, const QString& defaultSuffix = {});
     static std::optional<QFont> getFont(QWidget* parent, const QFont& initial, const QString& caption = {});
     // The print dialog on printer; true when the user chose to print.
     static bool execPrintDialog(QPrinter* printer, QWidget* parent);
 };
+
+// A filter in the program's "Text (*.a; *.b)|*.a;*.b|..." form in Qt's form
+// ("Text (*.a *.b);;..."), each pattern listed once; Qt's own form passes
+// unchanged.
+QString QtFileFilter(const QString& filter);
 
 } // namespace nvx

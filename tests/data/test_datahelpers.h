@@ -5,6 +5,7 @@
 #include "data/dmmain.h"
 #include "data/fb/fb.h"
 #include "support/settingsstore.h"
+#include "support/sharedengine.h"
 #include "testenv.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <functional>
@@ -104,6 +106,82 @@ public:
 
     fb::Database db;
     fb::Transaction tr;
+};
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+}
+
+// The bytes of a file; a folder or a missing file reads as empty.
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Another program holding a database open with its embedded engine in the
+// engine's default, exclusive mode (isql with an engine configuration of its
+// own), until the object goes.
+class ExclusiveHolder {
+public:
+    explicit ExclusiveHolder(const QString& database)
+    {
+        const QString root = testenv::makeDir(QStringLiteral("exclusive-engine-%1").arg(++counter()));
+        const QString system = nvx::SystemFirebirdRoot();
+        for (const char* entry : {"plugins", "firebird.msg"})
+            QFile::link(system + QLatin1Char('/') + QLatin1String(entry), root + QLatin1Char('/') + QLatin1String(entry));
+        writeConfig(root + QStringLiteral("/firebird.conf"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD"), root);
+        m_isql.setProcessEnvironment(env);
+        m_isql.setProcessChannelMode(QProcess::MergedChannels);
+        const fb::ConnectParams p = connectParams();
+        m_isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), p.user, QStringLiteral("-password"), p.password,
+                                                  QStringLiteral("-q"), database});
+        if (!m_isql.waitForStarted())
+            return;
+        // Attached once it answers a statement.
+        m_isql.write("SELECT 'angemeldet' FROM RDB$DATABASE;
+");
+        for (int i = 0; i < 200 && !m_output.contains("angemeldet
+") && m_isql.state() == QProcess::Running; ++i) {
+            m_isql.waitForReadyRead(100);
+            m_output += m_isql.readAll();
+        }
+    }
+    ~ExclusiveHolder()
+    {
+        if (m_isql.state() == QProcess::NotRunning)
+            return;
+        m_isql.closeWriteChannel();
+        if (!m_isql.waitForFinished(10000)) {
+            m_isql.kill();
+            m_isql.waitForFinished();
+        }
+    }
+    ExclusiveHolder(const ExclusiveHolder&) = delete;
+    ExclusiveHolder& operator=(const ExclusiveHolder&) = delete;
+
+    bool holding() const { return m_isql.state() == QProcess::Running && m_output.contains("angemeldet
+"); }
+
+private:
+    static int& counter()
+    {
+        static int n = 0;
+        return n;
+    }
+    static void writeConfig(const QString& fileName)
+    {
+        QFile f(fileName);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("ServerMode = Super\n");
+    }
+    QProcess m_isql;
+    QByteArray m_output;
 };
 
 // Writes the settings store so that the next data module opens database.

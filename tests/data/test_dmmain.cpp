@@ -2,12 +2,14 @@
 // error boxes, the settings it reads and writes, the kind and version
 // checks on connect, the update log, and the overview query.
 
+#include "data/databasefile.h"
 #include "data/dmmain.h"
 #include "scriptedresponder.h"
 #include "support/application.h"
 #include "support/folders.h"
 #include "support/settingsstore.h"
 #include "test_datahelpers.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,23 +130,6 @@ TEST(DmMain, MissingFileAnsweredNoStaysClosed)
     EXPECT_FALSE(dm.OpenTreeQuery());
 }
 
-// A file that cannot be created fails with the I/O error; the open that
-// follows fails with it too and asks again, until the answer is No.
-TEST(DmMain, UncreatableFileAsksAgainUntilNo)
-{
-    const QString db = testenv::root() + QStringLiteral("/gibt-es-nicht/unter/Blattwerk.gdb");
-    datatest::removeSettings();
-    TdmMain dm;  // creates the default file; then the user picks the bad one
-    ScriptedResponder responder;
-    responder.answer(nvx::mrYes).answer(nvx::mrYes).answer(nvx::mrNo);
-    dm.OpenDatabase(db);
-    ASSERT_EQ(responder.asked().size(), 3u);
-    for (const auto& q : responder.asked())
-        EXPECT_EQ(q.text, kNotFound.arg(db));
-    EXPECT_FALSE(dm.Connected());
-    EXPECT_EQ(dm.DatabaseName(), db);
-}
-
 TEST(DmMain, ExistingDefaultFileWithoutSettingsIsOpened)
 {
     const QString target = nvx::GetDataFolder() + QStringLiteral("Blattwerk.gdb");
@@ -164,29 +149,171 @@ TEST(DmMain, ExistingDefaultFileWithoutSettingsIsOpened)
     EXPECT_EQ(probe.value(QStringLiteral("SELECT BEZEICHNUNG FROM BLW_GRUPPE")), QStringLiteral("bleibt"));
 }
 
-TEST(DmMain, FileThatIsNoDatabaseGivesErrorBoxWithDetails)
+// Why a database cannot be opened is told apart; only a missing file in a
+// folder that takes new files is offered to be created. Each other reason
+// is one error box with its own text and the engine's details, and the
+// file is left exactly as it was.
+TEST(DmMain, EachReasonAnOpenFailsForHasItsOwnMessage)
 {
-    const QString db = datatest::newDatabasePath(QStringLiteral("garbage"));
-    {
-        QFile f(db);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(32768, 'x'));
-    }
-    datatest::storeDatabaseSetting(db);
-    ScriptedResponder responder;
-    responder.answer(nvx::mrOk);
+    const QString noDatabase = QStringLiteral("Die Datei \"%1\"\rist keine Firebird-Datenbank oder sie ist beschädigt.");
+    const struct {
+        const char* name;
+        std::function<QString()> make;  // makes the case, returns the database name
+        QString text;                   // %1 the name, %2 its folder
+    } cases[] = {
+        {"random bytes",
+         [] {
+             const QString db = datatest::newDatabasePath(QStringLiteral("random"));
+             datatest::writeFile(db, QByteArray(32768, 'x'));
+             return db;
+         },
+         noDatabase},
+        {"a file too short for a header",
+         [] {
+             const QString db = datatest::newDatabasePath(QStringLiteral("short"));
+             datatest::writeFile(db, "hallo");
+             return db;
+         },
+         noDatabase},
+        {"an empty file",
+         [] {
+             const QString db = datatest::newDatabasePath(QStringLiteral("empty"));
+             datatest::writeFile(db, {});
+             return db;
+         },
+         noDatabase},
+        {"a folder",
+         [] {
+             const QString db = datatest::newDatabasePath(QStringLiteral("folder"));
+             QDir().mkpath(db);
+             return db;
+         },
+         noDatabase},
+        {"a folder that does not exist",
+         [] { return testenv::root() + QStringLiteral("/gibt-es-nicht/unter/Blattwerk.gdb"); },
+         QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.\rDer Ordner \"%2\" existiert nicht.")},
+        {"a file in place of a folder",
+         [] {
+             const QString file = datatest::newDatabasePath(QStringLiteral("notafolder"), QStringLiteral("datei"));
+             datatest::writeFile(file, "x");
+             return file + QStringLiteral("/Blattwerk.gdb");
+         },
+         QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.\rDer Ordner \"%2\" existiert nicht.")},
+    };
+    datatest::removeSettings();
     TdmMain dm;
-    ASSERT_EQ(responder.asked().size(), 1u);
-    const nvx::DialogRequest& box = responder.asked()[0];
-    EXPECT_EQ(box.text, QStringLiteral("Die Verbindung zur Datenbank \r\"%1\"\rkonnte nicht hergestellt werden. Stellen Sie "
-                                       "sicher, das der Datenbank-Server\rgestartet ist und überprüfen Sie die Angaben zu "
-                                       "der Datenbank.")
-                            .arg(db));
-    const auto m = kDetails.match(box.details);
-    EXPECT_TRUE(m.hasMatch()) << box.details.toStdString();
-    EXPECT_NE(m.captured(1), QStringLiteral("335544344"));
-    EXPECT_FALSE(dm.Connected());
-    EXPECT_EQ(dm.DatabaseName(), db);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString db = c.make();
+        const QByteArray before = datatest::readFile(db);
+        ScriptedResponder responder;
+        responder.answer(nvx::mrOk);
+        dm.OpenDatabase(db);
+        ASSERT_EQ(responder.asked().size(), 1u);
+        const nvx::DialogRequest& box = responder.asked()[0];
+        EXPECT_EQ(box.type, nvx::TMsgDlgType::mtError);
+        EXPECT_EQ(box.text, c.text.arg(db, QFileInfo(db).absolutePath()));
+        EXPECT_TRUE(kDetails.match(box.details).hasMatch()) << box.details.toStdString();
+        EXPECT_FALSE(dm.Connected());
+        EXPECT_EQ(dm.DatabaseName(), db);
+        EXPECT_EQ(datatest::readFile(db), before);
+    }
+}
+
+// A program whose embedded engine runs in its exclusive mode holds the
+// file: that is said, with no question to create it (whose Yes used to fail
+// and ask again); once the other program is gone, the file opens.
+TEST(DmMain, DatabaseHeldByAnotherProgramIsReportedAsHeld)
+{
+    const QString db = datatest::copyOfNewDatabase(QStringLiteral("held"));
+    datatest::removeSettings();
+    TdmMain dm;
+    {
+        datatest::ExclusiveHolder holder(db);
+        ASSERT_TRUE(holder.holding());
+        ScriptedResponder responder;
+        responder.answer(nvx::mrOk);
+        dm.OpenDatabase(db);
+        ASSERT_EQ(responder.asked().size(), 1u);
+        EXPECT_EQ(responder.asked()[0].text,
+                  QStringLiteral("Die Datenbank \"%1\"\rwird gerade von einem anderen Programm exklusiv benutzt.\r"
+                                 "Beenden Sie das andere Programm und öffnen Sie die Datenbank dann erneut.")
+                      .arg(db));
+        EXPECT_TRUE(kDetails.match(responder.asked()[0].details).hasMatch());
+        EXPECT_FALSE(dm.Connected());
+    }
+    ScriptedResponder responder;
+    dm.OpenDatabase(db);
+    EXPECT_TRUE(responder.asked().empty());
+    EXPECT_TRUE(dm.Connected());
+}
+
+// As an ordinary user: a folder that may not be entered, a folder that
+// takes no new files and a file that may not be written are no missing
+// databases. Nothing is offered to be created, and a creation in such a
+// folder fails once, with the reason, instead of asking again and again.
+TEST(DmMain, FoldersAndFilesWithoutRightsAreNoMissingDatabases)
+{
+    datatest::templateDatabase();  // made here: the child may not write beside the test program
+    if (testenv::RerunUnprivileged())
+        return;
+    const QString noAccess = QStringLiteral(
+        "Auf die Datenbank \"%1\"\rkann nicht zugegriffen werden: Es fehlt das Recht, die Datei zu lesen und zu "
+        "schreiben oder ihren Ordner zu öffnen.");
+    const QString readOnlyFolder = QStringLiteral(
+        "Die Datenbank \"%1\" wurde nicht gefunden.\rIm Ordner \"%2\" dürfen Sie keine Dateien anlegen, daher kann "
+        "sie dort auch nicht erstellt werden.");
+    const QFile::Permissions closed{};
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner;
+    const struct {
+        const char* name;
+        bool fileExists;
+        QFile::Permissions folder;
+        QFile::Permissions file;
+        QString text;
+    } cases[] = {
+        {"database in a closed folder", true, closed, QFile::ReadOwner | QFile::WriteOwner, noAccess},
+        {"no database in a closed folder", false, closed, {}, noAccess},
+        {"no database in a read-only folder", false, readOnly, {}, readOnlyFolder},
+        {"read-only database", true, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, QFile::ReadOwner, noAccess},
+        {"database without any rights", true, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, closed, noAccess},
+    };
+    datatest::removeSettings();
+    TdmMain dm;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString db = c.fileExists ? datatest::copyOfNewDatabase(QStringLiteral("rights"))
+                                        : datatest::newDatabasePath(QStringLiteral("rights"));
+        const QString folder = QFileInfo(db).absolutePath();
+        if (c.fileExists)
+            QFile::setPermissions(db, c.file);
+        QFile::setPermissions(folder, c.folder);
+        ScriptedResponder responder;
+        responder.answer(nvx::mrOk).answer(nvx::mrOk);
+        dm.OpenDatabase(db);
+        ASSERT_EQ(responder.asked().size(), 1u);
+        EXPECT_EQ(responder.asked()[0].type, nvx::TMsgDlgType::mtError);
+        EXPECT_EQ(responder.asked()[0].text, c.text.arg(db, folder));
+        EXPECT_FALSE(dm.Connected());
+
+        if (!c.fileExists) {
+            dm.CreateNewDatabase(db);
+            ASSERT_EQ(responder.asked().size(), 2u);
+            EXPECT_EQ(responder.asked()[1].text,
+                      QStringLiteral("Die Datenbank \"%1\"\rkonnte nicht erstellt werden.\r"
+                                     "Im Ordner \"%2\" dürfen Sie keine Dateien anlegen.")
+                          .arg(db, folder));
+            EXPECT_FALSE(dm.Connected());
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (c.fileExists) {
+            QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+            Probe probe(db);  // untouched and still whole
+            EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")), QStringLiteral("1"));
+        } else {
+            EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        }
+    }
 }
 
 // A server that cannot be reached is no missing file: the error box with
@@ -224,6 +351,223 @@ TEST(DmMain, CreateOnUnreachableServerShowsCreationError)
     EXPECT_TRUE(m.hasMatch()) << responder.asked()[0].details.toStdString();
     EXPECT_EQ(m.captured(1), QStringLiteral("335544721"));
     EXPECT_FALSE(dm.Connected());
+}
+
+// --- creation under a temporary name
+
+QStringList folderEntries(const QString& file)
+{
+    return QDir(QFileInfo(file).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A new database is built under a temporary name beside it and appears
+// under its own name only with its schema complete: a creation killed
+// midway never leaves a file under the real name that cannot be opened.
+TEST(DmMain, NewDatabaseAppearsUnderItsNameOnlyWhenComplete)
+{
+    const QString db = datatest::newDatabasePath(QStringLiteral("inplace"), QStringLiteral("Neu.fdb"));
+    datatest::removeSettings();
+    TdmMain dm;
+    bool targetExisted = true;
+    QString build;
+    dm.dbMandant.OnBeforeDBUpdate = [&](nvx::TNVXIbDb* c, bool&) {
+        targetExisted = QFileInfo::exists(db);
+        build = c->BuildFileName();
+    };
+    ScriptedResponder responder;
+    dm.CreateNewDatabase(db);
+    EXPECT_TRUE(responder.asked().empty());
+    EXPECT_FALSE(targetExisted);
+    EXPECT_TRUE(nvx::IsTemporaryDatabaseName(build, db)) << build.toStdString();
+    EXPECT_EQ(QFileInfo(build).absolutePath(), QFileInfo(db).absolutePath());
+    ASSERT_TRUE(dm.Connected());
+    EXPECT_EQ(dm.DatabaseName(), db);
+    EXPECT_TRUE(dm.dbMandant.BuildFileName().isEmpty());
+    EXPECT_EQ(folderEntries(db), QStringList{QStringLiteral("Neu.fdb")});
+    dm.dbMandant.Close();
+    Probe probe(db);
+    EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")), QStringLiteral("1"));
+    EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DATABASE_NUMBER, 0) FROM RDB$DATABASE")), QStringLiteral("3"));
+}
+
+// A creation that fails midway leaves nothing behind: no file under the
+// name, no temporary file.
+TEST(DmMain, FailedCreationLeavesNoFileBehind)
+{
+    const QString db = datatest::newDatabasePath(QStringLiteral("failed"), QStringLiteral("Neu.fdb"));
+    datatest::removeSettings();
+    TdmMain dm;
+    dm.dbMandant.OnBeforeDBUpdate = [](nvx::TNVXIbDb*, bool&) { throw nvx::Exception(QStringLiteral("abgebrochen")); };
+    EXPECT_THROW(dm.CreateNewDatabase(db), nvx::Exception);
+    EXPECT_FALSE(dm.Connected());
+    EXPECT_TRUE(folderEntries(db).isEmpty()) << folderEntries(db).join(QLatin1Char(' ')).toStdString();
+}
+
+// What a creation killed midway left goes at the next start: only the
+// temporary names of that database, and only files no engine has open.
+TEST(DmMain, LeftoversOfAKilledCreationGoAtTheNextStart)
+{
+    const QString db = TdmMain::DefaultDatabaseName();
+    const QString folder = QFileInfo(db).absolutePath() + QLatin1Char('/');
+    QFile::remove(db);
+    const QString leftover = folder + QStringLiteral(".Blattwerk.gdb.blattwerk-neu-Ab12Cd");
+    const QString inUse = folder + QStringLiteral(".Blattwerk.gdb.blattwerk-neu-Zz99zz");
+    const QStringList usersOwn = {
+        QStringLiteral("Blattwerk.gdb.blattwerk-neu-Ab12Cd"),   QStringLiteral(".Blattwerk.gdb.blattwerk-neu-Ab12C"),
+        QStringLiteral(".Blattwerk.gdb.blattwerk-neu-Ab12Cde"), QStringLiteral(".Blattwerk.gdb.blattwerk-neu-Ab_2Cd"),
+        QStringLiteral(".Andere.gdb.blattwerk-neu-Ab12Cd"),     QStringLiteral(".Blattwerk.gdb.blattwerk-alt-Ab12Cd"),
+    };
+    datatest::writeFile(leftover, QByteArray(8192, '\0'));
+    for (const QString& name : usersOwn)
+        datatest::writeFile(folder + name, "meins");
+    ASSERT_TRUE(QFile::copy(datatest::templateDatabase(), inUse));
+    QFile::setPermissions(inUse, QFile::ReadOwner | QFile::WriteOwner);
+    datatest::removeSettings();
+    {
+        Probe building(inUse);  // another process building its database right now
+        ScriptedResponder responder;
+        TdmMain dm;
+        EXPECT_TRUE(responder.asked().empty());
+        EXPECT_TRUE(dm.Connected());
+        EXPECT_FALSE(QFileInfo::exists(leftover));
+        EXPECT_TRUE(QFileInfo::exists(inUse));
+        for (const QString& name : usersOwn)
+            EXPECT_TRUE(QFileInfo::exists(folder + name)) << name.toStdString();
+    }
+    TdmMain again;
+    EXPECT_TRUE(again.Connected());
+    EXPECT_FALSE(QFileInfo::exists(inUse));
+    for (const QString& name : usersOwn)
+        QFile::remove(folder + name);
+}
+
+// --- names that must not depend on the folder the program starts in
+
+// A relative or "~" name of the settings is the same file whatever folder
+// the program was started from (a relative one lies in the data folder);
+// it is opened without a question and written back as an absolute path.
+TEST(DmMain, RelativeAndHomeNamesDoNotDependOnTheStartFolder)
+{
+    const QString data = nvx::GetDataFolder();
+    const struct {
+        QString stored;
+        QString file;
+    } cases[] = {
+        {QStringLiteral("Formulare.fdb"), data + QStringLiteral("Formulare.fdb")},
+        {QStringLiteral("unter/../Formulare2.fdb"), data + QStringLiteral("Formulare2.fdb")},
+        {QStringLiteral("~/Formulare3.fdb"), QDir::homePath() + QStringLiteral("/Formulare3.fdb")},
+    };
+    const QString startFolder = QDir::currentPath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        QFile::remove(c.file);
+        ASSERT_TRUE(QFile::copy(datatest::templateDatabase(), c.file));
+        QFile::setPermissions(c.file, QFile::ReadOwner | QFile::WriteOwner);
+        datatest::storeDatabaseSetting(c.stored);
+        ASSERT_TRUE(QDir::setCurrent(testenv::makeDir(QStringLiteral("anderswo"))));
+        {
+            ScriptedResponder responder;
+            TdmMain dm;
+            EXPECT_TRUE(responder.asked().empty());
+            EXPECT_TRUE(dm.Connected());
+            EXPECT_EQ(dm.DatabaseName(), c.file);
+        }
+        QDir::setCurrent(startFolder);
+        nvx::TSettingsStore store(nvx::TSettingsStore::ReadOnly);
+        EXPECT_EQ(store.readString(QStringLiteral("Database")), c.file);
+    }
+}
+
+// --- another program's database
+
+// A database with tables of another program and nothing of ours is not
+// changed without asking; No leaves it as it was, Yes adds our schema
+// beside the other program's tables. A database without tables, or one that
+// carries our kind, is not asked about.
+TEST(DmMain, ForeignDatabaseIsChangedOnlyAfterAsking)
+{
+    const QString question = QStringLiteral("Die Datenbank \"%1\" enthält keine Blattwerk-Daten.\rBlattwerk-Tabellen anlegen?");
+    const struct {
+        const char* name;
+        QStringList statements;  // run on a new empty database
+        bool asked;
+    } cases[] = {
+        {"another program's tables", {QStringLiteral("CREATE TABLE KUNDEN (ID INTEGER, NAME VARCHAR(20))"),
+                                      QStringLiteral("INSERT INTO KUNDEN VALUES (1, 'Meier')")}, true},
+        {"no tables at all", {QStringLiteral("CREATE GENERATOR ZAEHLER")}, false},
+        {"our kind, schema incomplete", {QStringLiteral("CREATE GENERATOR DATABASE_NUMBER"),
+                                         QStringLiteral("SET GENERATOR DATABASE_NUMBER TO 3"),
+                                         QStringLiteral("CREATE TABLE KUNDEN (ID INTEGER, NAME VARCHAR(20))")}, false},
+    };
+    for (const auto& c : cases) {
+        for (const int answer : {nvx::mrNo, nvx::mrYes}) {
+            SCOPED_TRACE(std::string(c.name) + (answer == nvx::mrYes ? ", Ja" : ", Nein"));
+            const QString db = datatest::copyOfEmptyDatabase(QStringLiteral("foreign"));
+            QStringList before;
+            {
+                Probe p(db);
+                for (const QString& statement : c.statements)
+                    p.exec(statement);
+                before = p.rows(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS "
+                                               "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"));
+            }
+            datatest::storeDatabaseSetting(db);
+            ScriptedResponder responder;
+            if (c.asked)
+                responder.answer(answer);
+            TdmMain dm;
+            const bool created = !c.asked || answer == nvx::mrYes;
+            if (c.asked) {
+                ASSERT_EQ(responder.asked().size(), 1u);
+                EXPECT_EQ(responder.asked()[0].caption, QStringLiteral("Bestätigen"));
+                EXPECT_EQ(responder.asked()[0].text, question.arg(db));
+            } else {
+                EXPECT_TRUE(responder.asked().empty());
+            }
+            EXPECT_EQ(dm.Connected(), created);
+            EXPECT_EQ(dm.DatabaseName(), db);
+            dm.dbMandant.Close();
+            Probe p(db);
+            const QStringList tables = p.rows(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS "
+                                                             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"));
+            if (created) {
+                EXPECT_TRUE(tables.contains(QStringLiteral("BLW_GRUPPE")));
+                for (const QString& t : before)
+                    EXPECT_TRUE(tables.contains(t)) << t.toStdString();
+                EXPECT_EQ(p.value(QStringLiteral("SELECT GEN_ID(DATABASE_NUMBER, 0) FROM RDB$DATABASE")), QStringLiteral("3"));
+            } else {
+                EXPECT_EQ(tables, before);
+                EXPECT_EQ(p.value(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME "
+                                                 "IN ('DATABASE_NUMBER', 'DBVERSIONBLW')")),
+                          QStringLiteral("0"));
+            }
+            if (!c.asked)
+                break;
+        }
+    }
+}
+
+// The command line has nobody to ask: another program's database is
+// refused, and left as it was.
+TEST(DmMain, ForeignDatabaseIsRefusedWithoutAWindow)
+{
+    const QString db = datatest::copyOfEmptyDatabase(QStringLiteral("foreign-tool"));
+    {
+        Probe p(db);
+        p.exec(QStringLiteral("CREATE TABLE KUNDEN (ID INTEGER)"));
+    }
+    TdmMain dm{TdmMain::ToolMode{}};
+    const fb::ConnectParams params = datatest::connectParams();
+    try {
+        dm.AttachExisting(db, params.user, params.password);
+        ADD_FAILURE() << "another program's database must be refused";
+    } catch (const nvx::ENVXDBTypeError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Die Datenbank \"%1\" enthält keine Blattwerk-Daten.").arg(db));
+    }
+    EXPECT_FALSE(dm.Connected());
+    Probe p(db);
+    EXPECT_EQ(p.value(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'DATABASE_NUMBER'")),
+              QStringLiteral("0"));
 }
 
 // --- paths and credentials outside Windows-1252

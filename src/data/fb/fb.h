@@ -17,9 +17,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Firebird {
 class IMaster;
@@ -40,17 +42,35 @@ class Statement;
 // The one error class of the database client: SQL code (e.g. -902), the
 // engine's error code (the first code of the status vector, e.g. 335544344
 // for an unavailable database file) and the client's formatted message,
-// which is also the exception's message.
+// which is also the exception's message. The whole vector is kept as well:
+// every engine code in order (the first is IBErrorCode) and the error
+// number of a POSIX system the engine reported (errno of the machine that
+// ran the engine; 0 when the vector holds none, or a Windows code), so that a caller can tell why a
+// file could not be opened without reading the text.
 class EFbClientError : public nvx::Exception {
 public:
-    EFbClientError(int sqlCode, std::intptr_t engineCode, QString message)
-        : nvx::Exception(std::move(message)), m_sqlCode(sqlCode), m_engineCode(engineCode) {}
+    EFbClientError(int sqlCode, std::intptr_t engineCode, QString message, std::vector<std::intptr_t> codes = {},
+                   int osError = 0)
+        : nvx::Exception(std::move(message)), m_sqlCode(sqlCode), m_engineCode(engineCode), m_codes(std::move(codes)),
+          m_osError(osError)
+    {
+        if (m_codes.empty() && m_engineCode != 0)
+            m_codes.push_back(m_engineCode);
+    }
     int SQLCode() const noexcept { return m_sqlCode; }
     std::intptr_t IBErrorCode() const noexcept { return m_engineCode; }
+    const std::vector<std::intptr_t>& Codes() const noexcept { return m_codes; }
+    bool HasCode(std::intptr_t code) const noexcept
+    {
+        return std::find(m_codes.begin(), m_codes.end(), code) != m_codes.end();
+    }
+    int OSError() const noexcept { return m_osError; }
 
 private:
     int m_sqlCode;
     std::intptr_t m_engineCode;
+    std::vector<std::intptr_t> m_codes;
+    int m_osError;
 };
 
 // Engine error codes the program looks at.

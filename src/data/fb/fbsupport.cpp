@@ -102,7 +102,18 @@ EFbClientError errorOfVector(const ISC_STATUS* vector)
 {
     const int sqlCode = static_cast<int>(isc_sqlcode(vector));
     const std::intptr_t engineCode = (vector[0] == isc_arg_gds) ? vector[1] : 0;
-    return EFbClientError(sqlCode, engineCode, formatVector(vector));
+    std::vector<std::intptr_t> codes;
+    int osError = 0;
+    for (const ISC_STATUS* p = vector; *p != isc_arg_end;) {
+        const ISC_STATUS tag = *p++;
+        if (tag == isc_arg_gds)
+            codes.push_back(*p);
+        else if (tag == isc_arg_unix && osError == 0)
+            osError = static_cast<int>(*p);
+        // A counted string takes two slots, every other argument one.
+        p += (tag == isc_arg_cstring) ? 2 : 1;
+    }
+    return EFbClientError(sqlCode, engineCode, formatVector(vector), std::move(codes), osError);
 }
 } // namespace
 
