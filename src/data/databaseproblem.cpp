@@ -7,7 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <iberror.h>
+#include <ibase.h>
 #include <unistd.h>
 
 namespace nvx {

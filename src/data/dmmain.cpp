@@ -287,6 +287,10 @@ void TdmMain::OpenDatabase(const QString& databaseName)
             create = nvx::AskYesNo(nvx::DatabaseProblemText(problem, name));
         else
             nvx::ShowErrorDetails(nvx::DatabaseProblemText(problem, name), errorDetails(e));
+    } catch (const nvx::EConvertError& e) {
+        // A user name or password the database cannot hold: say which character.
+        closeQuietly();
+        nvx::ShowError(nvx::DatabaseProblemText(nvx::TDatabaseProblem::Other, name) + QLatin1Char('\r') + e.message());
     }
     if (create)
         CreateNewDatabase(name);

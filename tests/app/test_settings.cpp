@@ -8,6 +8,7 @@
 #include "support/folders.h"
 #include "support/nvxedit.h"
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QGroupBox>
@@ -54,9 +55,18 @@ TEST(Settings, FileNameNormalised)
         {"/srv/db/Kunden", "/srv/db/Kunden.fdb"},
         {"/srv/db.alt/Kunden", "/srv/db.alt/Kunden.fdb"},
         {"/srv/db/Kunden.fdb", "/srv/db/Kunden.fdb"},
+        // nothing depends on the folder the program was started from
+        {"unter/Kunden.fdb", data + "unter/Kunden.fdb"},
+        {"../Daten/Kunden", data + "Kunden.fdb"},
+        {"~/Kunden.fdb", QDir::homePath() + "/Kunden.fdb"},
+        {"~/Ablage/Kunden", QDir::homePath() + "/Ablage/Kunden.fdb"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TfrmSettings::NormaliseFileName(c.typed), c.result) << c.typed.toStdString();
+
+    // A file on a server is the server's: no home folder of this computer.
+    EXPECT_EQ(TfrmSettings::NormaliseFileName("~/Kunden.fdb", true), "~/Kunden.fdb");
+    EXPECT_EQ(TfrmSettings::NormaliseFileName("/srv/db/Kunden", true), "/srv/db/Kunden.fdb");
 }
 
 namespace {
@@ -205,7 +215,7 @@ TEST_F(SettingsDialog, FileAndServerButtons)
         QTest::mouseClick(d.edtFile->EditButton(), Qt::LeftButton);
         EXPECT_EQ(d.edtFile->text(), "/srv/gewaehlt.gdb");
         const DialogRequest& file = responder.last();
-        EXPECT_EQ(file.kind, DialogRequest::OpenFile);
+        EXPECT_EQ(file.kind, DialogRequest::OpenOrNewFile);  // a new name is taken as well
         EXPECT_EQ(file.caption, "Datenbank einstellen");
         EXPECT_EQ(file.proposedFile, dataModule->DatabaseName());
 
@@ -215,6 +225,54 @@ TEST_F(SettingsDialog, FileAndServerButtons)
         EXPECT_EQ(responder.last().text, QString::fromUtf8("Computerauswahldialog wird nicht unterstützt."));
         EXPECT_EQ(d.edtServer->text(), "vorher");
     }, false);
+}
+
+// The file button takes the name of a file that does not exist yet: the
+// database is created there when the dialog closes.
+TEST_F(SettingsDialog, NewFileChosenWithTheFileButtonIsCreated)
+{
+    const QString fresh = testenv::makeDir("gewaehlt") + "/Neu.fdb";
+    runSettings([&](TfrmSettings& d) {
+        responder.answerFile(fresh);
+        QTest::mouseClick(d.edtFile->EditButton(), Qt::LeftButton);
+        EXPECT_EQ(d.edtFile->text(), fresh);
+        responder.answer(mrYes);  // create it
+    }, true);
+    ASSERT_EQ(responder.asked().size(), 3u);
+    EXPECT_EQ(responder.last().text, QString::fromUtf8("Die Datenbank \"%1\" wurde nicht gefunden.\rJetzt erstellen?").arg(fresh));
+    EXPECT_TRUE(dataModule->Connected());
+    EXPECT_EQ(dataModule->DatabaseName(), fresh);
+    EXPECT_TRUE(QFile::exists(fresh));
+}
+
+// An empty file name is refused with a message; the dialog stays open and
+// the database stays as it was.
+TEST_F(SettingsDialog, EmptyFileNameIsRefused)
+{
+    const QString old = dataModule->DatabaseName();
+    bool stayedOpen = false;
+    responder.answerWith([&](const DialogRequest& q) {
+        auto* d = qobject_cast<TfrmSettings*>(q.dialog);
+        if (!d)
+            return answerOf(0);
+        for (const QString& server : {QString(), QStringLiteral("dbserver")}) {
+            d->edtServer->setText(server);
+            d->edtFile->setText("  ");
+            responder.answer(mrOk);
+            QTest::mouseClick(d->btnUbernehmen, Qt::LeftButton);
+            EXPECT_EQ(responder.last().type, TMsgDlgType::mtError);
+            EXPECT_EQ(responder.last().text, QString::fromUtf8("Bitte geben Sie den Dateinamen der Datenbank an."));
+            stayedOpen = d->result() == 0;
+        }
+        QTest::mouseClick(d->btnAbbrechen, Qt::LeftButton);
+        return answerOf(d->result());
+    });
+    window->actSettings->trigger();
+    processEvents();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(responder.asked().size(), 3u);
+    EXPECT_EQ(dataModule->DatabaseName(), old);
+    EXPECT_TRUE(dataModule->Connected());
 }
 
 // The two numbers are typed (digits only) and checked against 0..100: on

@@ -9,7 +9,10 @@
 #include "data/nvxibdb.h"
 #include "support/nvxbitbtn.h"
 #include "support/settingsstore.h"
+#include "unprivileged.h"
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <csignal>
@@ -288,6 +291,79 @@ TEST(Startup, TerminationSignalsEndTheProgramInOrder)
         EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process.exitCode(), 0);
         EXPECT_TRUE(QFileInfo::exists(program.settingsFile()));
+    }
+}
+
+// A first start killed (kill -9) while it creates its database leaves no
+// file under the database's name that cannot be opened: the next start,
+// with no question, ends with the complete database and nothing else in the
+// data folder. As an ordinary user, at several moments of the creation.
+TEST(Startup, FirstStartKilledDuringCreationDoesNotSpoilTheNextStart)
+{
+    for (const int delay : {0, 30, 60, 100}) {
+        SCOPED_TRACE(delay);
+        const QString home = testenv::MakeUnprivilegedHome(QStringLiteral("killed"));
+        const QString folder = home + "/data/NVX-Software/Daten";
+        const QString db = folder + "/Blattwerk.gdb";
+        const QStringList command = testenv::UnprivilegedCommand(QStringLiteral(BLW_EXE));
+        const auto entries = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+        {
+            QProcess first;
+            first.setProcessEnvironment(testenv::UnprivilegedEnvironment(home));
+            first.setProcessChannelMode(QProcess::ForwardedChannels);
+            first.start(command.first(), command.mid(1));
+            ASSERT_TRUE(first.waitForStarted());
+            // The creation has begun once a file appears in the data folder.
+            QElapsedTimer waited;
+            waited.start();
+            while (entries().isEmpty() && first.state() == QProcess::Running && waited.elapsed() < 60000)
+                QThread::usleep(500);
+            ASSERT_FALSE(entries().isEmpty()) << "the first start created nothing";
+            QThread::msleep(delay);
+            ::kill(pid_t(first.processId()), SIGKILL);
+            first.waitForFinished();
+        }
+        QProcess second;
+        second.setProcessEnvironment(testenv::UnprivilegedEnvironment(home));
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(command.first(), command.mid(1));
+        ASSERT_TRUE(second.waitForStarted());
+        // Up and running: the settings are written when it ends, in order.
+        QTest::qWait(4000);
+        for (int i = 0; i < 600 && !QFileInfo::exists(db); ++i)
+            QTest::qWait(50);
+        QTest::qWait(1500);
+        ::kill(pid_t(second.processId()), SIGTERM);
+        const bool ended = second.waitForFinished(20000);
+        if (!ended) {
+            second.kill();
+            second.waitForFinished();
+        }
+        EXPECT_TRUE(ended) << "the next start hung (an error box?)";
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(entries(), QStringList{"Blattwerk.gdb"});
+        QSettings settings(home + "/config/NVX-Software/Blattwerk.conf", QSettings::IniFormat);
+        EXPECT_EQ(settings.value("Database").toString(), db);
+        try {
+            fb::Database probe;
+            fb::ConnectParams params;
+            const nvx::TBlattwerkSettings defaults;
+            params.user = defaults.DatabaseUser;
+            params.password = defaults.DatabasePassword;
+            probe.attach(db, params);
+            fb::Transaction tr(&probe);
+            tr.start();
+            fb::Statement q(&probe, &tr);
+            q.prepare("SELECT GEN_ID(DBVERSIONBLW, 0), GEN_ID(DATABASE_NUMBER, 0) FROM RDB$DATABASE", true);
+            q.execute();
+            EXPECT_EQ(q.asInt64(0), 1);
+            EXPECT_EQ(q.asInt64(1), 3);
+            q.close();
+            tr.commit();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the database cannot be opened: " << e.what();
+        }
+        QDir(home).removeRecursively();
     }
 }
 

@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QVariant>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 
@@ -143,13 +146,10 @@ public:
                                                   QStringLiteral("-q"), database});
         if (!m_isql.waitForStarted())
             return;
-        // Attached once it answers a statement.
-        m_isql.write("SELECT 'angemeldet' FROM RDB$DATABASE;
-");
-        for (int i = 0; i < 200 && !m_output.contains("angemeldet
-") && m_isql.state() == QProcess::Running; ++i) {
-            m_isql.waitForReadyRead(100);
-            m_output += m_isql.readAll();
+        // Attached once its engine has locked the file for itself.
+        for (int i = 0; i < 400 && !m_holding && m_isql.state() == QProcess::Running; ++i) {
+            m_isql.waitForReadyRead(50);
+            m_holding = lockedElsewhere(database);
         }
     }
     ~ExclusiveHolder()
@@ -165,8 +165,7 @@ public:
     ExclusiveHolder(const ExclusiveHolder&) = delete;
     ExclusiveHolder& operator=(const ExclusiveHolder&) = delete;
 
-    bool holding() const { return m_isql.state() == QProcess::Running && m_output.contains("angemeldet
-"); }
+    bool holding() const { return m_holding && m_isql.state() == QProcess::Running; }
 
 private:
     static int& counter()
@@ -180,8 +179,17 @@ private:
         if (f.open(QIODevice::WriteOnly))
             f.write("ServerMode = Super\n");
     }
+    static bool lockedElsewhere(const QString& file)
+    {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+        ::close(fd);
+        return locked;
+    }
     QProcess m_isql;
-    QByteArray m_output;
+    bool m_holding = false;
 };
 
 // Writes the settings store so that the next data module opens database.
@@ -228,6 +236,9 @@ inline QString sharedDatabase(const QString& kind, const std::function<QString()
             QFile::remove(dir + QLatin1Char('/') + old);
         const QString made = make();
         QFile::copy(made, path + QStringLiteral(".part"));
+        // Readable for the tests that run as an ordinary user as well.
+        QFile::setPermissions(path + QStringLiteral(".part"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                                  | QFile::ReadOther);
         QFile::rename(path + QStringLiteral(".part"), path);
         QFile::remove(made);
     }

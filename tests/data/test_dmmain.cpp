@@ -212,7 +212,7 @@ TEST(DmMain, EachReasonAnOpenFailsForHasItsOwnMessage)
         ASSERT_EQ(responder.asked().size(), 1u);
         const nvx::DialogRequest& box = responder.asked()[0];
         EXPECT_EQ(box.type, nvx::TMsgDlgType::mtError);
-        EXPECT_EQ(box.text, c.text.arg(db, QFileInfo(db).absolutePath()));
+        EXPECT_EQ(box.text, QString(c.text).replace(QStringLiteral("%1"), db).replace(QStringLiteral("%2"), QFileInfo(db).absolutePath()));
         EXPECT_TRUE(kDetails.match(box.details).hasMatch()) << box.details.toStdString();
         EXPECT_FALSE(dm.Connected());
         EXPECT_EQ(dm.DatabaseName(), db);
@@ -293,7 +293,7 @@ TEST(DmMain, FoldersAndFilesWithoutRightsAreNoMissingDatabases)
         dm.OpenDatabase(db);
         ASSERT_EQ(responder.asked().size(), 1u);
         EXPECT_EQ(responder.asked()[0].type, nvx::TMsgDlgType::mtError);
-        EXPECT_EQ(responder.asked()[0].text, c.text.arg(db, folder));
+        EXPECT_EQ(responder.asked()[0].text, QString(c.text).replace(QStringLiteral("%1"), db).replace(QStringLiteral("%2"), folder));
         EXPECT_FALSE(dm.Connected());
 
         if (!c.fileExists) {
@@ -620,6 +620,7 @@ TEST(DmMain, CredentialOutsideWindows1252StopsTheCreation)
         SCOPED_TRACE(c.setting);
         const QString db = datatest::newDatabasePath(QStringLiteral("credentials"));
         datatest::removeSettings();
+        QFile::remove(TdmMain::DefaultDatabaseName());  // the first start creates it
         {
             nvx::TSettingsStore store(nvx::TSettingsStore::ReadWrite);
             store.writeString(QString::fromLatin1(c.setting), c.value);

@@ -285,3 +285,20 @@ TEST(GermanQtTexts, ShownWhateverTheSessionLanguage)
     testenv::EnvOverride lang("LANG", "C"), language("LANGUAGE", "en"), all("LC_ALL"), messages("LC_MESSAGES");
     EXPECT_EXIT(checkGermanQtTextsAndExit(), ::testing::ExitedWithCode(0), "");
 }
+
+// Filters in the program's form reach the file dialog in Qt's form with
+// each pattern listed once, also where the text shows the patterns itself.
+TEST(FileDialogs, FilterListsEachPatternOnce)
+{
+    const struct {
+        const char* program;
+        const char* qt;
+    } cases[] = {
+        {"Datenbanken (*.gdb; *.fdb)|*.gdb; *.fdb|Alle Dateien (*.*)|*.*", "Datenbanken (*.gdb *.fdb);;Alle Dateien (*)"},
+        {"Bilder|*.jpg;*.png", "Bilder (*.jpg *.png)"},
+        {"PDF-Dateien (*.pdf)|*.pdf", "PDF-Dateien (*.pdf)"},
+        {"Bilder (*.jpg *.png);;Alle Dateien (*)", "Bilder (*.jpg *.png);;Alle Dateien (*)"},  // Qt's own form
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nvx::QtFileFilter(QString::fromUtf8(c.program)), QString::fromUtf8(c.qt)) << c.program;
+}
