@@ -94,6 +94,11 @@ TDatabaseProblem ClassifyOpenError(const fb::EFbClientError& e, const QString& d
             // A file too short to hold even the header page.
             if (local && QFileInfo(databaseName).isFile())
                 return TDatabaseProblem::NotADatabase;
+            // A server sends the reason as text only: a file it cannot open
+            // is taken for a missing one, and a creation that fails then
+            // says so once.
+            if (!local && e.HasCode(isc_io_open_err))
+                return TDatabaseProblem::Missing;
             break;
         default:
             break;

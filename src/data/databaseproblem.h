@@ -32,7 +32,8 @@ enum class TDatabaseProblem {
 
 // The reason of a failed open of databaseName (a connection string; the
 // file checks apply to local names only, a server's files are judged by its
-// codes alone: a file missing there counts as Missing).
+// codes alone: a file it cannot open counts as Missing, as a server does not
+// send the system's error number).
 TDatabaseProblem ClassifyOpenError(const fb::EFbClientError& e, const QString& databaseName);
 
 // The reason a new local database file cannot be made in its folder

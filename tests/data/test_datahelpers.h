@@ -111,6 +111,14 @@ public:
     fb::Transaction tr;
 };
 
+// The message for a database that another program holds for itself.
+inline QString heldText(const QString& database)
+{
+    return QStringLiteral("Die Datenbank \"%1\"\rwird gerade von einem anderen Programm exklusiv benutzt.\r"
+                          "Beenden Sie das andere Programm und öffnen Sie die Datenbank dann erneut.")
+        .arg(database);
+}
+
 inline void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

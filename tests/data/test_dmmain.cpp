@@ -236,9 +236,7 @@ TEST(DmMain, DatabaseHeldByAnotherProgramIsReportedAsHeld)
         dm.OpenDatabase(db);
         ASSERT_EQ(responder.asked().size(), 1u);
         EXPECT_EQ(responder.asked()[0].text,
-                  QStringLiteral("Die Datenbank \"%1\"\rwird gerade von einem anderen Programm exklusiv benutzt.\r"
-                                 "Beenden Sie das andere Programm und öffnen Sie die Datenbank dann erneut.")
-                      .arg(db));
+                  datatest::heldText(db));
         EXPECT_TRUE(kDetails.match(responder.asked()[0].details).hasMatch());
         EXPECT_FALSE(dm.Connected());
     }

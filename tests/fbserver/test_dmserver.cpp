@@ -199,3 +199,31 @@ TEST(DmServer, BackupAndRestoreThroughTheServer)
     // Not over an existing database, not even through the server.
     EXPECT_THROW(nvx::RestoreDatabase(backup, name, credentialsOf(srv), {}), nvx::Exception);
 }
+namespace {
+
+// A file that the private test server has open is held by it for itself:
+// the program's embedded engine cannot open it beside the server, and says
+// so instead of offering to create it.
+TEST(DmServer, LocalFileHeldByTheServerIsReportedAsHeld)
+{
+    BLW_REQUIRE_FBSERVER(srv);
+    const QString path = testenv::makeDir(QStringLiteral("held-by-server")) + QStringLiteral("/Blattwerk.gdb");
+    fb::ConnectParams params;
+    params.user = srv.user;
+    params.password = srv.password;
+    fb::Database server;
+    server.create(srv.connectionString(path), params);  // stays attached
+
+    datatest::removeSettings();
+    TdmMain dm;
+    ScriptedResponder responder;
+    responder.answer(nvx::mrOk);
+    dm.OpenDatabase(path);
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.asked()[0].text,
+              datatest::heldText(path));
+    EXPECT_FALSE(dm.Connected());
+    server.detach();
+}
+
+} // namespace
