@@ -235,12 +235,15 @@ inline QString sharedDatabase(const QString& kind, const std::function<QString()
     const QString dir = exe.absolutePath() + QStringLiteral("/datatest-templates");
     QDir().mkpath(dir);
     const QString stamp = QStringLiteral("%1-%2").arg(exe.size()).arg(exe.lastModified().toMSecsSinceEpoch());
-    const QString path = dir + QStringLiteral("/%1-%2.gdb").arg(kind, stamp);
+    // Named after the test program too: each program removes only its own
+    // older templates, never one that another program is copying right now.
+    const QString own = kind + QLatin1Char('-') + exe.completeBaseName();
+    const QString path = dir + QStringLiteral("/%1-%2.gdb").arg(own, stamp);
     QLockFile lock(dir + QStringLiteral("/lock"));
     lock.setStaleLockTime(120000);
     lock.lock();
     if (!QFile::exists(path)) {
-        for (const QString& old : QDir(dir).entryList({kind + QStringLiteral("-*")}, QDir::Files))
+        for (const QString& old : QDir(dir).entryList({own + QStringLiteral("-*")}, QDir::Files))
             QFile::remove(dir + QLatin1Char('/') + old);
         const QString made = make();
         QFile::copy(made, path + QStringLiteral(".part"));
