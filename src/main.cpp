@@ -3,6 +3,7 @@
 #include "app/instanceguard.h"
 #include "data/fb/fb.h"
 #include "support/application.h"
+#include "support/messages.h"
 #include "support/processprotection.h"
 #include "support/sharedengine.h"
 #include "support/terminationsignals.h"
@@ -14,7 +15,8 @@ int main(int argc, char** argv)
 
     // Before the database client is used: blattwerk-export and other
     // sessions may use the embedded database while the program runs.
-    nvx::UseSharedEmbeddedEngine();
+    const nvx::SharedEngine engine = nvx::UseSharedEmbeddedEngine();
+    nvx::ReportSharedEngineProblem(engine);
 
     // Before the application object or any window exists: a second start
     // asks the running one to come to the front and ends, touching nothing.
@@ -25,6 +27,8 @@ int main(int argc, char** argv)
     }
 
     nvx::TApplication app(argc, argv);
+    if (!engine.message.isEmpty())
+        nvx::ShowInformation(engine.message);
     // Before the database client installs its own handlers, which then
     // chain to these; and the client must not stop the engine on a signal.
     nvx::InstallTerminationSignals();

@@ -1,4 +1,5 @@
 #include "instanceguard.h"
+#include "support/privatefolder.h"
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -10,13 +11,11 @@
 
 namespace {
 
-QString runtimeFolder()
+// Only the user's own folder: a lock or socket that another user could
+// plant would stop or answer our start.
+QString privateFolder()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    QDir().mkpath(dir);
-    return dir;
+    return nvx::UserPrivateFolder().path;
 }
 
 } // namespace
@@ -44,16 +43,22 @@ TInstanceGuard::~TInstanceGuard()
 
 QString TInstanceGuard::lockFilePath() const
 {
-    return runtimeFolder() + '/' + m_name + ".lock";
+    const QString dir = privateFolder();
+    return dir.isEmpty() ? QString() : dir + '/' + m_name + ".lock";
 }
 
 QString TInstanceGuard::socketPath() const
 {
-    return runtimeFolder() + '/' + m_name + ".socket";
+    const QString dir = privateFolder();
+    return dir.isEmpty() ? QString() : dir + '/' + m_name + ".socket";
 }
 
 bool TInstanceGuard::acquire()
 {
+    // Without a private folder there is no safe place for the lock: the
+    // start goes on.
+    if (lockFilePath().isEmpty())
+        return true;
     m_lock = std::make_unique<QLockFile>(lockFilePath());
     // The lock is held for the whole run: never stale by age, only when its
     // process is gone.
@@ -70,6 +75,8 @@ bool TInstanceGuard::acquire()
 
 bool TInstanceGuard::askFirstToRaise(int timeoutMs)
 {
+    if (socketPath().isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(timeoutMs))
@@ -97,6 +104,8 @@ void TInstanceGuard::listen(std::function<void(const QString& line)> dispatch)
     m_dispatch = std::move(dispatch);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (socketPath().isEmpty())
+        return;
     QLocalServer::removeServer(socketPath());
     if (!m_server->listen(socketPath()))
         return;

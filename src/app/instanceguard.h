@@ -9,7 +9,7 @@ class QLocalServer;
 class QLocalSocket;
 
 // One running instance per lock name: a lock file and a local socket of
-// that name in the user's runtime folder. A second start asks the first,
+// that name in the user's private folder (support/privatefolder.h). A second start asks the first,
 // through the socket, to raise its main window, and ends.
 class TInstanceGuard : public QObject {
     Q_OBJECT

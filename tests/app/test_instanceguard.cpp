@@ -1,4 +1,5 @@
 #include "app/instanceguard.h"
+#include "support/privatefolder.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -36,6 +37,18 @@ TEST(InstanceGuard, SecondGuardOfTheSameNameAsksTheFirstToRaise)
     // another file name is another lock: both run side by side
     TInstanceGuard other("Blattwerk2");
     EXPECT_TRUE(other.acquire());
+}
+
+// Lock and socket lie in the user's private folder, which nobody else can
+// enter: never in a folder shared with other users.
+TEST(InstanceGuard, LockAndSocketLieInThePrivateFolder)
+{
+    const QString folder = nvx::UserPrivateFolder().path;
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(nvx::IsSafeFolder(folder));
+    TInstanceGuard guard("Blattwerk");
+    EXPECT_EQ(QFileInfo(guard.lockFilePath()).absolutePath(), folder);
+    EXPECT_EQ(QFileInfo(guard.socketPath()).absolutePath(), folder);
 }
 
 // A request may run a modal window (an error box with its own event loop)

@@ -73,6 +73,13 @@ private:
     int m_osError;
 };
 
+// A database file that a process of another user (or of another engine
+// configuration) has open: embedded files are not shared across users.
+class EFbFileInUse : public EFbClientError {
+public:
+    explicit EFbFileInUse(QString message) : EFbClientError(-902, 0, std::move(message)) {}
+};
+
 // Engine error codes the program looks at.
 constexpr std::intptr_t isc_io_error_code = 335544344;      // I/O error (file missing, cannot be created)
 constexpr std::intptr_t isc_network_error_code = 335544721;  // unable to complete network request

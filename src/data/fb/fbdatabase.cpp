@@ -68,10 +68,14 @@ void Database::attach()
     dpb->insertInt(st, isc_dpb_sql_dialect, d->params.dialect);
     check(st);
 
+    if (IsEmbeddedFile(d->name))
+        d->fileGuard.claim(d->name);
     Firebird::IProvider* prov = master()->getDispatcher();
     Firebird::IAttachment* att =
         prov->attachDatabase(st, path.constData(), dpb->getBufferLength(st), dpb->getBuffer(st));
     prov->release();
+    if (st->getState() & Firebird::IStatus::STATE_ERRORS)
+        d->fileGuard.release();
     check(st);
     d->att = att;
 }
@@ -121,6 +125,14 @@ void Database::create(const QString& name, const ConnectParams& params)
     executeCreateDatabase(sql, params.dialect);
     d->name = name;
     d->params = params;
+    if (IsEmbeddedFile(name)) {
+        try {
+            d->fileGuard.claim(name);
+        } catch (...) {
+            detach();
+            throw;
+        }
+    }
 }
 
 void Database::detach() noexcept
@@ -136,6 +148,7 @@ void Database::detach() noexcept
     if (st->getState() & Firebird::IStatus::STATE_ERRORS)
         d->att->release();
     d->att = nullptr;
+    d->fileGuard.release();
 }
 
 void Database::executeImmediate(Transaction& tr, const QString& sql)

@@ -3,6 +3,7 @@
 // src/data/fb).
 
 #include "data/fb/fb.h"
+#include "data/fb/fbfileguard.h"
 
 #include <firebird/Interface.h>
 
@@ -48,6 +49,7 @@ struct Database::Impl {
     QString name;
     ConnectParams params;
     Firebird::IAttachment* att = nullptr;
+    detail::EmbeddedFileGuard fileGuard;  // held while attached to an embedded file
     Transaction* defaultTransaction = nullptr;
     QList<Transaction*> transactions;
     QList<Statement*> statements;

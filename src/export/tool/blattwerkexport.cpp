@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     // The database password is held from the settings on to the end.
     nvx::ProtectProcessMemory();
     // Shares an embedded database with the program while it runs.
-    nvx::UseSharedEmbeddedEngine();
+    nvx::ReportSharedEngineProblem(nvx::UseSharedEmbeddedEngine());
     // Fonts and PDF pages need a GUI application, but never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
