@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -207,6 +208,10 @@ namespace {
 TEST(DmServer, LocalFileHeldByTheServerIsReportedAsHeld)
 {
     BLW_REQUIRE_FBSERVER(srv);
+    // The test server runs as root: the file it creates is readable for
+    // this test only when the test runs as root too.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to read the file the test server created";
     const QString path = testenv::makeDir(QStringLiteral("held-by-server")) + QStringLiteral("/Blattwerk.gdb");
     fb::ConnectParams params;
     params.user = srv.user;
