@@ -69,6 +69,8 @@ bool heldElsewhere(const fb::EFbClientError& e)
 TDatabaseProblem ClassifyOpenError(const fb::EFbClientError& e, const QString& databaseName)
 {
     const bool local = IsLocalDatabaseName(databaseName);
+    if (dynamic_cast<const fb::EFbFileInUse*>(&e))
+        return TDatabaseProblem::OtherUser;
     if (heldElsewhere(e))
         return TDatabaseProblem::Held;
     if (e.HasCode(isc_bad_db_format) || e.HasCode(isc_wrong_ods) || e.HasCode(isc_io_read_err))
@@ -130,6 +132,11 @@ QString DatabaseProblemText(TDatabaseProblem problem, const QString& databaseNam
     case TDatabaseProblem::Held:
         return QStringLiteral("Die Datenbank \"%1\"\rwird gerade von einem anderen Programm exklusiv benutzt.\r"
                               "Beenden Sie das andere Programm und öffnen Sie die Datenbank dann erneut.")
+            .arg(databaseName);
+    case TDatabaseProblem::OtherUser:
+        return QStringLiteral("Die Datenbank \"%1\"\rist gerade von einem anderen Benutzer geöffnet.\r"
+                              "Eine Datenbankdatei ohne Server kann nur ein Benutzer zur Zeit verwenden. Um gemeinsam "
+                              "mit einer Datenbank zu arbeiten, legen Sie sie auf einen Firebird-Server.")
             .arg(databaseName);
     case TDatabaseProblem::NoAccess:
         return QStringLiteral("Auf die Datenbank \"%1\"\rkann nicht zugegriffen werden: Es fehlt das Recht, die Datei "

@@ -26,6 +26,7 @@ enum class TDatabaseProblem {
     MissingFolder,  // the file is not there, and neither is its folder
     FolderReadOnly, // the file is not there, and its folder takes no new files of this user
     Held,           // another program holds the file for itself alone
+    OtherUser,      // another user's program has the file open (embedded files are not shared)
     NoAccess,       // this user may not read and write the file, or not reach its folder
     NotADatabase,   // the file is there but is no database, or a damaged one
 };

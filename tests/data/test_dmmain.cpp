@@ -4,6 +4,7 @@
 
 #include "data/databasefile.h"
 #include "data/dmmain.h"
+#include "dbprobeprocess.h"
 #include "scriptedresponder.h"
 #include "support/application.h"
 #include "support/folders.h"
@@ -244,6 +245,52 @@ TEST(DmMain, DatabaseHeldByAnotherProgramIsReportedAsHeld)
     dm.OpenDatabase(db);
     EXPECT_TRUE(responder.asked().empty());
     EXPECT_TRUE(dm.Connected());
+}
+
+// Embedded engines of two users cannot share a file: the second user's
+// program says that another user has it open and that a server is the way
+// to share, with the guard's words (which name that user) as details; no
+// question to create it. Once the other user is gone, the file opens.
+// Played by a probe of the ordinary user (as root) or of this user with an
+// engine of its own lock folder (otherwise), which the guard refuses alike.
+TEST(DmMain, DatabaseOpenedByAnotherUserSaysSoAndPointsToAServer)
+{
+    const QString home = testenv::MakeUnprivilegedHome(QStringLiteral("otheruser"));
+    const QString db = home + QStringLiteral("/gemeinsam.gdb");
+    datatest::removeSettings();
+    TdmMain dm;
+    {
+        DbProbe other(BLW_DBPROBE_EXE, db, UserEnvironment(home, home + QStringLiteral("/runtime")),
+                      testenv::RunningAsRoot() ? 65534 : -1);
+        ASSERT_EQ(other.send(QStringLiteral("create")), "ok") << other.errors().toStdString();
+        ScriptedResponder responder;
+        responder.answer(nvx::mrOk);
+        dm.OpenDatabase(db);
+        ASSERT_EQ(responder.asked().size(), 1u);
+        const nvx::DialogRequest& box = responder.asked()[0];
+        EXPECT_EQ(box.type, nvx::TMsgDlgType::mtError);
+        EXPECT_EQ(box.text, QStringLiteral("Die Datenbank \"%1\"\rist gerade von einem anderen Benutzer geöffnet.\r"
+                                           "Eine Datenbankdatei ohne Server kann nur ein Benutzer zur Zeit verwenden. "
+                                           "Um gemeinsam mit einer Datenbank zu arbeiten, legen Sie sie auf einen "
+                                           "Firebird-Server.")
+                                .arg(db));
+        if (testenv::RunningAsRoot()) {
+            EXPECT_TRUE(box.details.contains(QLatin1String("anderen Benutzer (nobody)"))) << box.details.toStdString();
+        }
+        EXPECT_FALSE(dm.Connected());
+        EXPECT_EQ(other.send(QStringLiteral("write")), "ok");
+        EXPECT_EQ(other.send(QStringLiteral("close")), "ok");
+    }
+    // The probe's file holds no data of ours: the question about that shows
+    // that the file opens now.
+    ScriptedResponder responder;
+    responder.answer(nvx::mrNo);
+    dm.OpenDatabase(db);
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_TRUE(responder.asked()[0].text.contains(QStringLiteral("enthält keine Blattwerk-Daten")))
+        << responder.asked()[0].text.toStdString();
+    dm.dbMandant.Close();
+    QDir(home).removeRecursively();
 }
 
 // As an ordinary user: a folder that may not be entered, a folder that
