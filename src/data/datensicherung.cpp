@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace nvx {
@@ -25,14 +26,36 @@ fb::ServiceTarget targetOf(const TDatabaseNameParts& parts, const TDBCredentials
     return {isLocal(parts) ? QString() : parts.Server, credentials.UserName, credentials.Password};
 }
 
+QString randomNameBeside(const QString& file)
+{
+    return file + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
 // A name beside file that does not exist yet.
 QString temporaryNameBeside(const QString& file)
 {
     for (;;) {
-        const QString name = file + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                   QLatin1Char('0'));
+        const QString name = randomNameBeside(file);
         if (!QFileInfo::exists(name))
             return name;
+    }
+}
+
+// An empty file beside file, made by us and readable by its owner only: a
+// backup holds all of the user's data, and the engine writes into the file
+// it finds without changing its mode.
+QString ownerOnlyFileBeside(const QString& file)
+{
+    for (;;) {
+        const QString name = randomNameBeside(file);
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            throw Exception(QString::fromLocal8Bit(std::strerror(errno)));
     }
 }
 
@@ -64,8 +87,9 @@ void BackupDatabase(const QString& databaseName, const TDBCredentials& credentia
     if (!folder.isDir() || !folder.isWritable())
         throw Exception(what + QStringLiteral("\rIn den Ordner \"%1\" kann nicht geschrieben werden.")
                                    .arg(QDir::toNativeSeparators(folder.filePath())));
-    const QString part = temporaryNameBeside(target);
+    QString part;
     try {
+        part = ownerOnlyFileBeside(target);
         fb::BackupDatabase(targetOf(parts, credentials), parts.Path, part, output);
     } catch (const std::exception& e) {
         QFile::remove(part);

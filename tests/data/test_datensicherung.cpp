@@ -54,6 +54,8 @@ TEST(Datensicherung, RoundTripWhileTheDatabaseIsOpen)
     nvx::BackupDatabase(source, dm->Credentials(), backup, [&](const QString& l) { if (!l.isEmpty()) lines << l; });
     EXPECT_GT(QFileInfo(backup).size(), 0);
     EXPECT_EQ(filesIn(folder), QStringList{"Blattwerk.fbk"}) << "no temporary file stays";
+    EXPECT_EQ(QFileInfo(backup).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions()) << "a backup holds all the data: its owner's alone";
     EXPECT_TRUE(lines.join('\n').contains("BLW_GRUPPE")) << lines.join('\n').toStdString();
 
     const QString restored = newDatabasePath("sicherung-neu", "Neu.fdb");
