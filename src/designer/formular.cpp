@@ -34,9 +34,6 @@ using namespace blw;
 
 namespace {
 
-// Stored font heights are character heights at 96 pixels per inch.
-constexpr int kFontBasePpi = 96;
-
 const char* const kAlignmentNames[] = {"Links", "Rechts", "Mittig"};  // by TAlignment
 
 QString alignmentName(TAlignment a)

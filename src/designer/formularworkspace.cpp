@@ -15,10 +15,6 @@ using namespace blw;
 
 namespace {
 
-// Stored font heights are character heights at 96 pixels per inch, whatever
-// the screen: a mark's size in points is read on that basis.
-constexpr int kFontBasePpi = 96;
-
 int roundEven(double v)
 {
     return int(std::nearbyint(v));
@@ -197,31 +193,17 @@ QString TFormularWorkspace::TextmarkText(const TTextmark* mark) const
     return QString(std::max(0, mark->CharCount), QLatin1Char('#'));
 }
 
-QRect TFormularWorkspace::alignedRect(const QPoint& anchor, int w, int h, TAlignment alignment)
+QRect TFormularWorkspace::spanRect(const TMarkSpan<int>& span, int h)
 {
-    int left = anchor.x();
-    int right = anchor.x() + w;
-    if (alignment == taRightJustify) {
-        left = anchor.x() - w;
-        right = anchor.x();
-    } else if (alignment == taCenter) {
-        left = anchor.x() - w / 2;
-        right = anchor.x() + w / 2;
-    }
-    return QRect(QPoint(left, anchor.y()), QPoint(right - 1, anchor.y() + h - 1));
+    return QRect(QPoint(span.Left, span.Top), QPoint(span.Right - 1, span.Top + h - 1));
 }
 
 QRect TFormularWorkspace::TextmarkRect(const TTextmark* mark, const std::optional<QString>& text) const
 {
     const QString t = text ? *text : TextmarkText(mark);
     const QFontMetrics fm(ScaledFont(mark->Font));
-    int w = fm.horizontalAdvance(t.isEmpty() ? QStringLiteral("#") : t);
-    const int h = fm.height();
-    if (mark->CharSpacing > 0) {
-        const int pitch = MMToPixels(mark->CharSpacing);
-        w = pitch * (mark->CharCount < 2 ? int(t.size()) : mark->CharCount);
-    }
-    return alignedRect(AnchorOf(mark), w, h, mark->Alignment);
+    const int w = fm.horizontalAdvance(t.isEmpty() ? QStringLiteral("#") : t);
+    return spanRect(MarkSpan(*mark, w, t.size(), [this](int mm) { return MMToPixels(mm); }), fm.height());
 }
 
 QPoint TFormularWorkspace::AnchorOf(const TTextmark* mark) const
@@ -513,7 +495,9 @@ void TFormularWorkspace::paintEvent(QPaintEvent* event)
 QRect TFormularWorkspace::previewRect(const QPoint& mousePos) const
 {
     const QFontMetrics fm(ScaledFont(m_font));
-    return alignedRect(Snap(mousePos), fm.horizontalAdvance(QLatin1Char('#')), fm.height(), m_alignment);
+    const QPoint anchor = Snap(mousePos);
+    return spanRect(AlignedSpan(anchor.x(), fm.horizontalAdvance(QLatin1Char('#')), m_alignment, anchor.y()),
+                    fm.height());
 }
 
 // --- mouse --------------------------------------------------------------------

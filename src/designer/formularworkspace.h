@@ -5,6 +5,7 @@
 // delete marks); the fill-in window runs it in fill mode (the window
 // supplies each mark's text, only input fields can be selected).
 #include "model/formular.h"
+#include "model/placement.h"
 #include <QImage>
 #include <QPoint>
 #include <QPixmap>
@@ -131,9 +132,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // The rectangle of a text of width w and height h anchored at a point
-    // by an alignment (right edge exclusive).
-    static QRect alignedRect(const QPoint& anchor, int w, int h, blw::TAlignment alignment);
+    // The rectangle of a text's span, h pixels high.
+    static QRect spanRect(const blw::TMarkSpan<int>& span, int h);
     QRect previewRect(const QPoint& mousePos) const;
     void paintMark(QPainter& p, int index);
     void paintBackground(QPainter& p, const QRect& area);

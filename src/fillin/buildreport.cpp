@@ -1,4 +1,5 @@
 #include "buildreport.h"
+#include "model/placement.h"
 #include "support/formatsettings.h"
 #include <QHash>
 #include <limits>
@@ -82,26 +83,14 @@ void addTextObject(TfrxReportPage& target, int pageNo, int index, const TTextmar
         memo->CharCount = mark.CharCount;
     }
     memo->Text = textOf(mark);
-    memo->Top = mark.Top * fr1mm;
     memo->Left = 0;
     memo->Height = memo->CalcHeight();
     memo->Width = memo->CalcWidth();
     memo->AutoWidth = true;
-    const double anchor = mark.Left * fr1mm;
-    switch (mark.Alignment) {
-    case taLeftJustify:
-        memo->Left = anchor;
-        memo->HAlign = haLeft;
-        break;
-    case taRightJustify:
-        memo->Left = anchor - memo->Width;
-        memo->HAlign = haRight;
-        break;
-    case taCenter:
-        memo->Left = anchor - memo->Width / 2;
-        memo->HAlign = haCenter;
-        break;
-    }
+    const TMarkSpan<double> span = MarkSpan(mark, memo->Width, memo->Text.size(), [](int mm) { return mm * fr1mm; });
+    memo->Top = span.Top;
+    memo->Left = span.Left;
+    memo->HAlign = HAlignOf(mark.Alignment);
 }
 
 } // namespace

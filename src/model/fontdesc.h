@@ -99,6 +99,11 @@ enum TFontStyle { fsBold = 0x1, fsItalic = 0x2, fsUnderline = 0x4, fsStrikeOut =
 Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFontStyles)
 
+// Stored font heights are character heights at this resolution, whatever
+// the screen: the designer, the page view and the report all convert with
+// it, so that 12 pt on screen is 12 pt on paper.
+constexpr int kFontBasePpi = 96;
+
 // The font of a text mark, holding exactly what the stored definition
 // holds. Height is the character height in pixels at the resolution of the
 // screen that set it, negative (12 pt at 96 pixels per inch is -16); a
@@ -118,9 +123,9 @@ struct TFontDesc {
 
     // The size in whole points at the given resolution, rounded as the
     // font dialogs show it (Arial(12)).
-    int Size(int pixelsPerInch = 96) const;
+    int Size(int pixelsPerInch = kFontBasePpi) const;
     // Sets Height from a size in points.
-    void SetSize(int points, int pixelsPerInch = 96);
+    void SetSize(int points, int pixelsPerInch = kFontBasePpi);
 
     bool operator==(const TFontDesc& other) const = default;
 };

@@ -51,7 +51,7 @@ public:
         return QSize(int(std::ceil(s.width())) + 2 * kViewMargin, int(std::ceil(s.height())) + 2 * kViewMargin);
     }
 
-    double scale() const { return m_form->Zoom() * logicalDpiX() / 96.0; }
+    double scale() const { return m_form->Zoom() * logicalDpiX() / frUnitsPerInch; }
 
     const TfrxPreparedPage* current() const;
 
@@ -231,7 +231,7 @@ void TfrxPreviewForm::ZoomToPageWidth()
     if (m_page < 0)
         return;
     const double avail = sbPages->viewport()->width() - 2 * kViewMargin;
-    const double units = m_report.PreparedPages()[m_page].PaperSizeUnits().width() * logicalDpiX() / 96.0;
+    const double units = m_report.PreparedPages()[m_page].PaperSizeUnits().width() * logicalDpiX() / frUnitsPerInch;
     SetZoom(avail / units);
 }
 
@@ -239,7 +239,7 @@ void TfrxPreviewForm::ZoomToWholePage()
 {
     if (m_page < 0)
         return;
-    const QSizeF units = m_report.PreparedPages()[m_page].PaperSizeUnits() * (logicalDpiX() / 96.0);
+    const QSizeF units = m_report.PreparedPages()[m_page].PaperSizeUnits() * (double(logicalDpiX()) / frUnitsPerInch);
     SetZoom(std::min((sbPages->viewport()->width() - 2 * kViewMargin) / units.width(),
                      (sbPages->viewport()->height() - 2 * kViewMargin) / units.height()));
 }

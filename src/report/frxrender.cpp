@@ -83,10 +83,10 @@ void drawText(QPainter& p, const TfrxPreparedText& t, double scale)
     if (t.Text.isEmpty())
         return;
     QFont font = t.Font;
-    // Point sizes are meant at the scale of the page: at 96 units per inch
-    // a font of n points is n * 96 / 72 units high.
+    // Point sizes are meant at the scale of the page: a font of n points is
+    // n / 72 inches of units high.
     const double dpi = p.device()->logicalDpiY();
-    font.setPointSizeF(font.pointSizeF() * scale * 96.0 / dpi);
+    font.setPointSizeF(font.pointSizeF() * scale * frUnitsPerInch / dpi);
     p.setFont(font);
     p.setPen(t.Color);
 
@@ -191,7 +191,7 @@ QImage RenderPageImage(const TfrxPreparedPage& page, double zoom, TfrxTarget tar
     const QSizeF size = page.PaperSizeUnits() * zoom;
     QImage img(std::max(1, int(std::ceil(size.width()))), std::max(1, int(std::ceil(size.height()))),
                QImage::Format_RGB32);
-    const int dpm = int(std::lround(96.0 * zoom / 0.0254));
+    const int dpm = int(std::lround(frUnitsPerInch * zoom / 0.0254));
     img.setDotsPerMeterX(dpm);
     img.setDotsPerMeterY(dpm);
     img.fill(Qt::white);
@@ -225,7 +225,7 @@ void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& 
     QPainter painter;
     if (!painter.begin(&device))
         throw EfrxError(QStringLiteral("Die Ausgabe des Berichts konnte nicht begonnen werden."));
-    const double scale = device.logicalDpiX() / 96.0;
+    const double scale = device.logicalDpiX() / double(frUnitsPerInch);
     painter.translate(offsetMm * fr1mm * scale);
     bool firstPage = true;
     bool stopped = false;

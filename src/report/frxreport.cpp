@@ -1,5 +1,6 @@
 #include "frxreport.h"
 #include "model/fontconversion.h"
+#include "model/placement.h"
 #include "support/application.h"
 #include <QFontMetricsF>
 #include <QImage>
@@ -23,7 +24,7 @@ bool IsValidObjectName(const QString& name)
 
 QFont ReportFont(const TFontDesc& font)
 {
-    QFont f = ToQFont(font, 96);
+    QFont f = ToQFont(font, kFontBasePpi);
     // Positions are computed from outline metrics, so the text must not be
     // fitted to a pixel grid anywhere.
     f.setHintingPreference(QFont::PreferNoHinting);
@@ -54,19 +55,19 @@ const QImage& measureDevice()
 QSizeF MeasureText(const QFont& font, const QString& text)
 {
     const QFontMetricsF fm(font, &measureDevice());
-    const double toUnits = 96.0 / measureDevice().logicalDpiY();
+    const double toUnits = double(frUnitsPerInch) / measureDevice().logicalDpiY();
     const QStringList lines = QString(text).replace("\r\n", "\n").replace('\r', '\n').split('\n');
     double width = 0;
     for (const QString& line : lines)
         width = std::max(width, fm.horizontalAdvance(line));
     const double height = fm.height() + (lines.size() - 1) * fm.lineSpacing();
-    return {width * 96.0 / measureDevice().logicalDpiX(), height * toUnits};
+    return {width * frUnitsPerInch / measureDevice().logicalDpiX(), height * toUnits};
 }
 
 double TextWidth(const QFont& font, const QString& text, double charSpacing, int charCount)
 {
     if (charSpacing > 0)
-        return charSpacing * (charCount < 2 ? text.size() : charCount);
+        return PitchedWidth(charSpacing, charCount, text.size());
     return MeasureText(font, text).width();
 }
 

@@ -21,8 +21,10 @@ class QWidget;
 
 namespace blw {
 
-// Report units are 1/96 inch; this is the engine's constant for one
-// millimetre, used as written.
+// Report units are 1/96 inch, the resolution at which mark fonts are
+// stored, so a font's stored height is its height in units.
+constexpr int frUnitsPerInch = kFontBasePpi;
+// The engine's constant for one millimetre in units, used as written.
 constexpr double fr1mm = 3.77953;
 
 // Paper size codes of the page (the Windows DMPAPER numbers).
@@ -35,6 +37,13 @@ constexpr int DMPAPER_B5 = 13;
 constexpr int DMPAPER_USER = 256;
 
 enum TfrxHAlign { haLeft, haRight, haCenter };
+
+// The alignment that keeps a text mark's Left in place when a text object
+// takes its final width.
+constexpr TfrxHAlign HAlignOf(TAlignment alignment)
+{
+    return alignment == taRightJustify ? haRight : alignment == taCenter ? haCenter : haLeft;
+}
 enum TfrxVAlign { vaTop, vaBottom, vaCenter };
 
 // A failure of the report engine: a refused object name, an expression that

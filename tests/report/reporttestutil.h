@@ -3,6 +3,7 @@
 // window builds them from text marks, and reading PDF output back with
 // Poppler.
 #include "model/formular.h"
+#include "model/placement.h"
 #include "report/frxreport.h"
 #include "scriptedresponder.h"
 #include "testenv.h"
@@ -58,25 +59,14 @@ inline blw::TfrxMemoView* AddMark(blw::TfrxReportPage* page, const QString& name
     m->VAlign = blw::vaTop;
     m->HideZeros = false;
     m->Text = text;
-    m->Top = topMm * blw::fr1mm;
     m->Left = 0;
     m->Height = m->CalcHeight();
     m->Width = m->CalcWidth();
     m->AutoWidth = true;
-    switch (alignment) {
-    case blw::taLeftJustify:
-        m->Left = leftMm * blw::fr1mm;
-        m->HAlign = blw::haLeft;
-        break;
-    case blw::taRightJustify:
-        m->Left = leftMm * blw::fr1mm - m->Width;
-        m->HAlign = blw::haRight;
-        break;
-    case blw::taCenter:
-        m->Left = leftMm * blw::fr1mm - m->Width / 2;
-        m->HAlign = blw::haCenter;
-        break;
-    }
+    const auto span = blw::AlignedSpan(leftMm * blw::fr1mm, m->Width, alignment, topMm * blw::fr1mm);
+    m->Top = span.Top;
+    m->Left = span.Left;
+    m->HAlign = blw::HAlignOf(alignment);
     return m;
 }
 

@@ -1,0 +1,88 @@
+// Where a mark's text lies, on paper and on screen: the positions the
+// printed PDF and the page view are read back at.
+#include "model/placement.h"
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace blw;
+
+namespace {
+
+struct PlacementCase {
+    const char* label;
+    TAlignment alignment;
+    int left;       // mm
+    int charSpacing; // mm, 0 for proportional text
+    int charCount;
+    const char* text;
+    double measured; // what the text measures in its font, in the unit
+    double spanLeft;  // expected, in the unit
+    double spanRight;
+};
+
+// The case's mark, at 40 mm from the top, on a page of form.
+const TTextmark& markOf(TFormular& form, const PlacementCase& c)
+{
+    if (form.PageCount() == 0)
+        form.AddPage();
+    TFormularPage* page = form.Pages(0);
+    TTextmark* m = page->Textmarks(page->AddTextmark());
+    m->Left = c.left;
+    m->Top = 40;
+    m->Alignment = c.alignment;
+    m->CharSpacing = c.charSpacing;
+    m->CharCount = c.charCount;
+    return *m;
+}
+
+} // namespace
+
+// In millimetres, as the printed page is read back: a left-aligned value
+// starts at its mark, a right-aligned one ends there, a centred one is
+// centred on it; comb fields span their boxes whatever the glyphs measure.
+TEST(Placement, SpansOnPaper)
+{
+    const PlacementCase cases[] = {
+        {"left", taLeftJustify, 20, 0, 1, "Erika Mustermann", 37.5, 20, 57.5},
+        {"right", taRightJustify, 195, 0, 1, "1.234.567,80", 25.25, 169.75, 195},
+        {"centre", taCenter, 105, 0, 1, "Musterstadt", 37.5, 86.25, 123.75},
+        {"comb left", taLeftJustify, 20, 5, 10, "12345678", 999, 20, 70},
+        {"comb right", taRightJustify, 150, 5, 10, "DE89370400", 999, 100, 150},
+        {"comb centre", taCenter, 100, 5, 6, "53111", 999, 85, 115},
+        {"comb of one box per character", taLeftJustify, 30, 5, 1, "AB12", 999, 30, 50},
+    };
+    TFormular form;
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TTextmark& mark = markOf(form, c);
+        const auto span = MarkSpan(mark, c.measured, QString::fromUtf8(c.text).size(), [](int mm) { return double(mm); });
+        EXPECT_DOUBLE_EQ(span.Left, c.spanLeft);
+        EXPECT_DOUBLE_EQ(span.Right, c.spanRight);
+        EXPECT_DOUBLE_EQ(span.Top, 40);
+    }
+}
+
+// In whole pixels at 96 pixels per inch and 100 %, as the page view draws:
+// the pitch is rounded once and then multiplied (ten boxes of 5 mm are 190
+// pixels, not 189), and a centred text of odd width loses its odd pixel.
+TEST(Placement, SpansOnScreen)
+{
+    const PlacementCase cases[] = {
+        {"left", taLeftJustify, 20, 0, 1, "####", 45, 76, 121},
+        {"right", taRightJustify, 100, 0, 3, "###", 45, 333, 378},
+        {"centre of odd width", taCenter, 100, 0, 4, "####", 45, 356, 400},
+        {"comb", taLeftJustify, 20, 5, 10, "ab", 30, 76, 266},
+        {"comb right", taRightJustify, 100, 5, 10, "##########", 30, 188, 378},
+        {"comb of one box per character", taLeftJustify, 20, 5, 1, "abc", 30, 76, 133},
+    };
+    const auto toPixels = [](int mm) { return int(std::lround(mm * 96 / 25.4)); };
+    TFormular form;
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TTextmark& mark = markOf(form, c);
+        const auto span = MarkSpan(mark, int(c.measured), QString::fromUtf8(c.text).size(), toPixels);
+        EXPECT_EQ(span.Left, int(c.spanLeft));
+        EXPECT_EQ(span.Right, int(c.spanRight));
+        EXPECT_EQ(span.Top, toPixels(40));
+    }
+}
