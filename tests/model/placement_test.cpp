@@ -3,6 +3,7 @@
 #include "model/placement.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <initializer_list>
 
 using namespace blw;
 
@@ -35,6 +36,21 @@ const TTextmark& markOf(TFormular& form, const PlacementCase& c)
     return *m;
 }
 
+// Checks the span of every case's mark; T is the unit toUnits gives.
+template <typename T, typename ToUnits>
+void expectSpans(std::initializer_list<PlacementCase> cases, ToUnits toUnits)
+{
+    TFormular form;
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TTextmark& mark = markOf(form, c);
+        const TMarkSpan<T> span = MarkSpan(mark, T(c.measured), QString::fromUtf8(c.text).size(), toUnits);
+        EXPECT_EQ(span.Left, T(c.spanLeft));
+        EXPECT_EQ(span.Right, T(c.spanRight));
+        EXPECT_EQ(span.Top, toUnits(40));
+    }
+}
+
 } // namespace
 
 // In millimetres, as the printed page is read back: a left-aligned value
@@ -42,24 +58,17 @@ const TTextmark& markOf(TFormular& form, const PlacementCase& c)
 // centred on it; comb fields span their boxes whatever the glyphs measure.
 TEST(Placement, SpansOnPaper)
 {
-    const PlacementCase cases[] = {
-        {"left", taLeftJustify, 20, 0, 1, "Erika Mustermann", 37.5, 20, 57.5},
-        {"right", taRightJustify, 195, 0, 1, "1.234.567,80", 25.25, 169.75, 195},
-        {"centre", taCenter, 105, 0, 1, "Musterstadt", 37.5, 86.25, 123.75},
-        {"comb left", taLeftJustify, 20, 5, 10, "12345678", 999, 20, 70},
-        {"comb right", taRightJustify, 150, 5, 10, "DE89370400", 999, 100, 150},
-        {"comb centre", taCenter, 100, 5, 6, "53111", 999, 85, 115},
-        {"comb of one box per character", taLeftJustify, 30, 5, 1, "AB12", 999, 30, 50},
-    };
-    TFormular form;
-    for (const PlacementCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        const TTextmark& mark = markOf(form, c);
-        const auto span = MarkSpan(mark, c.measured, QString::fromUtf8(c.text).size(), [](int mm) { return double(mm); });
-        EXPECT_DOUBLE_EQ(span.Left, c.spanLeft);
-        EXPECT_DOUBLE_EQ(span.Right, c.spanRight);
-        EXPECT_DOUBLE_EQ(span.Top, 40);
-    }
+    expectSpans<double>(
+        {
+            {"left", taLeftJustify, 20, 0, 1, "Erika Mustermann", 37.5, 20, 57.5},
+            {"right", taRightJustify, 195, 0, 1, "1.234.567,80", 25.25, 169.75, 195},
+            {"centre", taCenter, 105, 0, 1, "Musterstadt", 37.5, 86.25, 123.75},
+            {"comb left", taLeftJustify, 20, 5, 10, "12345678", 999, 20, 70},
+            {"comb right", taRightJustify, 150, 5, 10, "DE89370400", 999, 100, 150},
+            {"comb centre", taCenter, 100, 5, 6, "53111", 999, 85, 115},
+            {"comb of one box per character", taLeftJustify, 30, 5, 1, "AB12", 999, 30, 50},
+        },
+        [](int mm) { return double(mm); });
 }
 
 // In whole pixels at 96 pixels per inch and 100 %, as the page view draws:
@@ -67,22 +76,14 @@ TEST(Placement, SpansOnPaper)
 // pixels, not 189), and a centred text of odd width loses its odd pixel.
 TEST(Placement, SpansOnScreen)
 {
-    const PlacementCase cases[] = {
-        {"left", taLeftJustify, 20, 0, 1, "####", 45, 76, 121},
-        {"right", taRightJustify, 100, 0, 3, "###", 45, 333, 378},
-        {"centre of odd width", taCenter, 100, 0, 4, "####", 45, 356, 400},
-        {"comb", taLeftJustify, 20, 5, 10, "ab", 30, 76, 266},
-        {"comb right", taRightJustify, 100, 5, 10, "##########", 30, 188, 378},
-        {"comb of one box per character", taLeftJustify, 20, 5, 1, "abc", 30, 76, 133},
-    };
-    const auto toPixels = [](int mm) { return int(std::lround(mm * 96 / 25.4)); };
-    TFormular form;
-    for (const PlacementCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        const TTextmark& mark = markOf(form, c);
-        const auto span = MarkSpan(mark, int(c.measured), QString::fromUtf8(c.text).size(), toPixels);
-        EXPECT_EQ(span.Left, int(c.spanLeft));
-        EXPECT_EQ(span.Right, int(c.spanRight));
-        EXPECT_EQ(span.Top, toPixels(40));
-    }
+    expectSpans<int>(
+        {
+            {"left", taLeftJustify, 20, 0, 1, "####", 45, 76, 121},
+            {"right", taRightJustify, 100, 0, 3, "###", 45, 333, 378},
+            {"centre of odd width", taCenter, 100, 0, 4, "####", 45, 356, 400},
+            {"comb", taLeftJustify, 20, 5, 10, "ab", 30, 76, 266},
+            {"comb right", taRightJustify, 100, 5, 10, "##########", 30, 188, 378},
+            {"comb of one box per character", taLeftJustify, 20, 5, 1, "abc", 30, 76, 133},
+        },
+        [](int mm) { return int(std::lround(mm * 96 / 25.4)); });
 }
