@@ -3,7 +3,7 @@
 // choices, the run with its result, and stopping a run.
 #include "apptestutil.h"
 #include "app/csvausfuellen.h"
-#include "export/exporttestutil.h"
+#include "exporttestutil.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>

@@ -64,8 +64,9 @@ TEST_F(InhaltCommands, EditPreviewAndPrintReachTheSelectedCopy)
     responder.answerWith([&](const nvx::DialogRequest& q) {
         auto* preview = qobject_cast<blw::TfrxPreviewForm*>(q.dialog);
         EXPECT_NE(preview, nullptr);
-        if (preview)
+        if (preview) {
             EXPECT_EQ(preview->windowTitle(), "Vorschau - Erster");
+        }
         return answerOf(0);
     });
     window->actPreview->trigger();

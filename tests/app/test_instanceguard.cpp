@@ -1,7 +1,6 @@
 #include "app/instanceguard.h"
 #include "support/privatefolder.h"
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -101,14 +100,7 @@ QProcess* startProgram(QObject* parent)
 
 bool waitForSocket(const TInstanceGuard& g)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 60000) {
-        if (QFileInfo::exists(g.socketPath()))
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
+    return QTest::qWaitFor([&] { return QFileInfo::exists(g.socketPath()); }, 60000);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // commands, enable rules and hints, the overview tree and its reloads,
 // deleting, the refresh notification, remote support.
 #include "apptestutil.h"
-#include "export/exporttestutil.h"
+#include "exporttestutil.h"
 #include "support/folders.h"
 #include "support/notifications.h"
 #include "app/gruppe.h"
@@ -16,7 +16,6 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
-#include <QThread>
 #include <QToolBar>
 
 using namespace apptest;
@@ -440,9 +439,7 @@ TEST_F(MainWindow, RemoteSupportStartsTheClientOrSaysItCannot)
     responder.clear();
     window->actFernwartung->trigger();
     EXPECT_TRUE(responder.asked().empty());
-    for (int i = 0; i < 100 && !QFile::exists(marker); ++i)
-        QThread::msleep(20);
-    EXPECT_TRUE(QFile::exists(marker));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000));
 }
 
 TEST(MainWindowUnreachable, OpensWithEmptyTreeAndNamesTheDatabase)

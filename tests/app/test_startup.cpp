@@ -148,7 +148,11 @@ TEST(Startup, SecondStartsWhileTheFirstAsksAndCreates)
         nvx::WriteSettings(s);
         TInstanceGuard guard(TInstanceGuard::LockName(BLW_EXE));
         ASSERT_TRUE(guard.acquire());
-        guard.listen(&DispatchInstanceMessage);
+        int requests = 0;
+        guard.listen([&](const QString& line) {
+            ++requests;
+            DispatchInstanceMessage(line);
+        });
 
         QProcess whileCreating;
         int whileAsking = -1;
@@ -159,7 +163,8 @@ TEST(Startup, SecondStartsWhileTheFirstAsksAndCreates)
             second.start(QStringLiteral(BLW_EXE));
             EXPECT_TRUE(second.waitForFinished(30000));
             whileAsking = second.exitCode();
-            QTest::qWait(100);  // the question's own event loop receives the request
+            // The question's own event loop receives the request.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return requests > 0; }, 10000));
             shownBeforeReady = frmBlattwerkMain() && frmBlattwerkMain()->isVisible();
             // One more start, whose request arrives while the database is created.
             whileCreating.start(QStringLiteral(BLW_EXE));
@@ -245,17 +250,22 @@ struct ProgramInHome {
         process.start(QStringLiteral(BLW_EXE), {});
         return process.waitForStarted();
     }
-    // Waits until the program has created its database and had a moment to
-    // attach it (so that the database client has taken its signals over).
+    // Waits until the program has created its database and holds it open
+    // (so that the database client has taken its signals over).
     bool waitForDatabase()
     {
-        for (int i = 0; i < 600 && process.state() == QProcess::Running; ++i) {
-            if (QFileInfo::exists(databaseFile())) {
-                QTest::qWait(1500);
-                return process.state() == QProcess::Running;
-            }
-            QTest::qWait(50);
-        }
+        return QTest::qWaitFor([&] { return process.state() != QProcess::Running || holdsDatabaseOpen(); }, 30000) &&
+               process.state() == QProcess::Running;
+    }
+    bool holdsDatabaseOpen() const
+    {
+        const QString database = QFileInfo(databaseFile()).canonicalFilePath();
+        if (database.isEmpty())
+            return false;
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget() == database)
+                return true;
         return false;
     }
     bool waitForEnd(int ms = 20000)

@@ -8,6 +8,7 @@
 #include "support/folders.h"
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -58,7 +59,8 @@ public:
     // The arguments of the last start (waits for the program to write them).
     static QStringList arguments()
     {
-        QTest::qWaitFor([] { return QFile::exists(argsFile()); }, 5000);
+        if (!QTest::qWaitFor([] { return QFile::exists(argsFile()); }, 5000))
+            return {};
         QStringList lines = readAll(argsFile()).split('\n');
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
@@ -221,6 +223,8 @@ TEST(UpdateLauncher, AdministratorStartsNoDownloadProgramOthersCanChange)
         EXPECT_TRUE(r.last().text.startsWith("Fehler beim Ausführen der Download-Software.\r\nDas Download-Programm "
                                              "wird nicht mit Administratorrechten gestartet"))
             << r.last().text.toStdString();
+        // Nothing to wait for when all is well: this is the time a program
+        // started in spite of the refusal would have to write its file.
         QTest::qWait(300);
         EXPECT_FALSE(QFile::exists(DownloadProgram::argsFile())) << "the program ran";
         if (!c.folderOpen)
@@ -271,7 +275,8 @@ TEST_F(UpdateProgram, DownloadProgramSendsTheNoticeThroughTheSocket)
     EXPECT_EQ(DownloadProgram::arguments(),
               QStringList({"NVXBlattwerk", updatelauncher::ProgramFolder(), "-B", guard.socketPath()}));
     EXPECT_EQ(dataModule->LastUpdateCheck, today());
-    QTest::qWait(100);  // nothing else arrives
+    // Everything the program sent has been handled once its connection is gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.findChildren<QLocalSocket*>().isEmpty(); }, 10000));
     ASSERT_EQ(responder.asked().size(), 1u);
     EXPECT_EQ(responder.last().caption, "Informationen");
     EXPECT_EQ(responder.last().type, TMsgDlgType::mtInformation);

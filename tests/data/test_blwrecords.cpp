@@ -5,7 +5,7 @@
 #include "data/inhaltnamen.h"
 #include "recordconflicts.h"
 #include "support/win1252.h"
-#include "test_datahelpers.h"
+#include "datatestutil.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 
 #include "data/databasefile.h"
 #include "support/folders.h"
-#include "test_datahelpers.h"
+#include "datatestutil.h"
 
 #include <QDir>
 

@@ -5,7 +5,7 @@
 
 #include "data/blwrecords.h"
 #include "data/datensicherung.h"
-#include "test_datahelpers.h"
+#include "datatestutil.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "support/application.h"
 #include "support/folders.h"
 #include "support/settingsstore.h"
-#include "test_datahelpers.h"
+#include "datatestutil.h"
 #include "unprivileged.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The schema that the data module creates in a new database.
 
-#include "test_datahelpers.h"
+#include "datatestutil.h"
 
 using datatest::Probe;
 

@@ -5,7 +5,7 @@
 
 #include "data/nvxdbscript.h"
 #include "data/nvxibdb.h"
-#include "test_datahelpers.h"
+#include "datatestutil.h"
 
 using datatest::Probe;
 using nvx::TScriptStatementClass;

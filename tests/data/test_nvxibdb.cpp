@@ -5,7 +5,7 @@
 #include "data/formprogressbar.h"
 #include "data/nvxibdb.h"
 #include "scriptedresponder.h"
-#include "test_datahelpers.h"
+#include "datatestutil.h"
 
 #include <QApplication>
 #include <QClipboard>

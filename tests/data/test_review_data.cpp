@@ -4,7 +4,7 @@
 #include "scriptedresponder.h"
 #include "support/application.h"
 #include "support/settingsstore.h"
-#include "test_datahelpers.h"
+#include "datatestutil.h"
 
 using datatest::Probe;
 

@@ -29,7 +29,9 @@ TEST_P(DetailPlacement, OpensOnTheMainWindowsBoundsAndState)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     if (c.mainState != Qt::WindowNoState) {
         main.setWindowState(c.mainState);
-        QTest::qWait(20);
+        // The platform answers with bounds of its own (the offscreen one
+        // does at once; one that ignores the state keeps the old bounds).
+        (void)QTest::qWaitFor([&] { return main.geometry() != bounds; }, 2000);
     }
 
     const QRect mainBounds = main.geometry();

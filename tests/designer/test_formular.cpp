@@ -1,7 +1,7 @@
 // The designer window on a temporary embedded database: the close check,
 // pages, marks in the settings grid with its validations, order, zoom,
 // wheel and keys.
-#include "data/recordconflicts.h"
+#include "recordconflicts.h"
 #include "designer/editformel.h"
 #include "designer/valuelisteditor.h"
 #include "formulartestutil.h"

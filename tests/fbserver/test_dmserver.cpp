@@ -4,7 +4,7 @@
 #include "data/blwrecords.h"
 #include "data/datensicherung.h"
 #include "data/dmmain.h"
-#include "data/recordconflicts.h"
+#include "recordconflicts.h"
 #include "fbtestserver.h"
 #include "scriptedresponder.h"
 #include "support/folders.h"

@@ -1,14 +1,13 @@
 // The maker's folders, version and system information, temporary names,
 // numbered backups and the process functions.
 #include "common/qtprint.h"
-#include "common/testenv.h"
+#include "testenv.h"
 #include "support/exception.h"
 #include "support/folders.h"
 #include "support/versioninfo.h"
 #include "buildinfo.h"
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -348,14 +347,12 @@ TEST(Processes, RunProgramStartsWithoutWaiting)
 {
     const QString dir = testenv::makeDir("run");
     const QString out = dir + "/gestartet";
+    // A program that takes its time: a RunProgram that waited would return
+    // only after the file is there.
     const qint64 pid = RunProgram(QString("/bin/sh -c \"sleep 0.2; echo ok > '%1'\"").arg(out), 0);
     EXPECT_GT(pid, 0);
     EXPECT_FALSE(QFileInfo::exists(out)) << "RunProgram waited for the program";
-    QElapsedTimer t;
-    t.start();
-    while (!QFileInfo::exists(out) && t.elapsed() < 10000)
-        QTest::qWait(20);
-    EXPECT_TRUE(QFileInfo::exists(out));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(out); }, 10000));
 
     errno = 0;
     EXPECT_EQ(RunProgram(dir + "/gibt-es-nicht --x", 0), 0);
@@ -368,6 +365,7 @@ TEST(Processes, RunElevatedWaitsInTheFolderAndReportsTheStart)
     if (!IsElevated())
         GTEST_SKIP() << "needs to run as root (consent through pkexec cannot be given in a test)";
     const QString dir = testenv::makeDir("elevated");
+    // Again a program that takes its time, which is waited for here.
     EXPECT_TRUE(RunElevated(nullptr, "sh", "-c \"sleep 0.2; pwd > ort.txt\"", 0, dir));
     // Waited: the file is there at once, written in the given folder.
     EXPECT_EQ(readFile(dir + "/ort.txt").trimmed(), QDir(dir).canonicalPath().toUtf8());

@@ -173,8 +173,9 @@ TEST_F(SettingsStore, PasswordFallsBackToTheOwnerOnlyFileAndTheDefaultIsNeverWri
         WriteSettings(s);
         QSettings raw(file, QSettings::IniFormat);
         EXPECT_EQ(raw.contains("DatabasePassword"), c.inFileAfter.has_value());
-        if (c.inFileAfter)
+        if (c.inFileAfter) {
             EXPECT_EQ(raw.value("DatabasePassword").toString(), *c.inFileAfter);
+        }
         EXPECT_EQ(raw.value("DatabaseUser").toString(), "ANNA");
         EXPECT_EQ(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
         EXPECT_EQ(readAll().DatabasePassword, c.written);

@@ -4,7 +4,7 @@
 // on the embedded engine and on the test server.
 
 #include "data/blwrecords.h"
-#include "test_datahelpers.h"
+#include "datatestutil.h"
 
 #include <functional>
 #include <memory>

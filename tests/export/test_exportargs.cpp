@@ -139,8 +139,9 @@ TEST(PasswordFile, OnlyAFileOfTheUsersOwnReadableByNoOneElse)
             f.write("geheim\n");
         }
         ASSERT_EQ(chmod(QFile::encodeName(name).constData(), c.mode), 0);
-        if (c.otherOwner)
+        if (c.otherOwner) {
             ASSERT_EQ(chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+        }
         QString password;
         const auto fault = ReadPasswordFile(name, password);
         if (*c.fault == 0) {

@@ -2,10 +2,10 @@
 // A database with one form and stored copies of it, for the tests of the
 // export: the data module is open on a copy of a new database.
 #include "data/blwrecords.h"
-#include "data/test_datahelpers.h"
+#include "datatestutil.h"
 #include "model/formular.h"
 #include "model/inhalttext.h"
-#include "report/reporttestutil.h"
+#include "reporttestutil.h"
 #include "../../bench/fbbare.h"
 
 #include <memory>

@@ -2,13 +2,13 @@
 // page view showing the same values, the page editor, the keyboard flow,
 // storing, reopening and renaming a copy, the close check, and preview and
 // print of a stored copy read back from the PDF.
-#include "data/recordconflicts.h"
-#include "designer/formulartestutil.h"
+#include "recordconflicts.h"
+#include "formulartestutil.h"
 #include "designer/valuelisteditor.h"
 #include "fillin/inhalt.h"
 #include "support/application.h"
 #include "report/frxpreview.h"
-#include "report/reporttestutil.h"
+#include "reporttestutil.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 // pages without a size).
 #include "fillin/buildreport.h"
 #include "report/frxpreview.h"
-#include "report/reporttestutil.h"
+#include "reporttestutil.h"
 #include "scriptedresponder.h"
 #include <gtest/gtest.h>
 

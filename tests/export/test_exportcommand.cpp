@@ -270,10 +270,27 @@ TEST(ExportCommand, MemoryIsClosedToOtherProcessesOfTheUser)
                         "--copy", "1", "--output", dir + "/a.pdf"});
     ASSERT_TRUE(p.waitForStarted());
     const QString proc = QString("/proc/%1").arg(p.processId());
-    // Waiting on the FIFO: the program is running as the user.
-    QTest::qWaitFor([&] { return QFileInfo(proc + "/exe").symLinkTarget().endsWith("blattwerk-export"); }, 20000);
-    QTest::qWait(300);
+    // Waiting on the FIFO: the program is running as the user and has
+    // opened the FIFO (only then does opening its other end without waiting
+    // succeed). The writing end stays open until the password is sent.
+    int writer = -1;
+    struct Close {
+        int& fd;
+        ~Close()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closeWriter{writer};
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0 || p.state() != QProcess::Running;
+        },
+        20000));
+    ASSERT_GE(writer, 0) << p.readAllStandardError().toStdString();
     ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo(proc + "/exe").symLinkTarget().endsWith("blattwerk-export"));
 
     // Another process of the same user.
     const QByteArray environ = QFile::encodeName(proc + "/environ");
@@ -284,11 +301,10 @@ TEST(ExportCommand, MemoryIsClosedToOtherProcessesOfTheUser)
     EXPECT_FALSE(*read) << "the same user read the memory or the environment";
 
     // The password arrives; the server is not there, and the command ends.
-    {
-        QFile w(fifo);
-        ASSERT_TRUE(w.open(QIODevice::WriteOnly));
-        w.write("geheim\n");
-    }
+    const char password[] = "geheim\n";
+    ASSERT_EQ(::write(writer, password, sizeof password - 1), ssize_t(sizeof password - 1));
+    ::close(writer);
+    writer = -1;
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 2) << p.readAllStandardError().toStdString();
 }
