@@ -4,6 +4,13 @@ JOBS  ?= $(shell nproc)
 
 PREFIX ?= /usr/local
 
+# Warnings are errors in the build that `make test` (and so CI) makes. A
+# build folder that only `make run` made stays tolerant, so that a newer
+# compiler with new warnings does not keep anyone from running the program;
+# `make run` leaves the folder's choice alone (no second full build).
+# WERROR=ON or OFF on the command line decides for any target.
+test: WERROR = ON
+
 .PHONY: all deps build run test bench install package clean
 
 all: build
@@ -15,6 +22,8 @@ $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: deps $(BUILD)/CMakeCache.txt
+	@[ -z "$(WERROR)" ] || grep -qx 'BLW_WERROR:BOOL=$(WERROR)' $(BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD) -DBLW_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
