@@ -102,7 +102,7 @@ TEST_F(EditFixture, CalculatorStaysOpenBehindItsErrorBox)
         openWhileBoxShown = edit->ActivePopup() != nullptr && edit->ActivePopup()->isVisible();
         QTest::keyClick(&box, Qt::Key_Return);
         processEvents();
-        return DialogAnswer{mrOk};
+        return DialogAnswer{mrOk, {}, {}};
     });
     auto* rechner = openPopup<TfrmRechner>(TDropDownTyp::ddRechner);
     ASSERT_NE(rechner, nullptr);
