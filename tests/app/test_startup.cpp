@@ -250,23 +250,17 @@ struct ProgramInHome {
         process.start(QStringLiteral(BLW_EXE), {});
         return process.waitForStarted();
     }
-    // Waits until the program has created its database and holds it open
-    // (so that the database client has taken its signals over).
+    // Waits until the program has created its database and had a moment to
+    // attach it (so that the database client has taken its signals over).
+    // The moment stays a fixed time: the program keeps its open files from
+    // its own user (not dumpable), so a test cannot see the attachment.
     bool waitForDatabase()
     {
-        return QTest::qWaitFor([&] { return process.state() != QProcess::Running || holdsDatabaseOpen(); }, 30000) &&
-               process.state() == QProcess::Running;
-    }
-    bool holdsDatabaseOpen() const
-    {
-        const QString database = QFileInfo(databaseFile()).canonicalFilePath();
-        if (database.isEmpty())
+        if (!QTest::qWaitFor([&] { return process.state() != QProcess::Running || QFileInfo::exists(databaseFile()); },
+                             30000))
             return false;
-        const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
-        for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-            if (fd.symLinkTarget() == database)
-                return true;
-        return false;
+        QTest::qWait(1500);
+        return process.state() == QProcess::Running;
     }
     bool waitForEnd(int ms = 20000)
     {
