@@ -8,13 +8,13 @@
 // At the end the ratios (LoadTree / bare fetch, LoadTree / layer fetch) are
 // printed.
 
-#include "app/blattwerkmain.h"
+#include "app/frmblattwerkmain.h"
 #include "benchguard.h"
 #include "benchdatamodule.h"
 #include "benchtiming.h"
 #include "data/dmmain.h"
 #include "fbbare.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/settingsstore.h"
 
 #include <QDir>

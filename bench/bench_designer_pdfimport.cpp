@@ -2,7 +2,7 @@
 // window until the first page picture is shown, and exporting one A4 page
 // as a JPEG at 96 dpi, beside Poppler's bare render of the same page (the
 // floor that the export cannot beat).
-#include "designer/pdfimport.h"
+#include "designer/frmpdfimport.h"
 #include "benchqtmain.h"
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // blit of a prepared pixmap of the same size into an image of the screen's
 // format: the floor any repaint of the page has to pay.
 #include "benchqtmain.h"
-#include "designer/formularworkspace.h"
+#include "designer/surface/formularworkspace.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QPainter>

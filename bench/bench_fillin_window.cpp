@@ -10,8 +10,8 @@
 #include "benchguard.h"
 #include "benchscan.h"
 #include "data/blwrecords.h"
-#include "designer/formularworkspace.h"
-#include "fillin/inhalt.h"
+#include "designer/surface/formularworkspace.h"
+#include "fillin/window/frminhalt.h"
 #include <QApplication>
 #include <QStackedWidget>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "benchtiming.h"
 #include "data/dmmain.h"
 #include "fbbare.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/settingsstore.h"
 #include <QDir>
 #include <QFile>

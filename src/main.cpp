@@ -2,11 +2,11 @@
 #include "app/blattwerkapp.h"
 #include "app/instanceguard.h"
 #include "data/fb/fb.h"
-#include "support/application.h"
 #include "support/messages.h"
 #include "support/processprotection.h"
 #include "support/sharedengine.h"
 #include "support/terminationsignals.h"
+#include "support/widgets/application.h"
 
 int main(int argc, char** argv)
 {

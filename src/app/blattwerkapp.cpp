@@ -1,9 +1,9 @@
 #include "blattwerkapp.h"
-#include "blattwerkmain.h"
+#include "app/frmblattwerkmain.h"
 #include "instanceguard.h"
 #include "data/dmmain.h"
 #include "updatelauncher.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/terminationsignals.h"
 #include <QDir>
 #include <QIcon>

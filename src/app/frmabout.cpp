@@ -1,9 +1,9 @@
-#include "about.h"
+#include "frmabout.h"
 #include "buildinfo.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/dialogservice.h"
 #include "support/folders.h"
-#include "support/nvxbitbtn.h"
+#include "support/widgets/nvxbitbtn.h"
 #include "uebersichtmodel.h"
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "csvausfuellen.h"
+#include "frmcsvausfuellen.h"
 
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/dialogservice.h"
 #include "support/messages.h"
 #include "support/notifications.h"

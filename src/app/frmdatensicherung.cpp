@@ -1,9 +1,9 @@
-#include "datensicherungfenster.h"
+#include "frmdatensicherung.h"
 
 #include "data/datensicherung.h"
 #include "data/dmmain.h"
 #include "data/nvxibdb.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/dialogservice.h"
 #include "support/exception.h"
 #include "support/folders.h"

@@ -1,10 +1,10 @@
-#include "druckerausgleich.h"
+#include "frmdruckerausgleich.h"
 
-#include "report/frxtestpage.h"
-#include "support/application.h"
+#include "report/preview/frxtestpage.h"
+#include "support/widgets/application.h"
 #include "support/dialogservice.h"
 #include "support/messages.h"
-#include "support/nvxbitbtn.h"
+#include "support/widgets/nvxbitbtn.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,10 +1,10 @@
-#include "gruppe.h"
-#include "support/application.h"
+#include "frmgruppe.h"
+#include "support/widgets/application.h"
 #include "support/dialogservice.h"
 #include "support/messages.h"
 #include "support/notifications.h"
-#include "support/nvxbitbtn.h"
-#include "support/nvxlabel.h"
+#include "support/widgets/nvxbitbtn.h"
+#include "support/widgets/nvxlabel.h"
 #include <QLineEdit>
 
 TfrmGruppe::TfrmGruppe(QWidget* owner) : QDialog(owner)

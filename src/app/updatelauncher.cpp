@@ -1,10 +1,10 @@
 #include "updatelauncher.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/folders.h"
 #include "support/formatsettings.h"
 #include "support/messages.h"
 #include "support/notifications.h"
-#include "support/taskdialog.h"
+#include "support/widgets/taskdialog.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

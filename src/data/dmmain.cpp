@@ -2,7 +2,6 @@
 
 #include "databasefile.h"
 #include "databaseproblem.h"
-#include "support/application.h"
 #include "support/folders.h"
 #include "support/messages.h"
 #include "support/notifications.h"

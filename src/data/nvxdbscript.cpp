@@ -3,7 +3,7 @@
 #include "nvxibdb.h"
 
 #include <QCoreApplication>
-#include <QProgressBar>
+#include "support/dialogservice.h"
 #include <QSet>
 #include <cstdlib>
 
@@ -117,17 +117,17 @@ bool executeLogged(TNVXIbDb* db, const QString& sql, QStringList& log, const QSt
 
 class Progress {
 public:
-    explicit Progress(QProgressBar* bar) : m_bar(bar) {}
+    explicit Progress(ProgressDisplay* display) : m_display(display) {}
     void step()
     {
-        if (m_bar)
-            m_bar->setValue(m_bar->value() + 1);
+        if (m_display)
+            m_display->step();
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
 private:
-    QProgressBar* m_bar;
+    ProgressDisplay* m_display;
 };
 
 // --- object script pass
@@ -602,7 +602,7 @@ void DeleteDependencies(TNVXIbDb* db, const QString& objectName, QStringList& li
     readTr.commit();
 }
 
-void RunUpdate(TNVXDBUpdate* holder, TNVXIbDb* db, QProgressBar* progressBar, qint64 toVersion, qint64 fromVersion,
+void RunUpdate(TNVXDBUpdate* holder, TNVXIbDb* db, ProgressDisplay* progressDisplay, qint64 toVersion, qint64 fromVersion,
                QStringList& log)
 {
     const qsizetype logStart = log.size();
@@ -615,7 +615,7 @@ void RunUpdate(TNVXDBUpdate* holder, TNVXIbDb* db, QProgressBar* progressBar, qi
         ~RestoreProcScript() { holder->SetProcScript(lines); }
     } restore{holder, holder->ProcScript()};
 
-    Progress progress(progressBar);
+    Progress progress(progressDisplay);
     runObjectScript(holder, db, inventory, progress, log);
     runChangeScript(holder, db, fromVersion, toVersion, progress, log);
     runProcScript(holder, db, progress, log);

@@ -7,9 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-class QProgressBar;
-
 namespace nvx {
+
+class ProgressDisplay;
 
 class TNVXIbDb;
 class TNVXDBUpdate;
@@ -17,7 +17,7 @@ class TNVXDBUpdate;
 // Brings db from fromVersion to toVersion with the scripts of holder; the
 // failures go into log. Raises only when an inventory query or the
 // dependency query of a "DELETE DEPENDENCIES " statement fails.
-void RunUpdate(TNVXDBUpdate* holder, TNVXIbDb* db, QProgressBar* progressBar, qint64 toVersion,
+void RunUpdate(TNVXDBUpdate* holder, TNVXIbDb* db, ProgressDisplay* progress, qint64 toVersion,
                qint64 fromVersion, QStringList& log);
 
 // Drops every procedure, view and trigger that depends on objectName,

@@ -1,13 +1,12 @@
 #include "nvxibdb.h"
 
 #include "databasefile.h"
-#include "formprogressbar.h"
 #include "nvxdbscript.h"
+#include "support/dialogservice.h"
 #include "support/folders.h"
 #include "support/formatsettings.h"
 #include "support/messages.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
@@ -15,8 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMainWindow>
-#include <QProgressBar>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <algorithm>
 #include <memory>
@@ -27,27 +25,6 @@ namespace {
 
 const QString kDatabaseNumberGenerator = QStringLiteral("DATABASE_NUMBER");
 
-bool hasWidgets()
-{
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
-// The application's main window, owner of the progress window.
-QWidget* applicationMainWindow()
-{
-    if (!hasWidgets())
-        return nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w))
-            return w;
-    return nullptr;
-}
-
-void processPendingMessages()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 // The value of a "Name=Value" parameter line, the name compared without case.
 QString paramValue(const QStringList& params, const QString& name)
@@ -567,33 +544,20 @@ bool TNVXIbDb::executeUpdates(const std::vector<TNVXDBUpdate*>& holders)
     THourglass hourglass;
     QStringList log;
 
-    std::unique_ptr<TFormProgressBar> form;
-    QProgressBar* bar = nullptr;
-    if (hasWidgets()) {
-        form = std::make_unique<TFormProgressBar>(applicationMainWindow());
-        form->SetInfo(DatabaseName());
-        int total = 0;
-        for (const TNVXDBUpdate* h : holders)
-            total += h->SqlScript().size() + h->UpdateScript().size() + h->ProcScript().size();
-        bar = form->ProgressBar;
-        bar->setRange(0, total);
-        bar->setValue(0);
-        form->show();
-        processPendingMessages();
-    }
+    int steps = 0;
+    for (const TNVXDBUpdate* h : holders)
+        steps += h->SqlScript().size() + h->UpdateScript().size() + h->ProcScript().size();
+    std::unique_ptr<ProgressDisplay> progress = DialogService::showUpdateProgress(DatabaseName(), steps);
 
     qsizetype previousStart = -1;
     for (TNVXDBUpdate* h : holders) {
         if (previousStart >= 0 && log.size() > previousStart)
             log << QString(80, QLatin1Char('-'));
         previousStart = log.size();
-        RunUpdate(h, this, bar, h->ToVersion, h->FromVersion, log);
+        RunUpdate(h, this, progress.get(), h->ToVersion, h->FromVersion, log);
     }
 
-    if (form) {
-        form->close();
-        processPendingMessages();
-    }
+    progress.reset();
     return !log.isEmpty() && writeLogFile(log);
 }
 

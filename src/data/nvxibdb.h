@@ -11,8 +11,6 @@
 #include <functional>
 #include <vector>
 
-class QProgressBar;
-
 namespace nvx {
 
 class TNVXIbDb;

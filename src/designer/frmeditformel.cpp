@@ -1,6 +1,6 @@
-#include "editformel.h"
+#include "frmeditformel.h"
 #include "support/dialogservice.h"
-#include "support/nvxbitbtn.h"
+#include "support/widgets/nvxbitbtn.h"
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,8 +3,8 @@
 // places the text marks on each page with the mouse and the keyboard and
 // edits them property by property in the settings grid.
 #include "data/blwrecords.h"
-#include "designer/detail.h"
-#include "designer/formularworkspace.h"
+#include "designer/surface/frmdetail.h"
+#include "designer/surface/formularworkspace.h"
 #include "model/formular.h"
 #include <QStringList>
 

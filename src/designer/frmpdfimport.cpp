@@ -1,9 +1,9 @@
-#include "pdfimport.h"
+#include "frmpdfimport.h"
 #include "model/picture.h"
 #include "support/dialogservice.h"
 #include "support/exception.h"
 #include "support/folders.h"
-#include "support/nvxbitbtn.h"
+#include "support/widgets/nvxbitbtn.h"
 #include <QBuffer>
 #include <QFileInfo>
 #include <QHBoxLayout>

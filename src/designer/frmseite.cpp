@@ -1,11 +1,11 @@
-#include "seite.h"
+#include "frmseite.h"
 #include "model/formular.h"
-#include "pdfimport.h"
+#include "frmpdfimport.h"
 #include "scan.h"
 #include "support/dialogservice.h"
 #include "support/exception.h"
-#include "support/nvxbitbtn.h"
-#include "support/nvxedit.h"
+#include "support/widgets/nvxbitbtn.h"
+#include "support/widgets/nvxedit.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "pdfpages.h"
 
 #include "model/formular.h"
-#include "pdfimport.h"
-#include "seite.h"
+#include "designer/frmpdfimport.h"
+#include "designer/frmseite.h"
 #include "support/dialogservice.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "scan.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/dialogservice.h"
 #include "support/exception.h"
-#include "support/nvxbitbtn.h"
-#include "support/nvxedit.h"
+#include "support/widgets/nvxbitbtn.h"
+#include "support/widgets/nvxedit.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>

@@ -9,7 +9,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <cmath>
 
 namespace blw {
@@ -250,37 +249,7 @@ void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& 
 }
 
 // ---------------------------------------------------------------------------
-// Print and PDF
-
-bool TfrxReport::Print(QWidget* parent)
-{
-    if (m_prepared.empty() && !PrepareReport())
-        return false;
-    if (m_prepared.empty())
-        return false;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setDocName(ReportName.isEmpty() ? QStringLiteral("Bericht") : ReportName);
-    printer.setPageLayout(PaperLayout(m_prepared.front()));
-    printer.setFromTo(0, 0);
-    if (!nvx::DialogService::execPrintDialog(&printer, parent))
-        return false;
-    printer.setFullPage(true);
-
-    int first = 0;
-    int last = int(m_prepared.size()) - 1;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = std::max(first, printer.fromPage() - 1);
-        last = std::min(last, std::max(printer.toPage(), printer.fromPage()) - 1);
-        if (first > last)
-            return false;
-    }
-    // Printers that cannot make copies themselves get the pages again.
-    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
-    PaintPages(printer, m_prepared, first, last, TfrxTarget::Paper, copies,
-               nvx::ReadPrinterOffset(printer.printerName()).Millimetres());
-    return true;
-}
+// PDF
 
 TfrxPdfFile::TfrxPdfFile(const QString& fileName)
     : m_fileName(fileName)

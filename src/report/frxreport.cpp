@@ -1,7 +1,6 @@
 #include "frxreport.h"
 #include "model/fontconversion.h"
 #include "model/placement.h"
-#include "support/application.h"
 #include <QFontMetricsF>
 #include <QImage>
 
@@ -253,11 +252,6 @@ void TfrxReport::Prepare()
         pages.push_back(std::move(p));
     }
     m_prepared = std::move(pages);
-}
-
-bool TfrxReport::PrepareReport()
-{
-    return nvx::HandleExceptions([this] { Prepare(); });
 }
 
 } // namespace blw

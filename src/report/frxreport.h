@@ -17,8 +17,6 @@
 #include <optional>
 #include <vector>
 
-class QWidget;
-
 namespace blw {
 
 // Report units are 1/96 inch, the resolution at which mark fonts are
@@ -218,19 +216,8 @@ public:
     // of an earlier run. Throws EfrxError naming the object and expression
     // that failed; the prepared pages are empty then.
     void Prepare();
-    // Prepare, showing a failure in the default error box; true on success.
-    bool PrepareReport();
     const std::vector<TfrxPreparedPage>& PreparedPages() const { return m_prepared; }
 
-    // Prepares the report and shows it in the modal preview window; returns
-    // false when preparing failed.
-    bool ShowReport(QWidget* parent = nullptr);
-    // Prints the prepared pages (preparing first when there are none) after
-    // the print dialog: each page on paper of its own size and orientation,
-    // the origin at the paper's top left corner, the background only where
-    // it is printable. False when the dialog was cancelled or there was
-    // nothing to print. Throws EfrxError when printing cannot start.
-    bool Print(QWidget* parent = nullptr);
     // Writes the prepared pages (preparing first when there are none) to a
     // PDF file. The background appears as in the preview, or with
     // printableOnly as on paper. Throws EfrxError when the file cannot be

@@ -1,37 +1,19 @@
 #include "dialogservice.h"
-#include "application.h"
-#include <QDialog>
-#include <QFileDialog>
+#include "messages.h"
 #include <QRegularExpression>
-#include <QCloseEvent>
-#include <QFontDialog>
-#include <QKeyEvent>
-#include <QMessageBox>
-#include <QPrintDialog>
-#include <QPushButton>
+#include <QTextStream>
 
 namespace nvx {
 
 namespace {
 
 DialogResponder* g_responder = nullptr;
+DialogBackend* g_backend = nullptr;
 
 constexpr TMsgDlgBtn kAllButtons[] = {
     TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel,
     TMsgDlgBtn::mbAbort, TMsgDlgBtn::mbRetry, TMsgDlgBtn::mbIgnore, TMsgDlgBtn::mbAll,
     TMsgDlgBtn::mbNoToAll, TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbHelp};
-
-QMessageBox::Icon iconOf(TMsgDlgType t)
-{
-    switch (t) {
-    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
-    case TMsgDlgType::mtError: return QMessageBox::Critical;
-    case TMsgDlgType::mtInformation: return QMessageBox::Information;
-    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
-    case TMsgDlgType::mtCustom: return QMessageBox::NoIcon;
-    }
-    return QMessageBox::NoIcon;
-}
 
 // Result when the box is closed without a button: the cancel button's.
 int cancelButtonResult(TMsgDlgButtons buttons)
@@ -44,32 +26,6 @@ int cancelButtonResult(TMsgDlgButtons buttons)
         return mrOk;
     return mrCancel;
 }
-
-// The system message box, which also closes with Escape and its close box
-// when no button stands for that answer (a Yes/No question whose closing
-// means Cancel): the box then ends without a clicked button.
-class TMessageBox : public QMessageBox {
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (!escapeButton() && e->matches(QKeySequence::Cancel)) {
-            reject();
-            return;
-        }
-        QMessageBox::keyPressEvent(e);
-    }
-    void closeEvent(QCloseEvent* e) override
-    {
-        if (!escapeButton()) {
-            QDialog::closeEvent(e);
-            return;
-        }
-        QMessageBox::closeEvent(e);
-    }
-};
 
 } // namespace
 
@@ -115,7 +71,7 @@ QString StandardCaption(TMsgDlgType t)
     case TMsgDlgType::mtError: return QStringLiteral("Fehler");
     case TMsgDlgType::mtInformation: return QStringLiteral("Informationen");
     case TMsgDlgType::mtConfirmation: return QStringLiteral("Bestätigen");
-    case TMsgDlgType::mtCustom: return TApplication::Title();
+    case TMsgDlgType::mtCustom: return ApplicationTitle();
     }
     return {};
 }
@@ -152,6 +108,16 @@ DialogResponder* DialogService::responder()
     return g_responder;
 }
 
+void DialogService::setBackend(DialogBackend* backend)
+{
+    g_backend = backend;
+}
+
+DialogBackend* DialogService::backend()
+{
+    return g_backend;
+}
+
 int DialogService::showMessage(TMsgDlgType type, const QString& caption, const QString& text,
                                TMsgDlgButtons buttons, TMsgDlgBtn defaultButton, std::optional<int> closeResult)
 {
@@ -166,35 +132,12 @@ int DialogService::showMessage(TMsgDlgType type, const QString& caption, const Q
     if (g_responder)
         return g_responder->respond(req).result;
 
-    TMessageBox box(iconOf(type), caption, MessageDisplayText(text), QMessageBox::NoButton, QApplication::activeWindow());
-    QAbstractButton* escape = nullptr;
     const int cancelResult = closeResult.value_or(cancelButtonResult(buttons));
-    for (TMsgDlgBtn b : kAllButtons) {
-        if (!buttons.contains(b))
-            continue;
-        QPushButton* pb = box.addButton(ButtonCaption(b), QMessageBox::ActionRole);
-        pb->setProperty("modalResult", ModalResultOf(b));
-        if (b == defaultButton)
-            box.setDefaultButton(pb);
-        if (ModalResultOf(b) == cancelResult)
-            escape = pb;
-    }
-    box.setEscapeButton(escape);
-    box.exec();
-    if (QAbstractButton* clicked = box.clickedButton())
-        return clicked->property("modalResult").toInt();
+    if (g_backend)
+        return g_backend->showMessage(req, buttons, defaultButton, cancelResult);
+    // No windows: the text goes to the error stream.
+    QTextStream(stderr) << caption << ": " << MessageDisplayText(text) << Qt::endl;
     return cancelResult;
-}
-
-int DialogService::execDialog(QDialog* dialog, DialogRequest request)
-{
-    request.kind = DialogRequest::Window;
-    request.dialog = dialog;
-    if (request.caption.isEmpty())
-        request.caption = dialog->windowTitle();
-    if (g_responder)
-        return g_responder->respond(request).result;
-    return dialog->exec();
 }
 
 namespace {
@@ -210,20 +153,7 @@ QString askFileName(DialogRequest::Kind kind, QWidget* parent, const QString& ca
     req.defaultSuffix = defaultSuffix;
     if (g_responder)
         return g_responder->respond(req).fileName;
-    QFileDialog dlg(parent, caption, proposedFile, QtFileFilter(filter));
-    const bool open = kind == DialogRequest::OpenFile;
-    dlg.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dlg.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (kind == DialogRequest::OpenOrNewFile) {
-        dlg.setOption(QFileDialog::DontConfirmOverwrite);
-        dlg.setLabelText(QFileDialog::Accept, QStringLiteral("Auswählen"));
-    }
-    dlg.setDefaultSuffix(defaultSuffix);
-    if (!proposedFile.isEmpty())
-        dlg.selectFile(proposedFile);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return {};
-    return dlg.selectedFiles().first();
+    return g_backend ? g_backend->askFileName(req, parent) : QString();
 }
 
 } // namespace
@@ -258,11 +188,9 @@ std::optional<QFont> DialogService::getFont(QWidget* parent, const QFont& initia
             return std::nullopt;
         return a.font;
     }
-    bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, initial, parent, caption);
-    if (!ok)
+    if (!g_backend)
         return std::nullopt;
-    return f;
+    return g_backend->getFont(parent, initial, caption);
 }
 
 bool DialogService::execPrintDialog(QPrinter* printer, QWidget* parent)
@@ -273,8 +201,14 @@ bool DialogService::execPrintDialog(QPrinter* printer, QWidget* parent)
     req.printer = printer;
     if (g_responder)
         return g_responder->respond(req).result != 0;
-    QPrintDialog dlg(printer, parent);
-    return dlg.exec() == QDialog::Accepted;
+    return g_backend && g_backend->execPrintDialog(printer, parent);
+}
+
+std::unique_ptr<ProgressDisplay> DialogService::showUpdateProgress(const QString& databaseName, int steps)
+{
+    if (!g_backend)
+        return nullptr;
+    return g_backend->showUpdateProgress(databaseName, steps);
 }
 
 } // namespace nvx

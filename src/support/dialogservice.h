@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDialog;
@@ -75,6 +76,32 @@ public:
     virtual DialogAnswer respond(const DialogRequest& request) = 0;
 };
 
+// A display of long work, shown while it lives: a number of steps and the
+// step reached.
+class ProgressDisplay {
+public:
+    virtual ~ProgressDisplay() = default;
+    virtual void step() = 0;
+};
+
+// The windows behind the dialog service. The widget library installs its own
+// (TApplication does); a program without windows has none, and then every
+// question goes to the responder or, without one, is answered by its
+// cancel result.
+class DialogBackend {
+public:
+    virtual ~DialogBackend() = default;
+    virtual int showMessage(const DialogRequest& request, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton,
+                            int cancelResult) = 0;
+    // request.kind is OpenFile, SaveFile or OpenOrNewFile; empty when cancelled.
+    virtual QString askFileName(const DialogRequest& request, QWidget* parent) = 0;
+    virtual std::optional<QFont> getFont(QWidget* parent, const QFont& initial, const QString& caption) = 0;
+    virtual bool execPrintDialog(QPrinter* printer, QWidget* parent) = 0;
+    virtual void showErrorDetails(const QString& text, const QString& details) = 0;
+    // The window shown while the schema of databaseName is brought up to date.
+    virtual std::unique_ptr<ProgressDisplay> showUpdateProgress(const QString& databaseName, int steps) = 0;
+};
+
 // Every message box, question, file, font and print dialog and every modal
 // window of the program goes through here. Without a responder the real
 // dialog runs modally; with one, the responder answers (and may drive the
@@ -83,6 +110,8 @@ class DialogService {
 public:
     static void setResponder(DialogResponder* responder);
     static DialogResponder* responder();
+    static void setBackend(DialogBackend* backend);
+    static DialogBackend* backend();
 
     // A standard message box; returns the modal result of the button pressed.
     // Escape and the close box give closeResult when one is given, else the
@@ -92,6 +121,8 @@ public:
                            std::optional<int> closeResult = std::nullopt);
 
     // Runs a modal window; returns its result code. request.dialog is set here.
+    // Defined with the windows (support/widgets), since only a program with
+    // widgets has a window to run.
     static int execDialog(QDialog* dialog, DialogRequest request = {});
 
     // File dialogs: empty when cancelled. filter in Qt form ("Bilder (*.jpg *.png);;Alle Dateien (*)").
@@ -106,6 +137,8 @@ public:
     static std::optional<QFont> getFont(QWidget* parent, const QFont& initial, const QString& caption = {});
     // The print dialog on printer; true when the user chose to print.
     static bool execPrintDialog(QPrinter* printer, QWidget* parent);
+    // The progress window of a schema update; null without windows.
+    static std::unique_ptr<ProgressDisplay> showUpdateProgress(const QString& databaseName, int steps);
 };
 
 // A filter in the program's "Text (*.a; *.b)|*.a;*.b|..." form in Qt's form

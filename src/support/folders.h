@@ -1,10 +1,10 @@
 #pragma once
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 #include <memory>
 
 class QTemporaryFile;
+class QWidget;
 
 namespace nvx {
 

@@ -1,4 +1,7 @@
 #include "messages.h"
+#include "exception.h"
+#include <QCoreApplication>
+#include <QTextStream>
 
 namespace nvx {
 
@@ -40,6 +43,58 @@ int AskYesNoCancel(const QString& text, bool withCancel)
     return (r == mrYes || r == mrNo) ? r : mrCancel;
 }
 
-// ShowErrorDetails: errordetailsdialog.cpp
+void ShowErrorDetails(const QString& text, const QString& details)
+{
+    if (DialogBackend* backend = DialogService::backend()) {
+        backend->showErrorDetails(text, details);
+        return;
+    }
+    // No windows: the responder (or the error stream) gets text and details.
+    DialogRequest req;
+    req.kind = DialogRequest::Message;
+    req.type = TMsgDlgType::mtError;
+    req.caption = StandardCaption(TMsgDlgType::mtError);
+    req.text = text;
+    req.details = details;
+    req.buttons << ButtonCaption(TMsgDlgBtn::mbOK);
+    if (DialogResponder* responder = DialogService::responder()) {
+        responder->respond(req);
+        return;
+    }
+    QTextStream(stderr) << MessageDisplayText(text) << Qt::endl << MessageDisplayText(details) << Qt::endl;
+}
+
+namespace {
+QString g_title;
+} // namespace
+
+QString ApplicationTitle()
+{
+    if (g_title.isEmpty())
+        return QCoreApplication::applicationName();
+    return g_title;
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    g_title = title;
+}
+
+QString DefaultErrorText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QChar('.'))
+        return message + '.';
+    return message;
+}
+
+void ShowExceptionMessage(const QString& message)
+{
+    ShowErrorCaption(ApplicationTitle(), DefaultErrorText(message));
+}
+
+void ShowException(const std::exception& e)
+{
+    ShowExceptionMessage(ExceptionMessage(e));
+}
 
 } // namespace nvx

@@ -1,6 +1,6 @@
 #include "settingsstore.h"
-#include "application.h"
 #include "exception.h"
+#include "messages.h"
 #include "secretstore.h"
 #include <QDir>
 #include <QFile>

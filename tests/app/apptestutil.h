@@ -3,14 +3,14 @@
 // module on a database of this test process (a fresh start creates it in the
 // temporary data folder), plus helpers that fill it through the stored
 // records and look at the tree as the user sees it.
-#include "app/blattwerkmain.h"
+#include "app/frmblattwerkmain.h"
 #include "app/uebersichtview.h"
 #include "data/blwrecords.h"
 #include "data/dmmain.h"
 #include "scriptedresponder.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/formatsettings.h"
-#include "support/nvxbitbtn.h"
+#include "support/widgets/nvxbitbtn.h"
 #include "support/settingsstore.h"
 #include "testenv.h"
 #include <QAbstractItemModel>

@@ -2,7 +2,7 @@
 // first rows with the fields that match and those that do not, the
 // choices, the run with its result, and stopping a run.
 #include "apptestutil.h"
-#include "app/csvausfuellen.h"
+#include "app/frmcsvausfuellen.h"
 #include "exporttestutil.h"
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // window with the real embedded engine: the file dialogs, the progress
 // window, the switch to the restored database, and the failures after
 // which the program goes on with the database it had.
-#include "app/datensicherungfenster.h"
+#include "app/frmdatensicherung.h"
 #include "data/datensicherung.h"
 #include "apptestutil.h"
 #include <QDir>

@@ -1,9 +1,9 @@
 // The printer calibration dialog: offsets per printer kept while the user
 // switches printers, stored on "Übernehmen" only, and the test page printed
 // with the offset as entered.
-#include "app/druckerausgleich.h"
+#include "app/frmdruckerausgleich.h"
 #include "scriptedresponder.h"
-#include "support/nvxbitbtn.h"
+#include "support/widgets/nvxbitbtn.h"
 #include "support/printeroffset.h"
 #include "testenv.h"
 #include <QComboBox>

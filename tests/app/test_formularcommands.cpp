@@ -1,7 +1,7 @@
 // The main window's form commands: a new form made in the designer appears
 // in the tree after its save; a form opens for editing and is deleted.
 #include "apptestutil.h"
-#include "designer/formular.h"
+#include "designer/frmformular.h"
 #include "model/formular.h"
 #include <QLineEdit>
 #include <QTest>

@@ -1,12 +1,12 @@
 // The group dialog on a real embedded database: the close check in all its
 // ways, the empty-name message, the database's refusals with the dialog
 // staying open, renaming, deleting with the cascades.
-#include "app/gruppe.h"
+#include "app/frmgruppe.h"
 #include "apptestutil.h"
 #include "refreshcounter.h"
 #include "support/notifications.h"
-#include "support/nvxbitbtn.h"
-#include "support/nvxlabel.h"
+#include "support/widgets/nvxbitbtn.h"
+#include "support/widgets/nvxlabel.h"
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>

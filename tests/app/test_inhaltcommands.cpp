@@ -2,9 +2,9 @@
 // appears in the tree once it is stored; edit, preview and print reach the
 // selected copy.
 #include "apptestutil.h"
-#include "designer/valuelisteditor.h"
-#include "fillin/inhalt.h"
-#include "report/frxpreview.h"
+#include "designer/surface/valuelisteditor.h"
+#include "fillin/window/frminhalt.h"
+#include "report/preview/frxpreview.h"
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "exporttestutil.h"
 #include "support/folders.h"
 #include "support/notifications.h"
-#include "app/gruppe.h"
+#include "app/frmgruppe.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>

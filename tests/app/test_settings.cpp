@@ -2,11 +2,11 @@
 // and joined again, the file name made complete, OK reopening the database
 // (the tree and the status line follow), Cancel changing nothing, and the
 // settings file written at the end.
-#include "app/settings.h"
+#include "app/frmsettings.h"
 #include "apptestutil.h"
-#include "support/editex.h"
+#include "support/widgets/editex.h"
 #include "support/folders.h"
-#include "support/nvxedit.h"
+#include "support/widgets/nvxedit.h"
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // The program's run after the guard: title, main window, data module, event
 // loop, and the shut-down order (data module first, settings written, then
 // the window); a database that the data module refuses; the about box.
-#include "app/about.h"
+#include "app/frmabout.h"
 #include "app/blattwerkapp.h"
 #include "app/instanceguard.h"
 #include "apptestutil.h"
 #include "buildinfo.h"
 #include "data/nvxibdb.h"
-#include "support/nvxbitbtn.h"
+#include "support/widgets/nvxbitbtn.h"
 #include "support/settingsstore.h"
 #include "unprivileged.h"
 #include <QDir>

@@ -5,7 +5,7 @@
 // step by step.
 #include "data/blwrecords.h"
 #include "data/dmmain.h"
-#include "designer/formular.h"
+#include "designer/frmformular.h"
 #include "refreshcounter.h"
 #include "scriptedresponder.h"
 #include "support/notifications.h"

@@ -5,6 +5,7 @@
 #include "model/formular.h"
 #include "model/placement.h"
 #include "report/frxreport.h"
+#include "report/preview/frxprint.h"
 #include "scriptedresponder.h"
 #include "testenv.h"
 #include <QBuffer>
@@ -182,7 +183,7 @@ inline QString PrintToPdf(blw::TfrxReport& report, const QString& name = "print.
         q.printer->setOutputFileName(file);
         return nvx::DialogAnswer{1, {}, {}};
     });
-    EXPECT_TRUE(report.Print());
+    EXPECT_TRUE(PrintReport(report));
     return file;
 }
 

@@ -1,7 +1,7 @@
 // Test main of every suite: a private HOME and XDG folders, the offscreen
 // platform, German format settings, and a watchdog that fails a test which
 // opens a modal window outside the dialog service instead of hanging on it.
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/formatsettings.h"
 #include "support/sharedengine.h"
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "data/dmmain.h"
 #include "dbprobeprocess.h"
 #include "scriptedresponder.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/folders.h"
 #include "support/settingsstore.h"
 #include "datatestutil.h"

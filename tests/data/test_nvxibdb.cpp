@@ -2,7 +2,7 @@
 // the update holders, the update log and its backups, the progress window,
 // and the small helpers of the component.
 
-#include "data/formprogressbar.h"
+#include "support/widgets/formprogressbar.h"
 #include "data/nvxibdb.h"
 #include "scriptedresponder.h"
 #include "datatestutil.h"

@@ -2,7 +2,7 @@
 
 #include "data/dmmain.h"
 #include "scriptedresponder.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/settingsstore.h"
 #include "datatestutil.h"
 

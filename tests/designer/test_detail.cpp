@@ -1,7 +1,7 @@
 // The base of the designer and the fill-in window: it opens on the main
 // window's bounds and takes its maximised state, and it turns pages with
 // Ctrl+Page Up/Down on the press.
-#include "designer/detail.h"
+#include "designer/surface/frmdetail.h"
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The formula editor: references from the field list by double click and
 // by drop, at the caret, replacing a selection.
-#include "designer/editformel.h"
+#include "designer/frmeditformel.h"
 #include "scriptedresponder.h"
 #include "testenv.h"
-#include "support/nvxbitbtn.h"
+#include "support/widgets/nvxbitbtn.h"
 #include <QLabel>
 #include <QApplication>
 #include <QMimeData>

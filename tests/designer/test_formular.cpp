@@ -2,11 +2,11 @@
 // pages, marks in the settings grid with its validations, order, zoom,
 // wheel and keys.
 #include "recordconflicts.h"
-#include "designer/editformel.h"
-#include "designer/valuelisteditor.h"
+#include "designer/frmeditformel.h"
+#include "designer/surface/valuelisteditor.h"
 #include "formulartestutil.h"
-#include "support/application.h"
-#include "support/editex.h"
+#include "support/widgets/application.h"
+#include "support/widgets/editex.h"
 #include "support/messages.h"
 #include <QComboBox>
 #include <QLineEdit>

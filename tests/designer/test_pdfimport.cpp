@@ -1,13 +1,13 @@
 // Taking a PDF page as a picture, on PDFs written here: pages shown in the
 // background, the first selected page exported at 96 dpi with the quality
 // given, no file left behind without "Ok", refusals of what is no PDF.
-#include "designer/pdfimport.h"
+#include "designer/frmpdfimport.h"
 #include "designer/pdfpages.h"
 #include "designertestutil.h"
 #include "model/formular.h"
 #include "scriptedresponder.h"
 #include "support/exception.h"
-#include "support/nvxbitbtn.h"
+#include "support/widgets/nvxbitbtn.h"
 #include "testenv.h"
 #include <QFileInfo>
 #include <QImage>

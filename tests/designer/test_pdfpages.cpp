@@ -1,7 +1,7 @@
 // "Seiten aus PDF...": every chosen page of a PDF becomes a form page with
 // the page's picture and its size in whole millimetres, on a PDF of three
 // page sizes written here.
-#include "designer/pdfimport.h"
+#include "designer/frmpdfimport.h"
 #include "designer/pdfpages.h"
 #include "designertestutil.h"
 #include "model/formular.h"

@@ -2,11 +2,11 @@
 // 75 dpi lands as a JPEG in the picture box; without the library the
 // message; cancelling leaves the dialog as it was.
 #include "designer/scan.h"
-#include "designer/seite.h"
+#include "designer/frmseite.h"
 #include "designertestutil.h"
 #include "scriptedresponder.h"
-#include "support/nvxbitbtn.h"
-#include "support/nvxedit.h"
+#include "support/widgets/nvxbitbtn.h"
+#include "support/widgets/nvxedit.h"
 #include "testenv.h"
 #include <QComboBox>
 #include <QFile>

@@ -1,14 +1,14 @@
 // The page settings dialog: sizes, formats and orientation; pictures from
 // files (kept byte for byte) and from a PDF page; saving the picture; the
 // page changes only on "Übernehmen".
-#include "designer/pdfimport.h"
-#include "designer/seite.h"
+#include "designer/frmpdfimport.h"
+#include "designer/frmseite.h"
 #include "designertestutil.h"
 #include "model/formular.h"
 #include "scriptedresponder.h"
 #include "support/exception.h"
-#include "support/nvxbitbtn.h"
-#include "support/nvxedit.h"
+#include "support/widgets/nvxbitbtn.h"
+#include "support/widgets/nvxedit.h"
 #include "testenv.h"
 #include <QBuffer>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The design surface on real widgets: conversions and rectangles, painting,
 // mouse and keyboard in design mode, placing a mark, fill mode.
-#include "designer/formularworkspace.h"
+#include "designer/surface/formularworkspace.h"
 #include "scriptedresponder.h"
 #include "support/dialogservice.h"
 #include <QApplication>

@@ -1,15 +1,15 @@
 // The settings dialog pointing the program at a database on the private
 // Firebird server: server and file are joined, the new database is created
 // after the question, and the tree and status line show it.
-#include "app/blattwerkmain.h"
-#include "app/settings.h"
+#include "app/frmblattwerkmain.h"
+#include "app/frmsettings.h"
 #include "data/blwrecords.h"
 #include "data/dmmain.h"
 #include "fbtestserver.h"
 #include "scriptedresponder.h"
-#include "support/application.h"
-#include "support/editex.h"
-#include "support/nvxbitbtn.h"
+#include "support/widgets/application.h"
+#include "support/widgets/editex.h"
+#include "support/widgets/nvxbitbtn.h"
 #include "support/settingsstore.h"
 #include "testenv.h"
 #include <QCoreApplication>

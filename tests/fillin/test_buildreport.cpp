@@ -4,9 +4,10 @@
 // forms that once stopped printing (odd and repeated names, deep formulas,
 // pages without a size).
 #include "fillin/buildreport.h"
-#include "report/frxpreview.h"
+#include "report/preview/frxpreview.h"
 #include "reporttestutil.h"
 #include "scriptedresponder.h"
+#include "support/messages.h"
 #include <gtest/gtest.h>
 
 using namespace blw;
@@ -315,7 +316,7 @@ TEST(ReportErrors, DeeplyNestedFormulaGivesMessage)
     BuildReport(report, form, "Tief", FieldValuesOf({}));
     ScriptedResponder responder;
     responder.answer(nvx::mrOk);
-    EXPECT_FALSE(report.PrepareReport());
+    EXPECT_FALSE(nvx::HandleExceptions([&] { report.Prepare(); }));
     ASSERT_EQ(responder.asked().size(), 1u);
     const QString text = responder.asked()[0].text;
     EXPECT_TRUE(text.startsWith("Fehler im Ausdruck \"[" + QString(14, '[') + "1+1+1")) << text.toStdString();

@@ -4,10 +4,10 @@
 // print of a stored copy read back from the PDF.
 #include "recordconflicts.h"
 #include "formulartestutil.h"
-#include "designer/valuelisteditor.h"
-#include "fillin/inhalt.h"
-#include "support/application.h"
-#include "report/frxpreview.h"
+#include "designer/surface/valuelisteditor.h"
+#include "fillin/window/frminhalt.h"
+#include "support/widgets/application.h"
+#include "report/preview/frxpreview.h"
 #include "reporttestutil.h"
 #include <QComboBox>
 #include <QLabel>

@@ -2,10 +2,11 @@
 // millimetre position, paper sizes and orientations, the background on
 // paper only when printable.
 #include "reporttestutil.h"
-#include "report/frxpreview.h"
+#include "report/preview/frxpreview.h"
 #include "report/frxrender.h"
 #include "scriptedresponder.h"
 #include "testenv.h"
+#include "report/preview/frxprint.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -128,7 +129,7 @@ TEST(PrintedPages, PrintDialogRangeAndCancel)
             q.printer->setFromTo(2, 2);
             return nvx::DialogAnswer{1, {}, {}};
         });
-        ASSERT_TRUE(report.Print());
+        ASSERT_TRUE(PrintReport(report));
     }
     const auto pages = rt::ReadPdf(file);
     ASSERT_EQ(pages.size(), 1u);
@@ -140,7 +141,7 @@ TEST(PrintedPages, PrintDialogRangeAndCancel)
         q.printer->setOutputFileName(cancelled);
         return nvx::DialogAnswer{0, {}, {}};
     });
-    EXPECT_FALSE(report.Print());
+    EXPECT_FALSE(PrintReport(report));
     EXPECT_FALSE(QFile::exists(cancelled));
 }
 

@@ -1,7 +1,7 @@
 // The preview window: opened modal and maximised at 100 %, page
 // navigation, zoom, find, print and export to PDF.
 #include "reporttestutil.h"
-#include "report/frxpreview.h"
+#include "report/preview/frxpreview.h"
 #include "scriptedresponder.h"
 #include "testenv.h"
 #include <QAction>
@@ -57,7 +57,7 @@ TEST(Preview, OpensMaximisedAtHundredPercent)
         EXPECT_NEAR(page.width(), 210 * fr1mm * form->logicalDpiX() / 96.0, 1.0);
         return nvx::DialogAnswer{QDialog::Rejected, {}, {}};
     });
-    EXPECT_TRUE(report.ShowReport());
+    EXPECT_TRUE(ShowReport(report));
     EXPECT_TRUE(seen);
 }
 

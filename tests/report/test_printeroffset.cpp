@@ -2,10 +2,11 @@
 // for the printer in use, the PDF export never; the test page puts its cross
 // at 20 mm / 20 mm moved by the offset it is printed with.
 #include "reporttestutil.h"
-#include "report/frxtestpage.h"
+#include "report/preview/frxtestpage.h"
 #include "scriptedresponder.h"
 #include "support/printeroffset.h"
 #include "testenv.h"
+#include "report/preview/frxprint.h"
 #include <QFile>
 #include <QPrinter>
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ protected:
             nvx::WritePrinterOffsets({{q.printer->printerName(), offset}, {"Anderer Drucker", {-50, -50}}});
             return nvx::DialogAnswer{1, {}, {}};
         });
-        EXPECT_TRUE(report.Print());
+        EXPECT_TRUE(PrintReport(report));
         return file;
     }
 };

@@ -2,6 +2,8 @@
 // formats and auto-width, and failures during preparing.
 #include "reporttestutil.h"
 #include "scriptedresponder.h"
+#include "report/preview/frxpreview.h"
+#include "report/preview/frxprint.h"
 #include <gtest/gtest.h>
 
 using namespace blw;
@@ -189,8 +191,8 @@ TEST(Preparing, FailureNamesExpressionAndObject)
 
     ScriptedResponder responder;
     responder.answer(nvx::mrOk).answer(nvx::mrOk);
-    EXPECT_FALSE(report.Print());
-    EXPECT_FALSE(report.ShowReport());
+    EXPECT_FALSE(PrintReport(report));
+    EXPECT_FALSE(ShowReport(report));
     ASSERT_EQ(responder.asked().size(), 2u);
     for (const nvx::DialogRequest& q : responder.asked()) {
         EXPECT_EQ(q.kind, nvx::DialogRequest::Message);

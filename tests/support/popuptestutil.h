@@ -1,9 +1,9 @@
 #pragma once
 // A shown, active window holding a drop-down edit and a second edit to move
 // the focus to; the current date is pinned to Monday, 14 December 2026.
-#include "support/editex.h"
+#include "support/widgets/editex.h"
 #include "support/formatsettings.h"
-#include "support/popupform.h"
+#include "support/widgets/popupform.h"
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>

@@ -1,5 +1,5 @@
 #include "scriptedresponder.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/dialogservice.h"
 #include "support/exception.h"
 #include "support/messages.h"

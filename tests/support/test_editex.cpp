@@ -3,8 +3,8 @@
 // calendar edit.
 #include "common/scriptedresponder.h"
 #include "popuptestutil.h"
-#include "support/kalender.h"
-#include "support/rechner.h"
+#include "support/widgets/kalender.h"
+#include "support/widgets/rechner.h"
 #include <QScreen>
 
 using namespace nvx;

@@ -1,7 +1,7 @@
 // The error dialog with details and the standard message dialog layout it
 // shares with the task dialog: sizes, the details area, Esc, Ctrl+C.
 #include "common/scriptedresponder.h"
-#include "support/errordetailsdialog.h"
+#include "support/widgets/errordetailsdialog.h"
 #include "support/messages.h"
 #include <QApplication>
 #include <QClipboard>

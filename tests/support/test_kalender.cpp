@@ -1,7 +1,7 @@
 // The calendar pop-up: the date it opens on, months and years by buttons,
 // keys and menu, the today label, and taking or dropping the date.
 #include "popuptestutil.h"
-#include "support/kalender.h"
+#include "support/widgets/kalender.h"
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCalendarWidget>

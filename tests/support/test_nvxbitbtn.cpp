@@ -1,7 +1,7 @@
 // Stock buttons and the glyph loader: captions and glyph resources of the
 // stock types, the disabled copy, glyph sizes, PNG against bitmap.
 #include "support/glyphs.h"
-#include "support/nvxbitbtn.h"
+#include "support/widgets/nvxbitbtn.h"
 #include "testenv.h"
 #include <QDir>
 #include <QImage>

@@ -2,7 +2,7 @@
 // leaving (range and number messages with the focus kept), Comma/Decimals,
 // SHValue, the sign toggle and the euro/DM keys.
 #include "scriptedresponder.h"
-#include "support/nvxedit.h"
+#include "support/widgets/nvxedit.h"
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 // The caption label: its edges and bevels as painted, the text area, the
 // shared width of a label group, and focusing its control on a click.
-#include "support/nvxlabel.h"
+#include "support/widgets/nvxlabel.h"
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>

@@ -2,8 +2,8 @@
 // arithmetic with its errors, and what each writes into the edit.
 #include "common/scriptedresponder.h"
 #include "popuptestutil.h"
-#include "support/rechner.h"
-#include "support/ziffern.h"
+#include "support/widgets/rechner.h"
+#include "support/widgets/ziffern.h"
 #include <QLabel>
 #include <QMessageBox>
 #include <QToolButton>

@@ -1,9 +1,9 @@
 // The task dialog: own buttons before the standard ones, their defaults,
 // the shield, the default and cancel rules and what Execute returns.
 #include "common/scriptedresponder.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/exception.h"
-#include "support/taskdialog.h"
+#include "support/widgets/taskdialog.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>

@@ -5,11 +5,11 @@
 //   blw-screenshot-tool show FILE    shows the main window on that database
 //                                    with every form open and a copy
 //                                    selected, and saves the screen
-#include "app/blattwerkmain.h"
+#include "app/frmblattwerkmain.h"
 #include "app/uebersichtview.h"
 #include "data/blwrecords.h"
 #include "data/dmmain.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/formatsettings.h"
 #include <QGuiApplication>
 #include <QPixmap>

@@ -1,5 +1,5 @@
 #pragma once
-#include "dialogservice.h"
+#include "support/dialogservice.h"
 #include <QDialog>
 #include <QList>
 #include <QPoint>

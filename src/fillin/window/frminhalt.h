@@ -4,8 +4,8 @@
 // box lies over the field being filled in. From here the copy is
 // previewed, printed and stored under a name.
 #include "data/blwrecords.h"
-#include "designer/detail.h"
-#include "designer/formularworkspace.h"
+#include "designer/surface/frmdetail.h"
+#include "designer/surface/formularworkspace.h"
 #include "model/formular.h"
 #include "model/inhalttext.h"
 #include "report/frxreport.h"

@@ -1,5 +1,5 @@
 #include "valuelisteditor.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>

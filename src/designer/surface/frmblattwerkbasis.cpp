@@ -1,4 +1,4 @@
-#include "blattwerkbasis.h"
+#include "frmblattwerkbasis.h"
 
 TfrmBlattwerkBasis::TfrmBlattwerkBasis(QWidget* owner) : QDialog(owner)
 {

@@ -1,6 +1,6 @@
 #include "nvxedit.h"
-#include "formatsettings.h"
-#include "messages.h"
+#include "support/formatsettings.h"
+#include "support/messages.h"
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <cmath>

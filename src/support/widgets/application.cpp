@@ -1,6 +1,7 @@
 #include "application.h"
-#include "exception.h"
-#include "messages.h"
+#include "support/exception.h"
+#include "support/messages.h"
+#include "widgetdialogs.h"
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -8,7 +9,6 @@
 namespace nvx {
 
 namespace {
-QString g_title;
 
 // Qt's German texts, from Qt's own translation folder; by file name, since
 // a lookup by locale would follow LANGUAGE and LANG.
@@ -27,6 +27,14 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     setAttribute(Qt::AA_DontUseNativeDialogs);
     installGermanQtTexts(this);
+    m_dialogs = std::make_unique<TWidgetDialogs>();
+    DialogService::setBackend(m_dialogs.get());
+}
+
+TApplication::~TApplication()
+{
+    if (DialogService::backend() == m_dialogs.get())
+        DialogService::setBackend(nullptr);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
@@ -39,35 +47,6 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
         ShowExceptionMessage(QStringLiteral("Unbekannter Fehler"));
     }
     return false;
-}
-
-QString TApplication::Title()
-{
-    if (g_title.isEmpty())
-        return QApplication::applicationName();
-    return g_title;
-}
-
-void TApplication::SetTitle(const QString& title)
-{
-    g_title = title;
-}
-
-QString DefaultErrorText(const QString& message)
-{
-    if (!message.isEmpty() && message.back() > QChar('.'))
-        return message + '.';
-    return message;
-}
-
-void ShowExceptionMessage(const QString& message)
-{
-    ShowErrorCaption(TApplication::Title(), DefaultErrorText(message));
-}
-
-void ShowException(const std::exception& e)
-{
-    ShowExceptionMessage(ExceptionMessage(e));
 }
 
 } // namespace nvx

@@ -1,6 +1,6 @@
-#include "detail.h"
+#include "frmdetail.h"
 #include "data/blwrecords.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/messages.h"
 #include <QApplication>
 #include <QEvent>

@@ -1,5 +1,5 @@
-#include "designer/zoombox.h"
-#include "designer/formularworkspace.h"
+#include "designer/surface/zoombox.h"
+#include "designer/surface/formularworkspace.h"
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #include "nvxbitbtn.h"
-#include "glyphs.h"
+#include "support/glyphs.h"
 #include <QResizeEvent>
 #include <algorithm>
 #include <array>

@@ -50,4 +50,8 @@ private:
     TMMemo* m_memo = nullptr;
 };
 
+// The error details window run through the dialog service (ShowErrorDetails
+// of the dialog service's windows).
+void ShowErrorDetailsWindow(const QString& text, const QString& details);
+
 } // namespace nvx

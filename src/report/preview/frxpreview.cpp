@@ -1,6 +1,7 @@
 #include "frxpreview.h"
-#include "frxrender.h"
-#include "support/application.h"
+#include "frxprint.h"
+#include "report/frxrender.h"
+#include "support/widgets/application.h"
 #include "support/dialogservice.h"
 #include "support/messages.h"
 #include <QAction>
@@ -349,7 +350,7 @@ bool TfrxPreviewForm::FindNext()
 
 void TfrxPreviewForm::PrintReport()
 {
-    nvx::HandleExceptions([this] { m_report.Print(this); });
+    nvx::HandleExceptions([this] { blw::PrintReport(m_report, this); });
 }
 
 void TfrxPreviewForm::ExportPDF()
@@ -389,11 +390,11 @@ void TfrxPreviewForm::keyPressEvent(QKeyEvent* event)
 
 // ---------------------------------------------------------------------------
 
-bool TfrxReport::ShowReport(QWidget* parent)
+bool ShowReport(TfrxReport& report, QWidget* parent)
 {
-    if (!PrepareReport())
+    if (!nvx::HandleExceptions([&] { report.Prepare(); }))
         return false;
-    TfrxPreviewForm form(*this, parent);
+    TfrxPreviewForm form(report, parent);
     form.setWindowState(form.windowState() | Qt::WindowMaximized);
     nvx::DialogService::execDialog(&form);
     return true;

@@ -1,5 +1,5 @@
 #include "taskdialog.h"
-#include "exception.h"
+#include "support/exception.h"
 #include <QPushButton>
 
 namespace nvx {

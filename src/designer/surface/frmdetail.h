@@ -1,5 +1,5 @@
 #pragma once
-#include "blattwerkbasis.h"
+#include "frmblattwerkbasis.h"
 #include <functional>
 #include <optional>
 

@@ -1,5 +1,5 @@
 #include "kalender.h"
-#include "formatsettings.h"
+#include "support/formatsettings.h"
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "rechner.h"
 #include "application.h"
-#include "exception.h"
-#include "formatsettings.h"
+#include "support/exception.h"
+#include "support/formatsettings.h"
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "frxtestpage.h"
 
-#include "frxreport.h"
+#include "report/frxreport.h"
 
 #include <QLocale>
 #include <QPainter>

@@ -1,5 +1,5 @@
 #pragma once
-#include "frxreport.h"
+#include "report/frxreport.h"
 #include <QDialog>
 #include <QImage>
 
@@ -17,8 +17,7 @@ class TfrxPreviewPage;
 
 // The modal preview of a prepared report: one page at a time with its
 // background, zoom, page navigation, find text, print and export to PDF.
-// The report runs it maximised through the dialog service
-// (TfrxReport::ShowReport).
+// ShowReport runs it maximised through the dialog service.
 class TfrxPreviewForm : public QDialog {
     Q_OBJECT
 public:
@@ -94,5 +93,9 @@ private:
     int m_foundText = -1;
     bool m_updating = false;
 };
+
+// Prepares the report (a failure shown in the default error box) and shows
+// it in the modal preview window; false when preparing failed.
+bool ShowReport(TfrxReport& report, QWidget* parent = nullptr);
 
 } // namespace blw

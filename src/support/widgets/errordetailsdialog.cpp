@@ -1,5 +1,5 @@
 #include "errordetailsdialog.h"
-#include "messages.h"
+#include "support/messages.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -133,7 +133,7 @@ bool TErrorDetailsForm::previewKey(QKeyEvent* e)
     return m_memo->CustomKeyDown(e);
 }
 
-void ShowErrorDetails(const QString& text, const QString& details)
+void ShowErrorDetailsWindow(const QString& text, const QString& details)
 {
     TErrorDetailsForm dlg(text, details);
     DialogRequest req;

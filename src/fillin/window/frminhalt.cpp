@@ -1,14 +1,16 @@
-#include "fillin/inhalt.h"
+#include "fillin/window/frminhalt.h"
 #include "data/dmmain.h"
-#include "designer/valuelisteditor.h"
-#include "designer/zoombox.h"
+#include "designer/surface/valuelisteditor.h"
+#include "designer/surface/zoombox.h"
 #include "fillin/buildreport.h"
 #include "report/frxsaveaspdf.h"
-#include "support/application.h"
+#include "support/widgets/application.h"
 #include "support/dialogservice.h"
 #include "support/glyphs.h"
 #include "support/messages.h"
 #include "support/notifications.h"
+#include "report/preview/frxpreview.h"
+#include "report/preview/frxprint.h"
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -590,21 +592,21 @@ void TfrmInhalt::buildReport()
 void TfrmInhalt::actPreviewExecute()
 {
     buildReport();
-    frxReport.ShowReport(isVisible() ? this : parentWidget());
+    ShowReport(frxReport, isVisible() ? this : parentWidget());
 }
 
 void TfrmInhalt::actPrintExecute()
 {
     buildReport();
-    if (frxReport.PrepareReport())
-        frxReport.Print(isVisible() ? this : parentWidget());
+    if (nvx::HandleExceptions([&] { frxReport.Prepare(); }))
+        PrintReport(frxReport, isVisible() ? this : parentWidget());
 }
 
 // The values as they stand in the window, as in the preview or as on paper.
 void TfrmInhalt::actSaveAsPdfExecute()
 {
     buildReport();
-    if (frxReport.PrepareReport())
+    if (nvx::HandleExceptions([&] { frxReport.Prepare(); }))
         SaveReportAsPdf(frxReport, isVisible() ? this : parentWidget());
 }
 

@@ -1,6 +1,6 @@
 #include "messagedialog.h"
-#include "exception.h"
-#include "folders.h"
+#include "support/exception.h"
+#include "support/folders.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>

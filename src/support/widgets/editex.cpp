@@ -1,8 +1,8 @@
 #include "editex.h"
-#include "formatsettings.h"
-#include "glyphs.h"
+#include "support/formatsettings.h"
+#include "support/glyphs.h"
 #include "kalender.h"
-#include "messages.h"
+#include "support/messages.h"
 #include "rechner.h"
 #include "ziffern.h"
 #include <QApplication>
