@@ -100,7 +100,7 @@ void BM_LoadTree(benchmark::State& state)
     TfrmBlattwerkMain& w = *bench().window;
     timed(state, "loadtree", [&] {
         w.LoadTree();
-        QCoreApplication::processEvents();  // layout and repaint
+        QCoreApplication::processEvents(); // layout and repaint
     });
     if (w.Model()->nodeCount() != kNodes || w.SelectedNode() < 0 || w.Model()->node(w.SelectedNode()).Typ != ntInhalt)
         state.SkipWithError("the tree is not as expected");
@@ -119,9 +119,9 @@ void BM_Fetch_Bare(benchmark::State& state)
 
 } // namespace
 
-#define BLW_LOADTREE_BENCHMARKS(round)                                                                      \
-    BENCHMARK_CAPTURE(guarded, LoadTree##round, BM_LoadTree)->Unit(benchmark::kMillisecond)->Iterations(3); \
-    BENCHMARK_CAPTURE(guarded, Fetch_Layer##round, BM_Fetch_Layer)->Unit(benchmark::kMillisecond)->Iterations(3); \
+#define BLW_LOADTREE_BENCHMARKS(round)                                                                                 \
+    BENCHMARK_CAPTURE(guarded, LoadTree##round, BM_LoadTree)->Unit(benchmark::kMillisecond)->Iterations(3);            \
+    BENCHMARK_CAPTURE(guarded, Fetch_Layer##round, BM_Fetch_Layer)->Unit(benchmark::kMillisecond)->Iterations(3);      \
     BENCHMARK_CAPTURE(guarded, Fetch_Bare##round, BM_Fetch_Bare)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 BLW_LOADTREE_BENCHMARKS(_1);

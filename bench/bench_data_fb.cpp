@@ -80,7 +80,8 @@ struct BenchDb {
             "    INTO :TYP, :ID, :BEZEICHNUNG, :ERSTELLT DO SUSPEND;\r\nEND"));
         tr.start();
         fb::Statement ins(&db, &tr);
-        ins.prepare(QStringLiteral("INSERT INTO UEB (NR, TYP, ID, BEZEICHNUNG, ERSTELLT) VALUES (:NR, :TYP, :NR, :BEZ, :ERSTELLT)"));
+        ins.prepare(QStringLiteral(
+            "INSERT INTO UEB (NR, TYP, ID, BEZEICHNUNG, ERSTELLT) VALUES (:NR, :TYP, :NR, :BEZ, :ERSTELLT)"));
         const QDateTime when(QDate(2024, 5, 17), QTime(10, 11, 12));
         for (int i = 0; i < kOverviewRows; ++i) {
             const int typ = i % 111 == 0 ? 0 : (i % 11 == 1 ? 1 : 2);
@@ -105,7 +106,6 @@ BenchDb& benchDb()
     return db;
 }
 
-
 // ---------------------------------------------------------------------------
 // Saving filled copies
 
@@ -117,7 +117,8 @@ double nowTDateTime()
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
-    const qint64 days = QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday).toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    const qint64 days = QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday).toJulianDay()
+        - QDate(1899, 12, 30).toJulianDay();
     return static_cast<double>(days) + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0;
 }
 
@@ -128,15 +129,15 @@ void layerInsert(fb::Database& db, int count, bool perRow, int& number)
     fb::Statement nextId(&db, &tr);
     nextId.setSql(QStringLiteral("select GEN_ID(NEXTID, 1) from RDB$DATABASE"));
     fb::Statement ins(&db, &tr);
-    const QString sql = QStringLiteral(
-        "INSERT INTO BLW_INHALT (ID, BEZEICHNUNG, FORMULARID, DATEN, ERSTELLT) VALUES (:ID, :BEZ, :FID, :DATEN, :ERSTELLT)");
+    const QString sql = QStringLiteral("INSERT INTO BLW_INHALT (ID, BEZEICHNUNG, FORMULARID, DATEN, ERSTELLT) VALUES "
+                                       "(:ID, :BEZ, :FID, :DATEN, :ERSTELLT)");
     const QString text = daten();
     for (int i = 0; i < count; ++i) {
         if (!tr.inTransaction())
             tr.start();
         nextId.execute();
         const int id = nextId.asInt(0);
-        ins.setSql(sql);  // as a record does: its text again, kept prepared
+        ins.setSql(sql); // as a record does: its text again, kept prepared
         ins.setInt("ID", id);
         ins.setString("BEZ", QStringLiteral("Kopie %1").arg(++number));
         ins.setInt("FID", 1);
@@ -212,15 +213,25 @@ void BM_Overview_Bare(benchmark::State& state)
 } // namespace
 
 #define BLW_FB_BENCHMARKS(round)                                                                                       \
-    BENCHMARK_CAPTURE(guarded, SaveInhalt_Layer_PerRowTransaction##round, BM_SaveInhalt_Layer)                          \
-        ->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);                                                         \
-    BENCHMARK_CAPTURE(guarded, SaveInhalt_Bare_PerRowTransaction##round, BM_SaveInhalt_Bare)                            \
-        ->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);                                                         \
-    BENCHMARK_CAPTURE(guarded, SaveInhalt_Layer_OneTransaction##round, BM_SaveInhalt_Layer)                             \
-        ->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);                                                         \
-    BENCHMARK_CAPTURE(guarded, SaveInhalt_Bare_OneTransaction##round, BM_SaveInhalt_Bare)                               \
-        ->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);                                                         \
-    BENCHMARK_CAPTURE(guarded, Overview_Layer##round, BM_Overview_Layer)->Unit(benchmark::kMillisecond)->Iterations(3); \
+    BENCHMARK_CAPTURE(guarded, SaveInhalt_Layer_PerRowTransaction##round, BM_SaveInhalt_Layer)                         \
+        ->Arg(1)                                                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(1);                                                                                               \
+    BENCHMARK_CAPTURE(guarded, SaveInhalt_Bare_PerRowTransaction##round, BM_SaveInhalt_Bare)                           \
+        ->Arg(1)                                                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(1);                                                                                               \
+    BENCHMARK_CAPTURE(guarded, SaveInhalt_Layer_OneTransaction##round, BM_SaveInhalt_Layer)                            \
+        ->Arg(0)                                                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(2);                                                                                               \
+    BENCHMARK_CAPTURE(guarded, SaveInhalt_Bare_OneTransaction##round, BM_SaveInhalt_Bare)                              \
+        ->Arg(0)                                                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(2);                                                                                               \
+    BENCHMARK_CAPTURE(guarded, Overview_Layer##round, BM_Overview_Layer)                                               \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(3);                                                                                               \
     BENCHMARK_CAPTURE(guarded, Overview_Bare##round, BM_Overview_Bare)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 BLW_FB_BENCHMARKS(_1);

@@ -35,7 +35,7 @@ constexpr int kInsertRows = 10000;
 constexpr int kGroups = 10;
 constexpr int kFormsPerGroup = 10;
 constexpr int kOverviewRows = 100000;
-constexpr int kHiddenGroup = 2000000;  // program number 5: not in the overview
+constexpr int kHiddenGroup = 2000000; // program number 5: not in the overview
 constexpr int kSaveForm = 2000001;
 
 // A filled copy's text: about 40 fields with umlauts.
@@ -80,8 +80,8 @@ struct Bench {
                       + ", 9, 'Gruppe " + std::to_string(g) + "')");
             for (int f = 0; f < kFormsPerGroup; ++f) {
                 const int formId = groupId + 1 + f;
-                bare.exec("INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) VALUES (" + std::to_string(formId) + ", "
-                          + std::to_string(groupId) + ", 'Formular " + std::to_string(f) + "')");
+                bare.exec("INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) VALUES (" + std::to_string(formId)
+                          + ", " + std::to_string(groupId) + ", 'Formular " + std::to_string(f) + "')");
                 const int formsLeft = forms - (g * kFormsPerGroup + f);
                 const int copies = copiesLeft / formsLeft;
                 bare.insertInhalt(formId, copies, std::string(), "Ausgefuelltes Formular Nr. ", 1, false);
@@ -146,11 +146,16 @@ void BM_Overview_Bare(benchmark::State& state)
 
 } // namespace
 
-#define BLW_RECORD_BENCHMARKS(round)                                                                                    \
-    BENCHMARK_CAPTURE(guarded, SaveInhalt_Layer##round, BM_SaveInhalt_Layer)                                            \
-        ->Unit(benchmark::kMillisecond)->Iterations(1);                                                                 \
-    BENCHMARK_CAPTURE(guarded, SaveInhalt_Bare##round, BM_SaveInhalt_Bare)->Unit(benchmark::kMillisecond)->Iterations(1); \
-    BENCHMARK_CAPTURE(guarded, Overview_Layer##round, BM_Overview_Layer)->Unit(benchmark::kMillisecond)->Iterations(3);  \
+#define BLW_RECORD_BENCHMARKS(round)                                                                                   \
+    BENCHMARK_CAPTURE(guarded, SaveInhalt_Layer##round, BM_SaveInhalt_Layer)                                           \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(1);                                                                                               \
+    BENCHMARK_CAPTURE(guarded, SaveInhalt_Bare##round, BM_SaveInhalt_Bare)                                             \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(1);                                                                                               \
+    BENCHMARK_CAPTURE(guarded, Overview_Layer##round, BM_Overview_Layer)                                               \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(3);                                                                                               \
     BENCHMARK_CAPTURE(guarded, Overview_Bare##round, BM_Overview_Bare)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 BLW_RECORD_BENCHMARKS(_1);

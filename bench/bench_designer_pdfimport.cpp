@@ -35,7 +35,9 @@ const QString& pdfFile()
                 writer.newPage();
             for (int y = 60; y < 800; y += 22) {
                 p.drawLine(40, y, 555, y);
-                p.drawText(44, y - 6, QStringLiteral("Seite %1: Name, Vorname, Anschrift, Steuernummer, Betrag in Euro").arg(page + 1));
+                p.drawText(
+                    44, y - 6,
+                    QStringLiteral("Seite %1: Name, Vorname, Anschrift, Steuernummer, Betrag in Euro").arg(page + 1));
             }
             for (int i = 0; i < 20; ++i)
                 p.drawRect(50 + (i % 4) * 125, 90 + (i / 4) * 140, 110, 30);

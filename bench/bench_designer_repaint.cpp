@@ -69,15 +69,12 @@ struct Scene {
         ws->SelectTextmark(4);
         QCoreApplication::processEvents();
         screen = QImage(ws->size(), QImage::Format_RGB32);
-        paint();  // the background is scaled here, once for the zoom
+        paint(); // the background is scaled here, once for the zoom
     }
 
     // The whole surface painted as on screen, into an image of the
     // screen's format (what the backing store receives).
-    void paint()
-    {
-        ws->render(&screen, QPoint(), QRegion(), QWidget::DrawChildren);
-    }
+    void paint() { ws->render(&screen, QPoint(), QRegion(), QWidget::DrawChildren); }
 };
 
 void BM_DragRepaint(benchmark::State& state)
@@ -97,7 +94,7 @@ BENCHMARK(BM_DragRepaint)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_BareBlit(benchmark::State& state)
 {
-    Scene scene(int(state.range(0)));  // for the size only
+    Scene scene(int(state.range(0))); // for the size only
     const QSize size = scene.ws->size();
     const QImage scan = QImage::fromData(scanJpeg(), "JPG");
     const QPixmap prepared = QPixmap::fromImage(scan.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));

@@ -18,7 +18,6 @@ namespace {
 constexpr int kPages = 10;
 constexpr int kFields = 30;
 
-
 // The form and its filled values, made once.
 struct FilledForm {
     TFormular form;
@@ -48,8 +47,9 @@ struct FilledForm {
                 }
                 if (n % 3 == 0)
                     m->Format = "#,##0.00";
-                rows.append({m->Name, n % 3 == 0 ? QStringLiteral("%1,%2").arg(n * 17).arg(n % 100)
-                                                 : QStringLiteral("Wert %1").arg(n)});
+                rows.append(
+                    {m->Name,
+                     n % 3 == 0 ? QStringLiteral("%1,%2").arg(n * 17).arg(n % 100) : QStringLiteral("Wert %1").arg(n)});
             }
         }
     }
@@ -60,7 +60,6 @@ const FilledForm& filledForm()
     static const FilledForm f;
     return f;
 }
-
 
 void BM_BuildReportAndExport(benchmark::State& state)
 {

@@ -141,10 +141,14 @@ void BM_PaintFirstPageOnly(benchmark::State& state)
 
 } // namespace
 
-#define BLW_FILLIN_WINDOW_BENCHMARKS(round)                                                                           \
-    BENCHMARK_CAPTURE(guarded, OpenFillInWindow##round, BM_OpenFillInWindow)->Unit(benchmark::kMillisecond)->Iterations(3); \
-    BENCHMARK_CAPTURE(guarded, LoadFormOnly##round, BM_LoadFormOnly)->Unit(benchmark::kMillisecond)->Iterations(3);       \
-    BENCHMARK_CAPTURE(guarded, PaintFirstPageOnly##round, BM_PaintFirstPageOnly)->Unit(benchmark::kMillisecond)->Iterations(3)
+#define BLW_FILLIN_WINDOW_BENCHMARKS(round)                                                                            \
+    BENCHMARK_CAPTURE(guarded, OpenFillInWindow##round, BM_OpenFillInWindow)                                           \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(3);                                                                                               \
+    BENCHMARK_CAPTURE(guarded, LoadFormOnly##round, BM_LoadFormOnly)->Unit(benchmark::kMillisecond)->Iterations(3);    \
+    BENCHMARK_CAPTURE(guarded, PaintFirstPageOnly##round, BM_PaintFirstPageOnly)                                       \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(3)
 
 BLW_FILLIN_WINDOW_BENCHMARKS(_1);
 BLW_FILLIN_WINDOW_BENCHMARKS(_2);

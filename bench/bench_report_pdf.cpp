@@ -27,7 +27,6 @@ namespace {
 constexpr int kPages = 50;
 constexpr int kObjects = 40;
 
-
 const TPicture& sharedPicture()
 {
     static const TPicture picture = TPicture::FromImageAsJpeg(scannedPage(0), 80);
@@ -106,7 +105,6 @@ void build(TfrxReport& report, Pictures pictures)
     }
 }
 
-
 void BM_ReportToPdf(benchmark::State& state)
 {
     const auto pictures = Pictures(state.range(0));
@@ -123,9 +121,9 @@ void BM_ReportToPdf(benchmark::State& state)
     }
     state.counters["pdf_MB"] = double(size) / (1024 * 1024);
     state.counters["peak_RSS_MB"] = double(peakRssMB());
-    state.SetLabel(pictures == SharedPicture ? "one picture for all pages"
-                   : pictures == OwnPictures ? "a picture per page"
-                                             : "no pictures");
+    state.SetLabel(pictures == SharedPicture     ? "one picture for all pages"
+                       : pictures == OwnPictures ? "a picture per page"
+                                                 : "no pictures");
 }
 BENCHMARK(BM_ReportToPdf)
     ->Arg(SharedPicture)

@@ -32,7 +32,8 @@ inline std::string message(const Firebird::FbException& e)
 // The transaction parameters of the data module.
 inline const std::vector<unsigned char>& dataModuleTpb()
 {
-    static const std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+    static const std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
+                                                isc_tpb_nowait};
     return tpb;
 }
 
@@ -50,7 +51,8 @@ inline void setForcedWrites(const std::string& path, const std::string& user, co
     dpb->insertInt(&st, isc_dpb_force_write, on ? 1 : 0);
     Firebird::IProvider* prov = master->getDispatcher();
     try {
-        Firebird::IAttachment* att = prov->attachDatabase(&st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        Firebird::IAttachment* att = prov->attachDatabase(&st, path.c_str(), dpb->getBufferLength(&st),
+                                                          dpb->getBuffer(&st));
         att->detach(&st);
     } catch (...) {
         prov->release();
@@ -66,7 +68,8 @@ inline void setForcedWrites(const std::string& path, const std::string& user, co
 class Bare {
 public:
     Bare(const std::string& path, const std::string& user, const std::string& password, int dialect = 1)
-        : m_master(Firebird::fb_get_master_interface()), m_rawStatus(m_master->getStatus()), m_st(m_rawStatus), m_dialect(dialect)
+        : m_master(Firebird::fb_get_master_interface()), m_rawStatus(m_master->getStatus()), m_st(m_rawStatus),
+          m_dialect(dialect)
     {
         Firebird::IUtil* util = m_master->getUtilInterface();
         Firebird::IXpbBuilder* dpb = util->getXpbBuilder(&m_st, Firebird::IXpbBuilder::DPB, nullptr, 0);
@@ -199,7 +202,8 @@ public:
             std::tm tm{};
             localtime_r(&now, &tm);
             ISC_TIMESTAMP ts;
-            ts.timestamp_date = util->encodeDate(static_cast<unsigned>(tm.tm_year + 1900), static_cast<unsigned>(tm.tm_mon + 1),
+            ts.timestamp_date = util->encodeDate(static_cast<unsigned>(tm.tm_year + 1900),
+                                                 static_cast<unsigned>(tm.tm_mon + 1),
                                                  static_cast<unsigned>(tm.tm_mday));
             ts.timestamp_time = util->encodeTime(static_cast<unsigned>(tm.tm_hour), static_cast<unsigned>(tm.tm_min),
                                                  static_cast<unsigned>(tm.tm_sec), 0);

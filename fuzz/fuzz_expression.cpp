@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         ExpandExpressions(input, ctx, [](const TfrxValue& v) {
             return FormatDisplayValue({fkNumeric, QStringLiteral("#,##0.00")}, true, v)
-                 + FormatDisplayValue({fkDateTime, QStringLiteral("dd.mm.yyyy")}, false, v)
-                 + FormatDisplayValue({fkText, QString()}, false, v);
+                + FormatDisplayValue({fkDateTime, QStringLiteral("dd.mm.yyyy")}, false, v)
+                + FormatDisplayValue({fkText, QString()}, false, v);
         });
     } catch (const EfrxExpressionError& e) {
         checkMessage(e);

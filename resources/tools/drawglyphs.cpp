@@ -54,7 +54,8 @@ void page(QPainter& p, QRectF r, const QColor& fill = kPaper)
     p.setBrush(fill);
     p.drawPath(path);
     p.setBrush(Qt::NoBrush);
-    p.drawPolyline(QPolygonF({QPointF(r.right() - f, r.top()), QPointF(r.right() - f, r.top() + f), QPointF(r.right(), r.top() + f)}));
+    p.drawPolyline(QPolygonF(
+        {QPointF(r.right() - f, r.top()), QPointF(r.right() - f, r.top() + f), QPointF(r.right(), r.top() + f)}));
 }
 
 void textLines(QPainter& p, QRectF r, int count, const QColor& c = kGrey)
@@ -363,7 +364,8 @@ std::map<QString, Draw> buttonGlyphs()
     g["BTNFILTERN"] = [](QPainter& p) {
         p.setPen(pen(QColor(40, 70, 140), 0.9));
         p.setBrush(kLightBlue);
-        p.drawPolygon(QPolygonF({QPointF(1.5, 2.5), QPointF(14.5, 2.5), QPointF(9.5, 8.5), QPointF(9.5, 14), QPointF(6.5, 12.5), QPointF(6.5, 8.5)}));
+        p.drawPolygon(QPolygonF({QPointF(1.5, 2.5), QPointF(14.5, 2.5), QPointF(9.5, 8.5), QPointF(9.5, 14),
+                                 QPointF(6.5, 12.5), QPointF(6.5, 8.5)}));
     };
     g["BTNHILFE"] = [](QPainter& p) { disc(p, QPointF(8, 8), 6.5, kBlue, "?"); };
     g["BTNINFORMATION"] = [](QPainter& p) { disc(p, QPointF(8, 8), 6.5, kBlue, "i"); };
@@ -512,18 +514,33 @@ std::map<QString, Draw> buttonGlyphs()
 std::vector<Draw> commandPictures()
 {
     return {
-        [](QPainter& p) { folder(p, false, false); plusBadge(p, QPointF(12, 11.5)); },         // 0 new group
-        [](QPainter& p) { page(p, QRectF(2.5, 1.5, 9, 12)); textLines(p, QRectF(4, 4, 5, 6), 3); plusBadge(p, QPointF(11.5, 11.5)); }, // 1 new form
-        [](QPainter& p) { pencil(p, QPointF(2, 14), 15); },                                    // 2 edit
-        [](QPainter& p) {                                                                       // 3 delete
+        [](QPainter& p) {
+            folder(p, false, false);
+            plusBadge(p, QPointF(12, 11.5));
+        }, // 0 new group
+        [](QPainter& p) {
+            page(p, QRectF(2.5, 1.5, 9, 12));
+            textLines(p, QRectF(4, 4, 5, 6), 3);
+            plusBadge(p, QPointF(11.5, 11.5));
+        }, // 1 new form
+        [](QPainter& p) { pencil(p, QPointF(2, 14), 15); }, // 2 edit
+        [](QPainter& p) { // 3 delete
             cross(p, QRectF(3.5, 3.5, 9, 9), QColor(150, 20, 20), 3.2);
             cross(p, QRectF(3.5, 3.5, 9, 9), QColor(235, 80, 70), 1.6);
         },
-        [](QPainter& p) { page(p, QRectF(1.5, 1.5, 10, 13)); textLines(p, QRectF(3, 4, 6, 9), 4, kBlue); pencil(p, QPointF(7, 14), 11); }, // 4 fill in
-        [](QPainter& p) { page(p, QRectF(1.5, 1.5, 10, 13)); textLines(p, QRectF(3, 4, 6, 9), 4); magnifier(p, QPointF(9, 9), 3.2); }, // 5 preview
-        [](QPainter& p) { printer(p); },                                                        // 6 print
-        [](QPainter& p) { gear(p); },                                                           // 7 settings
-        [](QPainter& p) { disc(p, QPointF(8, 8), 6.5, kBlue, "i"); },                            // 8 about
+        [](QPainter& p) {
+            page(p, QRectF(1.5, 1.5, 10, 13));
+            textLines(p, QRectF(3, 4, 6, 9), 4, kBlue);
+            pencil(p, QPointF(7, 14), 11);
+        }, // 4 fill in
+        [](QPainter& p) {
+            page(p, QRectF(1.5, 1.5, 10, 13));
+            textLines(p, QRectF(3, 4, 6, 9), 4);
+            magnifier(p, QPointF(9, 9), 3.2);
+        }, // 5 preview
+        [](QPainter& p) { printer(p); }, // 6 print
+        [](QPainter& p) { gear(p); }, // 7 settings
+        [](QPainter& p) { disc(p, QPointF(8, 8), 6.5, kBlue, "i"); }, // 8 about
     };
 }
 
@@ -552,14 +569,10 @@ void formPicture(QPainter& p, bool selected, bool filled)
 std::vector<Draw> treePictures()
 {
     return {
-        [](QPainter& p) { folder(p, false, false); },
-        [](QPainter& p) { folder(p, false, true); },
-        [](QPainter& p) { formPicture(p, false, false); },
-        [](QPainter& p) { formPicture(p, true, false); },
-        [](QPainter& p) { formPicture(p, false, true); },
-        [](QPainter& p) { formPicture(p, true, true); },
-        [](QPainter& p) { folder(p, true, false); },
-        [](QPainter& p) { folder(p, true, true); },
+        [](QPainter& p) { folder(p, false, false); },      [](QPainter& p) { folder(p, false, true); },
+        [](QPainter& p) { formPicture(p, false, false); }, [](QPainter& p) { formPicture(p, true, false); },
+        [](QPainter& p) { formPicture(p, false, true); },  [](QPainter& p) { formPicture(p, true, true); },
+        [](QPainter& p) { folder(p, true, false); },       [](QPainter& p) { folder(p, true, true); },
     };
 }
 
@@ -718,7 +731,10 @@ int main(int argc, char** argv)
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QString dir = out + QStringLiteral("/icons/hicolor/%1x%1/apps").arg(size);
         QDir().mkpath(dir);
-        const Draw icon = [size](QPainter& p) { p.scale(0.25, 0.25); programIcon(p, size); };
+        const Draw icon = [size](QPainter& p) {
+            p.scale(0.25, 0.25);
+            programIcon(p, size);
+        };
         ok &= save(render(icon, size), dir + "/blattwerk.png");
     }
     return ok ? 0 : 1;

@@ -122,7 +122,7 @@ QAction* TfrmBlattwerkMain::makeAction(const QString& caption, const QString& hi
                                        void (TfrmBlattwerkMain::*slot)())
 {
     auto* action = new QAction(caption, this);
-    action->setIconText(caption);  // the tool bar shows the caption as it is, "..." included
+    action->setIconText(caption); // the tool bar shows the caption as it is, "..." included
     if (picture >= 0)
         action->setIcon(CommandPicture(picture));
     action->setIconVisibleInMenu(true);
@@ -135,7 +135,8 @@ QAction* TfrmBlattwerkMain::makeAction(const QString& caption, const QString& hi
 void TfrmBlattwerkMain::createActions()
 {
     actNewGruppe = makeAction("Neue Gruppe...", "Neue Gruppe anlegen", 0, &TfrmBlattwerkMain::actNewGruppeExecute);
-    actNewFormular = makeAction("Neues Formular...", "Neues Formular anlegen", 1, &TfrmBlattwerkMain::actNewFormularExecute);
+    actNewFormular = makeAction("Neues Formular...", "Neues Formular anlegen", 1,
+                                &TfrmBlattwerkMain::actNewFormularExecute);
     actFillOut = makeAction("Neu Ausfüllen...", "Formular neu ausfüllen", 4, &TfrmBlattwerkMain::actFillOutExecute);
     actKopie = makeAction("Kopie anlegen", "Inhalt kopieren", -1, &TfrmBlattwerkMain::actKopieExecute);
     actCsvAusfuellen = makeAction("Aus CSV-Datei ausfüllen...", "Formular mit den Zeilen einer CSV-Datei ausfüllen", -1,
@@ -146,15 +147,18 @@ void TfrmBlattwerkMain::createActions()
     actPrint = makeAction("Drucken", "Formular drucken", 6, &TfrmBlattwerkMain::actPrintExecute);
     actSaveAsPdf = makeAction("Als PDF speichern...", "Inhalt als PDF-Datei speichern", -1,
                               &TfrmBlattwerkMain::actSaveAsPdfExecute);
-    actSettings = makeAction("Einstellungen...", "Programmeinstellungen bearbeiten", 7, &TfrmBlattwerkMain::actSettingsExecute);
+    actSettings = makeAction("Einstellungen...", "Programmeinstellungen bearbeiten", 7,
+                             &TfrmBlattwerkMain::actSettingsExecute);
     actDruckerausgleich = makeAction("Druckerausgleich...", "Druckerausgleich einstellen", -1,
                                      &TfrmBlattwerkMain::actDruckerausgleichExecute);
-    actBackup = makeAction("Datensicherung...", "Datenbank in eine Datei sichern", -1, &TfrmBlattwerkMain::actBackupExecute);
-    actRestore = makeAction("Datensicherung zurückspielen...", "Datensicherung in eine neue Datenbank zurückspielen", -1,
-                            &TfrmBlattwerkMain::actRestoreExecute);
+    actBackup = makeAction("Datensicherung...", "Datenbank in eine Datei sichern", -1,
+                           &TfrmBlattwerkMain::actBackupExecute);
+    actRestore = makeAction("Datensicherung zurückspielen...", "Datensicherung in eine neue Datenbank zurückspielen",
+                            -1, &TfrmBlattwerkMain::actRestoreExecute);
     actClose = makeAction("Beenden", "Anwendung beenden", -1, nullptr);
     connect(actClose, &QAction::triggered, this, &QWidget::close);
-    actFernwartung = makeAction("Fernwartung starten", "Fernwartung starten", -1, &TfrmBlattwerkMain::actFernwartungExecute);
+    actFernwartung = makeAction("Fernwartung starten", "Fernwartung starten", -1,
+                                &TfrmBlattwerkMain::actFernwartungExecute);
     actDownload = makeAction("Programupdate", "Blattwerk aktualisieren", -1, &TfrmBlattwerkMain::actDownloadExecute);
     actPrograminfo = makeAction("Programinformationen...", QString(), -1, nullptr);
     actPrograminfo->setVisible(false);
@@ -169,8 +173,8 @@ void TfrmBlattwerkMain::createToolBar()
     tbMain->setFloatable(false);
     tbMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tbMain->setIconSize(QSize(16, 16));
-    for (QAction* a : {actNewGruppe, actNewFormular, actFillOut, (QAction*)nullptr, actEdit, actDelete, (QAction*)nullptr,
-                       actPreview, actPrint}) {
+    for (QAction* a : {actNewGruppe, actNewFormular, actFillOut, (QAction*)nullptr, actEdit, actDelete,
+                       (QAction*)nullptr, actPreview, actPrint}) {
         if (!a) {
             tbMain->addSeparator();
             continue;
@@ -190,8 +194,8 @@ void TfrmBlattwerkMain::createMenus()
     datei->addAction(actClose);
 
     auto addActions = [this](QMenu* menu) {
-        for (QAction* a : {actNewGruppe, actNewFormular, actFillOut, actKopie, actCsvAusfuellen, (QAction*)nullptr, actEdit, actDelete,
-                           (QAction*)nullptr, actPreview, actPrint, actSaveAsPdf}) {
+        for (QAction* a : {actNewGruppe, actNewFormular, actFillOut, actKopie, actCsvAusfuellen, (QAction*)nullptr,
+                           actEdit, actDelete, (QAction*)nullptr, actPreview, actPrint, actSaveAsPdf}) {
             if (a)
                 menu->addAction(a);
             else
@@ -418,7 +422,8 @@ QString TfrmBlattwerkMain::RemoteSupportProgram()
 void TfrmBlattwerkMain::actFernwartungExecute()
 {
     const QString program = RemoteSupportProgram();
-    const bool started = QFileInfo(program).isFile() && QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
+    const bool started = QFileInfo(program).isFile()
+        && QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
     if (!started)
         nvx::ShowError(QStringLiteral("Die Fernwartung konnte nicht gestartet werden."));
 }
@@ -474,8 +479,8 @@ bool TfrmBlattwerkMain::SelectByID(int id)
 {
     for (int n = 0; n < m_model->nodeCount(); ++n)
         if (m_model->node(n).ID == id) {
-            vstUebersicht->selectionModel()->setCurrentIndex(m_model->indexOf(n),
-                                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            vstUebersicht->selectionModel()->setCurrentIndex(
+                m_model->indexOf(n), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             return true;
         }
     return false;
@@ -512,11 +517,12 @@ void TfrmBlattwerkMain::LoadTree()
             for (int p = m_model->parentNode(remembered); p >= 0; p = m_model->parentNode(p))
                 vstUebersicht->expand(m_model->indexOf(p));
             const QModelIndex index = m_model->indexOf(remembered);
-            vstUebersicht->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            vstUebersicht->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             vstUebersicht->scrollTo(index, QAbstractItemView::PositionAtCenter);
         } else if (m_model->rowCount() > 0) {
-            vstUebersicht->selectionModel()->setCurrentIndex(m_model->index(0, 0),
-                                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            vstUebersicht->selectionModel()->setCurrentIndex(
+                m_model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
         vstUebersicht->setUpdatesEnabled(true);
         UpdateActions();
@@ -585,7 +591,8 @@ void TfrmBlattwerkMain::showEvent(QShowEvent* event)
     m_shown = true;
     RefreshMain();
     // Maximised once the window is on screen.
-    QMetaObject::invokeMethod(this, [this] { setWindowState(windowState() | Qt::WindowMaximized); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { setWindowState(windowState() | Qt::WindowMaximized); }, Qt::QueuedConnection);
 }
 
 bool TfrmBlattwerkMain::eventFilter(QObject* watched, QEvent* event)
@@ -599,7 +606,8 @@ bool TfrmBlattwerkMain::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (event->type() == nvx::WM_UPDATENOTICE) {
-        nvx::ShowInformation(updatelauncher::UpdateNoticeText(static_cast<nvx::TUpdateNoticeEvent*>(event)->ReleaseDay));
+        nvx::ShowInformation(
+            updatelauncher::UpdateNoticeText(static_cast<nvx::TUpdateNoticeEvent*>(event)->ReleaseDay));
         return true;
     }
     // An action without a hint shows no tool tip.

@@ -25,9 +25,12 @@ namespace {
 QString encodingName(blw::TCsvEncoding encoding)
 {
     switch (encoding) {
-    case blw::TCsvEncoding::Utf8: return QStringLiteral("UTF-8");
-    case blw::TCsvEncoding::Utf8Bom: return QStringLiteral("UTF-8 mit BOM");
-    case blw::TCsvEncoding::Windows1252: return QStringLiteral("Windows-1252");
+    case blw::TCsvEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case blw::TCsvEncoding::Utf8Bom:
+        return QStringLiteral("UTF-8 mit BOM");
+    case blw::TCsvEncoding::Windows1252:
+        return QStringLiteral("Windows-1252");
     }
     return {};
 }
@@ -40,8 +43,7 @@ QString listOrNone(const QStringList& names)
 } // namespace
 
 TfrmCsvAusfuellen::TfrmCsvAusfuellen(blw::TCsvBatch& batch, const QString& csvFile, QWidget* owner)
-    : QDialog(owner)
-    , m_batch(batch)
+    : QDialog(owner), m_batch(batch)
 {
     setObjectName(QStringLiteral("frmCsvAusfuellen"));
     setWindowTitle(QStringLiteral("Aus CSV-Datei ausfüllen: %1").arg(batch.FormularName()));
@@ -131,10 +133,10 @@ void TfrmCsvAusfuellen::fillPreview()
     }
     tblVorschau->resizeColumnsToContents();
 
-    lblFelder->setText(QStringLiteral("Felder mit Spalte: %1\nFelder ohne Spalte (bleiben leer): %2\n"
-                                      "Spalten ohne Feld (werden nicht verwendet): %3")
-                           .arg(listOrNone(m_batch.MatchedFields()), listOrNone(m_batch.UnmatchedFields()),
-                                listOrNone(unused)));
+    lblFelder->setText(
+        QStringLiteral("Felder mit Spalte: %1\nFelder ohne Spalte (bleiben leer): %2\n"
+                       "Spalten ohne Feld (werden nicht verwendet): %3")
+            .arg(listOrNone(m_batch.MatchedFields()), listOrNone(m_batch.UnmatchedFields()), listOrNone(unused)));
     for (const blw::TCsvRowError& e : table.Errors)
         lstFehler->addItem(e.Message);
     lstFehler->setVisible(!table.Errors.empty());
@@ -158,10 +160,9 @@ void TfrmCsvAusfuellen::Run()
     if (chkPdf->isChecked()) {
         QString proposed = m_batch.FormularName();
         proposed.replace(QLatin1Char('/'), QLatin1Char('-'));
-        options.PdfFile = nvx::DialogService::getSaveFileName(this, QStringLiteral("Als PDF speichern"),
-                                                              proposed + QStringLiteral(".pdf"),
-                                                              QStringLiteral("PDF-Dateien (*.pdf)"),
-                                                              QStringLiteral("pdf"));
+        options.PdfFile = nvx::DialogService::getSaveFileName(
+            this, QStringLiteral("Als PDF speichern"), proposed + QStringLiteral(".pdf"),
+            QStringLiteral("PDF-Dateien (*.pdf)"), QStringLiteral("pdf"));
         if (options.PdfFile.isEmpty())
             return;
         options.PaperOnly = chkPapier->isChecked();
@@ -237,8 +238,9 @@ void TfrmCsvAusfuellen::reject()
 
 int FillFromCsv(QWidget* owner, int formularID)
 {
-    const QString file = nvx::DialogService::getOpenFileName(owner, QStringLiteral("CSV-Datei öffnen"), QString(),
-                                                             QStringLiteral("CSV-Dateien (*.csv *.txt);;Alle Dateien (*)"));
+    const QString file = nvx::DialogService::getOpenFileName(
+        owner, QStringLiteral("CSV-Datei öffnen"), QString(),
+        QStringLiteral("CSV-Dateien (*.csv *.txt);;Alle Dateien (*)"));
     if (file.isEmpty())
         return 0;
     blw::TCsvBatch batch(formularID, blw::ReadCsvFile(file));

@@ -60,7 +60,7 @@ TfrmDatensicherung::TfrmDatensicherung(QWidget* owner, const QString& caption, c
     lblInfo->setWordWrap(true);
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setRange(0, 0);  // the engine does not say how much is left
+    ProgressBar->setRange(0, 0); // the engine does not say how much is left
     lblZeile = new QLabel(this);
     lblZeile->setObjectName(QStringLiteral("lblZeile"));
     lblZeile->setMinimumWidth(420);
@@ -97,20 +97,21 @@ bool BackupInteractive(QWidget* owner)
     if (!dmMain || !dmMain->Connected())
         throw nvx::Exception(QStringLiteral("Es ist keine Datenbank geöffnet, die gesichert werden kann."));
     const QString database = dmMain->DatabaseName();
-    const QString proposed = QDir(nvx::GetDataFolder()).filePath(
-        QStringLiteral("%1-%2.fbk").arg(baseNameOf(database), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
-    const QString file = nvx::DialogService::getSaveFileName(owner, QStringLiteral("Datensicherung speichern"), proposed,
-                                                             kBackupFilter, QStringLiteral("fbk"));
+    const QString proposed = QDir(nvx::GetDataFolder())
+                                 .filePath(QStringLiteral("%1-%2.fbk")
+                                               .arg(baseNameOf(database),
+                                                    QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString file = nvx::DialogService::getSaveFileName(owner, QStringLiteral("Datensicherung speichern"),
+                                                             proposed, kBackupFilter, QStringLiteral("fbk"));
     if (file.isEmpty())
         return false;
-    runWithProgress(owner, QStringLiteral("Datensicherung"),
-                    QStringLiteral("Die Datenbank \"%1\" wird in die Datei \"%2\" gesichert.")
-                        .arg(database, QDir::toNativeSeparators(file)),
-                    [&](const fb::ServiceOutput& output) {
-                        nvx::BackupDatabase(database, dmMain->Credentials(), file, output);
-                    });
-    nvx::ShowInformation(QStringLiteral("Die Datenbank wurde in die Datei \"%1\" gesichert.")
-                             .arg(QDir::toNativeSeparators(file)));
+    runWithProgress(
+        owner, QStringLiteral("Datensicherung"),
+        QStringLiteral("Die Datenbank \"%1\" wird in die Datei \"%2\" gesichert.")
+            .arg(database, QDir::toNativeSeparators(file)),
+        [&](const fb::ServiceOutput& output) { nvx::BackupDatabase(database, dmMain->Credentials(), file, output); });
+    nvx::ShowInformation(
+        QStringLiteral("Die Datenbank wurde in die Datei \"%1\" gesichert.").arg(QDir::toNativeSeparators(file)));
     return true;
 }
 

@@ -6,7 +6,7 @@ class QLineEdit;
 namespace nvx {
 class TNVXBitBtn;
 class TNVXLabel;
-}
+} // namespace nvx
 
 // The dialog in which the user names a new group or renames one. It edits
 // one group record and stores it when the user confirms.

@@ -87,8 +87,9 @@ TfrmSettings::TfrmSettings(QWidget* owner) : QDialog(owner)
     common->addWidget(cbxShowFillOutTable);
 
     grbxUpdate = groupBox(this, "grbxUpdate", QStringLiteral(" Programmaktualisierung "));
-    cbxCheckForUpdate = checkBox(grbxUpdate, "cbxCheckForUpdate",
-                                 QStringLiteral("Automatisch auf neue Versionen prüfen und mit einem Hinweis anzeigen"));
+    cbxCheckForUpdate = checkBox(
+        grbxUpdate, "cbxCheckForUpdate",
+        QStringLiteral("Automatisch auf neue Versionen prüfen und mit einem Hinweis anzeigen"));
     auto* update = new QVBoxLayout(grbxUpdate);
     update->addWidget(cbxCheckForUpdate);
 
@@ -159,7 +160,7 @@ QString TfrmSettings::NormaliseFileName(const QString& text, bool onServer)
         return text;
     QString result = text;
     if (!onServer)
-        result = nvx::AbsoluteDatabaseName(text);  // "~" expanded, a relative path in the data folder
+        result = nvx::AbsoluteDatabaseName(text); // "~" expanded, a relative path in the data folder
     else if (!text.contains(':') && !text.contains('/'))
         result = QDir::cleanPath(QDir(nvx::GetDataFolder()).absoluteFilePath(text));
     const QString name = result.mid(result.lastIndexOf('/') + 1);

@@ -9,7 +9,7 @@ namespace nvx {
 class TEditEx;
 class TNVXIntEdit;
 class TNVXBitBtn;
-}
+} // namespace nvx
 
 // The settings dialog: where the database lies (a file, or a file on a
 // Firebird server), the switches of filling in and of the update check,

@@ -31,9 +31,7 @@ QString TInstanceGuard::LockName(const QString& executablePath)
     return name;
 }
 
-TInstanceGuard::TInstanceGuard(const QString& lockName) : m_name(lockName)
-{
-}
+TInstanceGuard::TInstanceGuard(const QString& lockName) : m_name(lockName) { }
 
 TInstanceGuard::~TInstanceGuard()
 {
@@ -138,6 +136,11 @@ void TInstanceGuard::readLines(QLocalSocket* socket, bool toTheEnd)
         if (line.isEmpty())
             continue;
         QMetaObject::invokeMethod(
-            this, [this, line] { if (m_dispatch) m_dispatch(line); }, Qt::QueuedConnection);
+            this,
+            [this, line] {
+                if (m_dispatch)
+                    m_dispatch(line);
+            },
+            Qt::QueuedConnection);
     }
 }

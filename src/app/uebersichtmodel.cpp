@@ -11,8 +11,6 @@ static void initAppResources()
     (void)done;
 }
 
-
-
 int NodePictureIndex(quint8 typ, bool selected, bool expanded)
 {
     int index = 2 * typ + (selected ? 1 : 0);
@@ -167,5 +165,3 @@ Qt::ItemFlags TUebersichtModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
-
-

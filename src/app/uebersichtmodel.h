@@ -5,8 +5,6 @@
 #include "support/formatsettings.h"
 #include <vector>
 
-
-
 // Kinds of the overview's nodes (the TYP of the overview procedure).
 enum TNodeTyp : quint8 { ntGruppe = 0, ntFormular = 1, ntInhalt = 2 };
 
@@ -14,8 +12,8 @@ enum TNodeTyp : quint8 { ntGruppe = 0, ntFormular = 1, ntInhalt = 2 };
 struct TNodeRecord {
     quint8 Typ = ntGruppe;
     qint32 ID = -1;
-    QString Bezeichnung;   // at most 50 characters
-    nvx::TDateTime Erstellt = 0;  // a filled copy's creation time; the loading time for groups and forms
+    QString Bezeichnung; // at most 50 characters
+    nvx::TDateTime Erstellt = 0; // a filled copy's creation time; the loading time for groups and forms
 };
 
 // The picture number of a node in the tree picture list: 2 x Typ, + 1 when
@@ -47,7 +45,7 @@ public:
     const TNodeRecord& node(int number) const { return m_nodes[number].record; }
     int parentNode(int number) const { return m_nodes[number].parent; }
     bool hasChildNodes(int number) const { return !m_nodes[number].children.empty(); }
-    int nodeOf(const QModelIndex& index) const;     // -1 for an invalid index
+    int nodeOf(const QModelIndex& index) const; // -1 for an invalid index
     QModelIndex indexOf(int number, int column = 0) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -72,5 +70,3 @@ private:
     std::vector<int> m_top;
     QIcon m_icons[3];
 };
-
-

@@ -26,7 +26,8 @@ void TUebersichtView::drawBranches(QPainter* painter, const QRect& rect, const Q
     const bool selected = selectionModel() && selectionModel()->isSelected(index);
     painter->save();
     if (selected)
-        painter->fillRect(rect, palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
+        painter->fillRect(rect,
+                          palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
     QPen dotted(lineColour, 1, Qt::DotLine);
     painter->setPen(dotted);
 

@@ -30,8 +30,9 @@ QString g_noticeSocket;
 // Keeps the executable bits of the replaced program on its successor.
 void makeExecutable(const QString& path)
 {
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther
-                                    | QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(path,
+                          QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther
+                              | QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 void replaceDirectly(const QString& program, const QString& pending)
@@ -69,13 +70,12 @@ bool onlyRootCanChange(const QFileInfo& fi, bool entryOwnedByRoot)
     const QFile::Permissions p = fi.permissions();
     if (!(p & (QFile::WriteGroup | QFile::WriteOther)))
         return true;
-    struct stat st {};
+    struct stat st { };
     return fi.isDir() && entryOwnedByRoot && ::lstat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) == 0
-           && (st.st_mode & S_ISVTX);
+        && (st.st_mode & S_ISVTX);
 }
 
 QString g_refusal;
-
 
 } // namespace
 
@@ -215,15 +215,17 @@ void ReplaceDownloadProgram(QWidget* owner, bool folderWritable)
     // The folder belongs to the administrator: move the copy in with the user's consent.
     const QStringList arguments = {QStringLiteral("-f"), QStringLiteral("--"), pending, program};
     if (!nvx::RunElevated(owner, QStringLiteral("/bin/mv"), arguments, 1, QFileInfo(program).absolutePath()))
-        nvx::ShowError(QStringLiteral("Das Update-Programm konnte nicht ersetzt werden.\r\n") + nvx::LastSystemErrorText());
+        nvx::ShowError(QStringLiteral("Das Update-Programm konnte nicht ersetzt werden.\r\n")
+                       + nvx::LastSystemErrorText());
 }
 
 QString UpdateNoticeText(int releaseDay)
 {
     const QString day = nvx::DateToStr(nvx::DateOf(releaseDay));
     return QStringLiteral("Für %1 liegt eine neue Version vom %2 im Internet vor.").arg(nvx::TApplication::Title(), day)
-           + QStringLiteral("\r\r") + QStringLiteral("Sie können diese über den Menüpunkt \"Hilfe | Blattwerk aktualisieren\" oder über")
-           + QStringLiteral("\r") + QStringLiteral("die Internetseite %1 herunterladen.").arg(QStringLiteral(BLW_WEBSITE));
+        + QStringLiteral("\r\r")
+        + QStringLiteral("Sie können diese über den Menüpunkt \"Hilfe | Blattwerk aktualisieren\" oder über")
+        + QStringLiteral("\r") + QStringLiteral("die Internetseite %1 herunterladen.").arg(QStringLiteral(BLW_WEBSITE));
 }
 
 bool HandleNoticeMessage(const QString& line)

@@ -186,9 +186,15 @@ void TBLWBasis::DeleteByID(TBLWKind kind, int identifier)
 {
     std::unique_ptr<TBLWBasis> record;
     switch (kind) {
-    case TBLWKind::Gruppe: record = std::make_unique<TBLWGruppe>(); break;
-    case TBLWKind::Formular: record = std::make_unique<TBLWFormular>(); break;
-    case TBLWKind::Inhalt: record = std::make_unique<TBLWInhalt>(); break;
+    case TBLWKind::Gruppe:
+        record = std::make_unique<TBLWGruppe>();
+        break;
+    case TBLWKind::Formular:
+        record = std::make_unique<TBLWFormular>();
+        break;
+    case TBLWKind::Inhalt:
+        record = std::make_unique<TBLWInhalt>();
+        break;
     }
     record->ID = identifier;
     record->Delete();
@@ -278,11 +284,7 @@ void TBLWInhalt::SetFormularID(int value)
     }
 }
 
-TBLWInhalt::TBLWInhalt()
-    : TBLWBasis(QStringLiteral("BLW_INHALT"))
-    , m_erstellt(CurrentDateTime())
-{
-}
+TBLWInhalt::TBLWInhalt() : TBLWBasis(QStringLiteral("BLW_INHALT")), m_erstellt(CurrentDateTime()) { }
 
 void TBLWInhalt::SetErstellt(nvx::TDateTime value)
 {
@@ -308,19 +310,20 @@ void TBLWInhalt::Save()
 {
     const nvx::TDateTime previousErstellt = m_erstellt;
     try {
-        saveRow(QStringLiteral("INSERT INTO %1 (ID, BEZEICHNUNG, FORMULARID, DATEN, ERSTELLT) VALUES (:ID, :BEZ, :FID, "
-                               ":DATEN, :ERSTELLT)"),
-                QStringLiteral("UPDATE %1 SET BEZEICHNUNG=:BEZ, FORMULARID=:FID, DATEN=:DATEN, ERSTELLT=:ERSTELLT WHERE "
-                               "ID = :ID"),
-                [this](fb::Statement& q, bool isNew) {
-                    if (isNew)
-                        SetErstellt(CurrentDateTime());
-                    q.setInt(QStringLiteral("ID"), ID);
-                    q.setString(QStringLiteral("BEZ"), Bezeichnung());
-                    q.setInt(QStringLiteral("FID"), m_formularID);
-                    q.setString(QStringLiteral("DATEN"), m_daten);
-                    q.setTDateTime(QStringLiteral("ERSTELLT"), m_erstellt);
-                });
+        saveRow(
+            QStringLiteral("INSERT INTO %1 (ID, BEZEICHNUNG, FORMULARID, DATEN, ERSTELLT) VALUES (:ID, :BEZ, :FID, "
+                           ":DATEN, :ERSTELLT)"),
+            QStringLiteral("UPDATE %1 SET BEZEICHNUNG=:BEZ, FORMULARID=:FID, DATEN=:DATEN, ERSTELLT=:ERSTELLT WHERE "
+                           "ID = :ID"),
+            [this](fb::Statement& q, bool isNew) {
+                if (isNew)
+                    SetErstellt(CurrentDateTime());
+                q.setInt(QStringLiteral("ID"), ID);
+                q.setString(QStringLiteral("BEZ"), Bezeichnung());
+                q.setInt(QStringLiteral("FID"), m_formularID);
+                q.setString(QStringLiteral("DATEN"), m_daten);
+                q.setTDateTime(QStringLiteral("ERSTELLT"), m_erstellt);
+            });
     } catch (...) {
         if (IsNew())
             m_erstellt = previousErstellt;

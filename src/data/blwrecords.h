@@ -56,7 +56,7 @@ public:
     static void DeleteByID(TBLWKind kind, int identifier);
 
 protected:
-    explicit TBLWBasis(const QString& tableName) : m_tableName(tableName) {}
+    explicit TBLWBasis(const QString& tableName) : m_tableName(tableName) { }
 
     // "Die Gruppe", "Das Formular", ...: how messages name the record.
     virtual QString Noun() const = 0;
@@ -87,7 +87,7 @@ private:
 
 class TBLWGruppe : public TBLWBasis {
 public:
-    TBLWGruppe() : TBLWBasis(QStringLiteral("BLW_GRUPPE")) {}
+    TBLWGruppe() : TBLWBasis(QStringLiteral("BLW_GRUPPE")) { }
 
     int ProgrammID() const { return m_programmID; }
     void SetProgrammID(int value);
@@ -104,12 +104,12 @@ private:
 
 class TBLWFormular : public TBLWBasis {
 public:
-    TBLWFormular() : TBLWBasis(QStringLiteral("BLW_FORMULAR")) {}
+    TBLWFormular() : TBLWBasis(QStringLiteral("BLW_FORMULAR")) { }
 
     QString Daten() const { return m_daten; }
     void SetDaten(const QString& value);
     int GruppeID() const { return m_gruppeID; }
-    void SetGruppeID(int value) { m_gruppeID = value; }  // does not mark the record changed
+    void SetGruppeID(int value) { m_gruppeID = value; } // does not mark the record changed
 
     void Load(int identifier) override;
     void Save() override;

@@ -43,7 +43,7 @@ QString randomLetters()
 bool removeIfUnused(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st { };
     if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return false;
     const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -73,7 +73,7 @@ bool IsLocalDatabaseName(const QString& name)
     try {
         return SplitDatabaseName(name).Protocol == TProtocol::Local;
     } catch (const ENVXDBError&) {
-        return false;  // a named-pipe name without a path is no file either
+        return false; // a named-pipe name without a path is no file either
     }
 }
 

@@ -47,7 +47,7 @@ TDatabaseProblem folderObstacle(const QString& databaseName)
 TDatabaseProblem missing(const QString& databaseName, bool local)
 {
     if (!local)
-        return TDatabaseProblem::Missing;  // a server's folders cannot be looked at from here
+        return TDatabaseProblem::Missing; // a server's folders cannot be looked at from here
     // A link pointing nowhere: creating the file would not replace it.
     if (QFileInfo(databaseName).isSymLink())
         return TDatabaseProblem::Other;
@@ -61,7 +61,7 @@ bool heldElsewhere(const fb::EFbClientError& e)
     // engine runs in its exclusive mode) locks the file for itself; a
     // database shut down for maintenance belongs to its administrator.
     return e.HasCode(isc_already_opened) || e.HasCode(isc_lock_conflict) || e.HasCode(isc_lock_timeout)
-           || e.HasCode(isc_obj_in_use) || e.HasCode(isc_shutdown);
+        || e.HasCode(isc_obj_in_use) || e.HasCode(isc_shutdown);
 }
 
 } // namespace
@@ -78,8 +78,7 @@ TDatabaseProblem ClassifyOpenError(const fb::EFbClientError& e, const QString& d
     // A file that may be read but not written: the engine says "no
     // permission for read-write access"; the same code also stands for
     // missing SQL rights, so the file itself decides.
-    if (e.HasCode(isc_no_priv) && local && QFileInfo(databaseName).isFile()
-        && !accessible(databaseName, R_OK | W_OK))
+    if (e.HasCode(isc_no_priv) && local && QFileInfo(databaseName).isFile() && !accessible(databaseName, R_OK | W_OK))
         return TDatabaseProblem::NoAccess;
     if (e.HasCode(isc_io_error)) {
         switch (e.OSError()) {
@@ -143,7 +142,8 @@ QString DatabaseProblemText(TDatabaseProblem problem, const QString& databaseNam
                               "zu lesen und zu schreiben oder ihren Ordner zu öffnen.")
             .arg(databaseName);
     case TDatabaseProblem::NotADatabase:
-        return QStringLiteral("Die Datei \"%1\"\rist keine Firebird-Datenbank oder sie ist beschädigt.").arg(databaseName);
+        return QStringLiteral("Die Datei \"%1\"\rist keine Firebird-Datenbank oder sie ist beschädigt.")
+            .arg(databaseName);
     case TDatabaseProblem::Other:
         break;
     }

@@ -21,14 +21,14 @@
 namespace nvx {
 
 enum class TDatabaseProblem {
-    Other,          // none of the reasons below (server not reachable, login refused, ...)
-    Missing,        // the file is not there and can be created: its folder takes new files
-    MissingFolder,  // the file is not there, and neither is its folder
+    Other, // none of the reasons below (server not reachable, login refused, ...)
+    Missing, // the file is not there and can be created: its folder takes new files
+    MissingFolder, // the file is not there, and neither is its folder
     FolderReadOnly, // the file is not there, and its folder takes no new files of this user
-    Held,           // another program holds the file for itself alone
-    OtherUser,      // another user's program has the file open (embedded files are not shared)
-    NoAccess,       // this user may not read and write the file, or not reach its folder
-    NotADatabase,   // the file is there but is no database, or a damaged one
+    Held, // another program holds the file for itself alone
+    OtherUser, // another user's program has the file open (embedded files are not shared)
+    NoAccess, // this user may not read and write the file, or not reach its folder
+    NotADatabase, // the file is there but is no database, or a damaged one
 };
 
 // The reason of a failed open of databaseName (a connection string; the

@@ -71,7 +71,8 @@ void BackupDatabase(const QString& databaseName, const TDBCredentials& credentia
                     const fb::ServiceOutput& output)
 {
     const TDatabaseNameParts parts = SplitDatabaseName(databaseName);
-    const QString what = QStringLiteral("Die Datensicherung der Datenbank \"%1\" in die Datei \"%2\" ist fehlgeschlagen.")
+    const QString what = QStringLiteral(
+                             "Die Datensicherung der Datenbank \"%1\" in die Datei \"%2\" ist fehlgeschlagen.")
                              .arg(databaseName, backupFile);
     if (!isLocal(parts)) {
         try {
@@ -85,8 +86,9 @@ void BackupDatabase(const QString& databaseName, const TDBCredentials& credentia
     const QString target = QFileInfo(backupFile).absoluteFilePath();
     const QFileInfo folder(QFileInfo(target).absolutePath());
     if (!folder.isDir() || !folder.isWritable())
-        throw Exception(what + QStringLiteral("\rIn den Ordner \"%1\" kann nicht geschrieben werden.")
-                                   .arg(QDir::toNativeSeparators(folder.filePath())));
+        throw Exception(what
+                        + QStringLiteral("\rIn den Ordner \"%1\" kann nicht geschrieben werden.")
+                              .arg(QDir::toNativeSeparators(folder.filePath())));
     QString part;
     try {
         part = ownerOnlyFileBeside(target);
@@ -139,7 +141,8 @@ void RestoreDatabase(const QString& backupFile, const QString& newDatabaseName, 
     if (::link(from.constData(), QFile::encodeName(target).constData()) != 0) {
         const int error = errno;
         QFile::remove(part);
-        throw Exception(what + (error == EEXIST ? exists : QLatin1Char('\r') + QString::fromLocal8Bit(std::strerror(error))));
+        throw Exception(
+            what + (error == EEXIST ? exists : QLatin1Char('\r') + QString::fromLocal8Bit(std::strerror(error))));
     }
     ::unlink(from.constData());
 }

@@ -62,7 +62,8 @@ bool fileExistsError(const fb::EFbClientError& e)
 bool askForeignDatabase(nvx::TNVXIbDb* db)
 {
     return nvx::AskYesNo(
-        QStringLiteral("Die Datenbank \"%1\" enthält keine Blattwerk-Daten.\rBlattwerk-Tabellen anlegen?").arg(db->DatabaseName()));
+        QStringLiteral("Die Datenbank \"%1\" enthält keine Blattwerk-Daten.\rBlattwerk-Tabellen anlegen?")
+            .arg(db->DatabaseName()));
 }
 
 } // namespace
@@ -85,11 +86,8 @@ QString TdmMain::DefaultDatabaseName()
 }
 
 TdmMain::TdmMain(QObject* parent)
-    : QObject(parent)
-    , ibtrDefault(&dbMandant)
-    , ibsqlTree(&dbMandant, &ibtrDefault)
-    , ibsqlNextID(&dbMandant, &ibtrDefault)
-    , IBSQL(&dbMandant, &ibtrDefault)
+    : QObject(parent), ibtrDefault(&dbMandant), ibsqlTree(&dbMandant, &ibtrDefault),
+      ibsqlNextID(&dbMandant, &ibtrDefault), IBSQL(&dbMandant, &ibtrDefault)
 {
     setUp();
 
@@ -103,12 +101,8 @@ TdmMain::TdmMain(QObject* parent)
 }
 
 TdmMain::TdmMain(ToolMode, QObject* parent)
-    : QObject(parent)
-    , ibtrDefault(&dbMandant)
-    , ibsqlTree(&dbMandant, &ibtrDefault)
-    , ibsqlNextID(&dbMandant, &ibtrDefault)
-    , IBSQL(&dbMandant, &ibtrDefault)
-    , m_toolMode(true)
+    : QObject(parent), ibtrDefault(&dbMandant), ibsqlTree(&dbMandant, &ibtrDefault),
+      ibsqlNextID(&dbMandant, &ibtrDefault), IBSQL(&dbMandant, &ibtrDefault), m_toolMode(true)
 {
     setUp();
     dbMandant.SetUpdateOnConnect(false);
@@ -302,8 +296,8 @@ void TdmMain::CreateNewDatabase(const QString& databaseName)
     closeQuietly();
     const QString name = useDatabaseName(databaseName);
     bool openInstead = false;
-    const nvx::TDatabaseProblem obstacle =
-        QFileInfo::exists(name) ? nvx::TDatabaseProblem::Other : nvx::CreationObstacle(name);
+    const nvx::TDatabaseProblem obstacle = QFileInfo::exists(name) ? nvx::TDatabaseProblem::Other
+                                                                   : nvx::CreationObstacle(name);
     if (obstacle != nvx::TDatabaseProblem::Other) {
         nvx::ShowError(creationFailedText(name) + nvx::CreationProblemText(obstacle, name));
         return;
@@ -317,7 +311,8 @@ void TdmMain::CreateNewDatabase(const QString& databaseName)
         if (fileExistsError(e))
             openInstead = true;
         else
-            nvx::ShowErrorDetails(creationFailedText(name) + nvx::CreationProblemText(nvx::ClassifyOpenError(e, name), name),
+            nvx::ShowErrorDetails(creationFailedText(name)
+                                      + nvx::CreationProblemText(nvx::ClassifyOpenError(e, name), name),
                                   errorDetails(e));
     } catch (const nvx::EConvertError& e) {
         // A user name or password the database cannot hold: say which character.

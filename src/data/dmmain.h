@@ -18,7 +18,7 @@ public:
     explicit TdmMain(QObject* parent = nullptr);
     // For a program without windows (the command line): reads and writes no
     // settings and opens nothing; AttachExisting connects.
-    struct ToolMode {};
+    struct ToolMode { };
     explicit TdmMain(ToolMode, QObject* parent = nullptr);
     // Writes every setting back, "Database" from the current connection
     // string (not in tool mode), and closes the connection (once; EndRun may have done so).
@@ -64,7 +64,7 @@ public:
 
     // Settings.
     bool CheckForUpdates = false;
-    double LastUpdateCheck = 0;  // days since 30.12.1899
+    double LastUpdateCheck = 0; // days since 30.12.1899
     bool EnterAsTab = false;
     bool ShowFillOutTable = false;
     int DesignerRaster = 8;

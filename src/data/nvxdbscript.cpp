@@ -117,7 +117,7 @@ bool executeLogged(TNVXIbDb* db, const QString& sql, QStringList& log, const QSt
 
 class Progress {
 public:
-    explicit Progress(ProgressDisplay* display) : m_display(display) {}
+    explicit Progress(ProgressDisplay* display) : m_display(display) { }
     void step()
     {
         if (m_display)
@@ -182,7 +182,7 @@ void runObjectScript(TNVXDBUpdate* holder, TNVXIbDb* db, Inventory& inv, Progres
                 pendingTable = c.tableName;
                 const qsizetype close = c.rest.indexOf(QLatin1Char(')'));
                 pendingText = QStringLiteral("CREATE TABLE ") + c.tableName + QStringLiteral(" (")
-                              + (close >= 0 ? c.rest.left(close) : c.rest);
+                    + (close >= 0 ? c.rest.left(close) : c.rest);
                 consumed = true;
             }
             break;
@@ -308,16 +308,32 @@ QString procedureStatement(TNVXIbDb* db, fb::Transaction& tr, const QString& nam
     for (; !q.eof(); q.next()) {
         QString type;
         switch (q.asInt(QStringLiteral("TYP"))) {
-        case 7: type = QStringLiteral("SMALLINT"); break;
-        case 8: type = QStringLiteral("INTEGER"); break;
-        case 10: type = QStringLiteral("FLOAT"); break;
-        case 14: type = QStringLiteral("CHAR(%1)").arg(std::abs(q.asInt(QStringLiteral("LAENGE")))); break;
-        case 27: type = QStringLiteral("NUMERIC(15, %1)").arg(std::abs(q.asInt(QStringLiteral("SKALA")))); break;
-        case 35: type = QStringLiteral("DATE"); break;
-        case 37: type = QStringLiteral("VARCHAR(%1)").arg(std::abs(q.asInt(QStringLiteral("LAENGE")))); break;
-        default: break;
+        case 7:
+            type = QStringLiteral("SMALLINT");
+            break;
+        case 8:
+            type = QStringLiteral("INTEGER");
+            break;
+        case 10:
+            type = QStringLiteral("FLOAT");
+            break;
+        case 14:
+            type = QStringLiteral("CHAR(%1)").arg(std::abs(q.asInt(QStringLiteral("LAENGE"))));
+            break;
+        case 27:
+            type = QStringLiteral("NUMERIC(15, %1)").arg(std::abs(q.asInt(QStringLiteral("SKALA"))));
+            break;
+        case 35:
+            type = QStringLiteral("DATE");
+            break;
+        case 37:
+            type = QStringLiteral("VARCHAR(%1)").arg(std::abs(q.asInt(QStringLiteral("LAENGE"))));
+            break;
+        default:
+            break;
         }
-        const QString item = QStringLiteral(", ") + q.asString(QStringLiteral("NAME")).trimmed() + QLatin1Char(' ') + type;
+        const QString item = QStringLiteral(", ") + q.asString(QStringLiteral("NAME")).trimmed() + QLatin1Char(' ')
+            + type;
         if (q.asInt(QStringLiteral("IO")) == 0)
             inputs += item;
         else
@@ -329,7 +345,7 @@ QString procedureStatement(TNVXIbDb* db, fb::Transaction& tr, const QString& nam
     if (!outputs.isEmpty())
         outputs = QStringLiteral("RETURNS (%1)").arg(outputs.mid(2));
     return QStringLiteral("CREATE PROCEDURE ") + name + CRLF + inputs + CRLF + outputs + CRLF + QStringLiteral("AS")
-           + CRLF + source;
+        + CRLF + source;
 }
 
 QString viewStatement(TNVXIbDb* db, fb::Transaction& tr, const QString& name)
@@ -373,8 +389,8 @@ QString triggerStatement(TNVXIbDb* db, fb::Transaction& tr, const QString& name)
                        name),
               true);
     q.execute();
-    static const char* const types[] = {"", "BEFORE INSERT", "AFTER INSERT", "BEFORE UPDATE",
-                                        "AFTER UPDATE", "BEFORE DELETE", "AFTER DELETE"};
+    static const char* const types[] = {
+        "", "BEFORE INSERT", "AFTER INSERT", "BEFORE UPDATE", "AFTER UPDATE", "BEFORE DELETE", "AFTER DELETE"};
     const int type = q.asInt(QStringLiteral("TYP"));
     const QString typeText = type >= 1 && type <= 6 ? QLatin1String(types[type]) : QString();
     const bool inactive = !q.isNull(QStringLiteral("INAKTIV")) && q.asInt(QStringLiteral("INAKTIV")) == 1;
@@ -449,7 +465,8 @@ TScriptStatementClass ClassifyScriptStatement(const QString& statement, const QS
     }
 
     if (w1 == QLatin1String("DECLARE")) {
-        if (NextWord(rest).toUpper() == QLatin1String("EXTERNAL") && NextWord(rest).toUpper() == QLatin1String("FUNCTION"))
+        if (NextWord(rest).toUpper() == QLatin1String("EXTERNAL")
+            && NextWord(rest).toUpper() == QLatin1String("FUNCTION"))
             return make(C::Absent, QStringLiteral("fun_") + norm(NextWord(rest)));
         return make(C::Always);
     }
@@ -467,8 +484,8 @@ TScriptStatementClass ClassifyScriptStatement(const QString& statement, const QS
             const QString upper = column.toUpper();
             if (upper == QLatin1String("CONSTRAINT"))
                 return make(C::Absent, QStringLiteral("con_") + norm(NextWord(rest)));
-            if (upper == QLatin1String("PRIMARY") || upper == QLatin1String("UNIQUE") || upper == QLatin1String("FOREIGN")
-                || upper == QLatin1String("CHECK"))
+            if (upper == QLatin1String("PRIMARY") || upper == QLatin1String("UNIQUE")
+                || upper == QLatin1String("FOREIGN") || upper == QLatin1String("CHECK"))
                 return make(C::Always);
             if (!pendingTable.isEmpty() && table.compare(pendingTable, Qt::CaseInsensitive) == 0) {
                 C c = make(C::MergeColumn);
@@ -602,8 +619,8 @@ void DeleteDependencies(TNVXIbDb* db, const QString& objectName, QStringList& li
     readTr.commit();
 }
 
-void RunUpdate(TNVXDBUpdate* holder, TNVXIbDb* db, ProgressDisplay* progressDisplay, qint64 toVersion, qint64 fromVersion,
-               QStringList& log)
+void RunUpdate(TNVXDBUpdate* holder, TNVXIbDb* db, ProgressDisplay* progressDisplay, qint64 toVersion,
+               qint64 fromVersion, QStringList& log)
 {
     const qsizetype logStart = log.size();
     Inventory inventory = takeInventory(db);
@@ -621,10 +638,11 @@ void RunUpdate(TNVXDBUpdate* holder, TNVXIbDb* db, ProgressDisplay* progressDisp
     runProcScript(holder, db, progress, log);
 
     if (log.size() > logStart) {
-        log.insert(logStart, QStringLiteral("Update (%1) von Version %2 nach %3")
-                                 .arg(holder->GeneratorVersionName())
-                                 .arg(fromVersion)
-                                 .arg(toVersion));
+        log.insert(logStart,
+                   QStringLiteral("Update (%1) von Version %2 nach %3")
+                       .arg(holder->GeneratorVersionName())
+                       .arg(fromVersion)
+                       .arg(toVersion));
         log.insert(logStart + 1, QString());
     }
 }

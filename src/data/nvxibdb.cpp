@@ -25,7 +25,6 @@ namespace {
 
 const QString kDatabaseNumberGenerator = QStringLiteral("DATABASE_NUMBER");
 
-
 // The value of a "Name=Value" parameter line, the name compared without case.
 QString paramValue(const QStringList& params, const QString& name)
 {
@@ -65,12 +64,18 @@ QString NormalizeName(const QString& name, int dialect)
 QString DatabaseKindName(int databaseNumber)
 {
     switch (databaseNumber) {
-    case 0: return QStringLiteral("DB-Unbekannt");
-    case 1: return QStringLiteral("DB-Programm");
-    case 2: return QStringLiteral("DB-Global");
-    case 3: return QStringLiteral("DB-Mandant");
-    case 4: return QStringLiteral("DB-Archiv");
-    default: return QStringLiteral("DB-Unbekannt(%1)").arg(databaseNumber);
+    case 0:
+        return QStringLiteral("DB-Unbekannt");
+    case 1:
+        return QStringLiteral("DB-Programm");
+    case 2:
+        return QStringLiteral("DB-Global");
+    case 3:
+        return QStringLiteral("DB-Mandant");
+    case 4:
+        return QStringLiteral("DB-Archiv");
+    default:
+        return QStringLiteral("DB-Unbekannt(%1)").arg(databaseNumber);
     }
 }
 
@@ -188,10 +193,10 @@ void TNVXDBUpdate::detachAll()
 // ---------------------------------------------------------------------------
 // TNVXIbDb
 
-TNVXIbDb::TNVXIbDb()
-    : m_ownTransaction(this)
+TNVXIbDb::TNVXIbDb() : m_ownTransaction(this)
 {
-    m_ownTransaction.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    m_ownTransaction.setParams(
+        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
     setDefaultTransaction(&m_ownTransaction);
     SetLogPath(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath());
 }
@@ -283,7 +288,8 @@ bool TNVXIbDb::isForeignDatabase()
         return false;
     bool hasTables = false;
     runOwnStatement([&](fb::Statement& q) {
-        hasTables = RecordExists(q, QStringLiteral("RDB$RELATIONS"), QStringLiteral("COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+        hasTables = RecordExists(q, QStringLiteral("RDB$RELATIONS"),
+                                 QStringLiteral("COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
     });
     return hasTables;
 }
@@ -466,9 +472,9 @@ void TNVXIbDb::UpdateDatabase()
         if (OnUpdateProgTooOldError)
             OnUpdateProgTooOldError(this);
         else if (m_exceptionByUpdateError)
-            throw ENVXDBUpdateProgTooOldError(QStringLiteral(
-                "Sie haben eine veraltete Programmversion, die nicht zur verwendeten Datenbank passt.\r"
-                "Führen Sie ein Update auf eine aktuelle Version durch."));
+            throw ENVXDBUpdateProgTooOldError(
+                QStringLiteral("Sie haben eine veraltete Programmversion, die nicht zur verwendeten Datenbank passt.\r"
+                               "Führen Sie ein Update auf eine aktuelle Version durch."));
     }
 
     bool stopUpdate = false;
@@ -564,7 +570,7 @@ bool TNVXIbDb::executeUpdates(const std::vector<TNVXDBUpdate*>& holders)
 QString TNVXIbDb::LogFileName() const
 {
     return m_logPath + DatabaseKindName(m_databaseNumber) + QLatin1Char('.')
-           + ExtractDatabaseFileName(SplitDatabaseName(DatabaseName()).Path) + QStringLiteral(".log");
+        + ExtractDatabaseFileName(SplitDatabaseName(DatabaseName()).Path) + QStringLiteral(".log");
 }
 
 bool TNVXIbDb::writeLogFile(QStringList log)
@@ -579,8 +585,8 @@ bool TNVXIbDb::writeLogFile(QStringList log)
         if (!program.isEmpty() && info.exists()) {
             const QDateTime modified = info.lastModified();
             header << program + QStringLiteral(", Version: ") + GetFileVersionString(program, 4)
-                          + QStringLiteral(" von ") + DateToStr(modified.date()) + QLatin1Char(' ')
-                          + TimeToStr(modified.time());
+                    + QStringLiteral(" von ") + DateToStr(modified.date()) + QLatin1Char(' ')
+                    + TimeToStr(modified.time());
         }
         header << QString(DatabaseName().size() + 11, QLatin1Char('-'));
         log = header + log;
@@ -681,9 +687,10 @@ bool RecordExists(fb::Statement& sql, const QString& table, const QString& condi
 
 bool GeneratorExists(fb::Statement& sql, const QString& name)
 {
-    return RecordExists(sql, QStringLiteral("RDB$GENERATORS"),
-                        QStringLiteral("(RDB$SYSTEM_FLAG = 0 OR RDB$SYSTEM_FLAG is NULL) AND UPPER(RDB$GENERATOR_NAME) = ")
-                            + fb::QuotedLiteral(name.toUpper()));
+    return RecordExists(
+        sql, QStringLiteral("RDB$GENERATORS"),
+        QStringLiteral("(RDB$SYSTEM_FLAG = 0 OR RDB$SYSTEM_FLAG is NULL) AND UPPER(RDB$GENERATOR_NAME) = ")
+            + fb::QuotedLiteral(name.toUpper()));
 }
 
 void CreateGenerator(fb::Statement& sql, const QString& name)

@@ -52,7 +52,7 @@ QString NormalizeName(const QString& name, int dialect);
 class TNVXDBUpdate {
 public:
     TNVXDBUpdate();
-    virtual ~TNVXDBUpdate();  // detaches from every database it is registered with
+    virtual ~TNVXDBUpdate(); // detaches from every database it is registered with
     TNVXDBUpdate(const TNVXDBUpdate&) = delete;
     TNVXDBUpdate& operator=(const TNVXDBUpdate&) = delete;
 
@@ -125,8 +125,8 @@ public:
     // --- connecting
     bool Connected() const { return isConnected(); }
     void SetConnected(bool value);
-    void Open();   // the connect flow: attach, kind check, update
-    void Close();  // detaches; nothing when closed
+    void Open(); // the connect flow: attach, kind check, update
+    void Close(); // detaches; nothing when closed
 
     // --- component properties
     int DatabaseNumber() const { return m_databaseNumber; }

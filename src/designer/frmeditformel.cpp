@@ -11,7 +11,7 @@
 namespace {
 // The drag format of a field name from the editor's list.
 const char* const kFieldMime = "application/x-blattwerk-feldname";
-}
+} // namespace
 
 TFormelFieldList::TFormelFieldList(QWidget* parent) : QListWidget(parent)
 {

@@ -34,7 +34,7 @@ using namespace blw;
 
 namespace {
 
-const char* const kAlignmentNames[] = {"Links", "Rechts", "Mittig"};  // by TAlignment
+const char* const kAlignmentNames[] = {"Links", "Rechts", "Mittig"}; // by TAlignment
 
 QString alignmentName(TAlignment a)
 {
@@ -118,13 +118,16 @@ void TfrmFormular::createActions()
         return a;
     };
     actNewPage = make("Neue Seite", "Neue Seite einfügen", "BTNANLEGEN", &TfrmFormular::actNewPageExecute);
-    actPdfPages = make("Seiten aus PDF...", "Seiten aus einer PDF-Datei anfügen", nullptr, &TfrmFormular::actPdfPagesExecute);
+    actPdfPages = make("Seiten aus PDF...", "Seiten aus einer PDF-Datei anfügen", nullptr,
+                       &TfrmFormular::actPdfPagesExecute);
     actDeletePage = make("Seite löschen", "Seite löschen", "BTNLOESCHEN", &TfrmFormular::actDeletePageExecute);
-    actEditPage = make("Seiteneinstellungen...", "Seite bearbeiten", "BTNBEARBEITEN", &TfrmFormular::actEditPageExecute);
+    actEditPage = make("Seiteneinstellungen...", "Seite bearbeiten", "BTNBEARBEITEN",
+                       &TfrmFormular::actEditPageExecute);
     actNewControl = make("Neues Feld", "Neues Feld einfügen", "BTNEINFUEGEN", &TfrmFormular::actNewControlExecute);
     actDeleteControl = make("Feld löschen", "Feld löschen", "BTNLOESCHEN", &TfrmFormular::actDeleteControlExecute);
     actControlUp = make("Vor", "Feld in der Reihenfolge nach vorn setzen", "BTNUP", &TfrmFormular::actControlUpExecute);
-    actControlDown = make("Zurück", "Feld in der Reihenfolge nach hinten setzen", "BTNDOWN", &TfrmFormular::actControlDownExecute);
+    actControlDown = make("Zurück", "Feld in der Reihenfolge nach hinten setzen", "BTNDOWN",
+                          &TfrmFormular::actControlDownExecute);
     actSave = make("Speichern", QString(), nullptr, &TfrmFormular::actSaveExecute);
     actSaveAndClose = make("Speichern und Schließen", QString(), "BTNSPEICHERN", &TfrmFormular::actSaveAndCloseExecute);
     addAction(actSave);
@@ -136,8 +139,9 @@ void TfrmFormular::createControls()
     tbDesigner->setObjectName(QStringLiteral("tbDesigner"));
     tbDesigner->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tbDesigner->setIconSize(QSize(20, 20));
-    for (QAction* a : {actNewPage, actPdfPages, actDeletePage, (QAction*)nullptr, actEditPage, (QAction*)nullptr, actNewControl,
-                       actDeleteControl, actControlUp, actControlDown, (QAction*)nullptr, actSaveAndClose}) {
+    for (QAction* a :
+         {actNewPage, actPdfPages, actDeletePage, (QAction*)nullptr, actEditPage, (QAction*)nullptr, actNewControl,
+          actDeleteControl, actControlUp, actControlDown, (QAction*)nullptr, actSaveAndClose}) {
         if (a)
             tbDesigner->addAction(a);
         else
@@ -366,7 +370,7 @@ void TfrmFormular::ShowPage(int index)
     if (index < 0 || index >= m_formular.PageCount())
         return;
     if (TabSet->currentIndex() != index) {
-        TabSet->setCurrentIndex(index);  // comes back here through the tab change
+        TabSet->setCurrentIndex(index); // comes back here through the tab change
         return;
     }
     Workspace->SetPage(m_formular.Pages(index));
@@ -534,7 +538,9 @@ void TfrmFormular::WorkspaceSelect(TFormularWorkspace*)
     const TTextmark* mark = Workspace->Textmark(Workspace->SelectedIndex());
     vleSettings->setEnabled(mark != nullptr);
     m_fillingSettings = true;
-    auto set = [this](const char* key, const QString& value) { vleSettings->SetValues(QString::fromLatin1(key), value); };
+    auto set = [this](const char* key, const QString& value) {
+        vleSettings->SetValues(QString::fromLatin1(key), value);
+    };
     if (mark) {
         set("Alignment", alignmentName(mark->Alignment));
         set("Name", mark->Name);
@@ -591,15 +597,16 @@ void TfrmFormular::vleSettingsValidate(const QString& key, const QString& value)
             throw nvx::Exception(QStringLiteral("\"%1\" ist keine gültige Zahl.").arg(value));
     } else if (key == "Format") {
         if (value.count(QLatin1Char('0')) == value.size())
-            throw nvx::Exception(
-                QStringLiteral("Das Format kann nicht nur aus \"0\" bestehen und muss mindestens ein \"#\" enthalten."));
+            throw nvx::Exception(QStringLiteral(
+                "Das Format kann nicht nur aus \"0\" bestehen und muss mindestens ein \"#\" enthalten."));
     } else if (key == "Name") {
         // The filled values are stored as lines of name "=" value: a name
         // with "=" could never get its value back.
         if (value.contains(QLatin1Char('=')))
-            throw nvx::Exception(QStringLiteral("Der Feldname \"%1\" enthält ein \"=\". Ein Feldname darf kein \"=\" "
-                                                "enthalten, sonst gehen die Eingaben für dieses Feld beim Speichern verloren.")
-                                     .arg(value));
+            throw nvx::Exception(
+                QStringLiteral("Der Feldname \"%1\" enthält ein \"=\". Ein Feldname darf kein \"=\" "
+                               "enthalten, sonst gehen die Eingaben für dieses Feld beim Speichern verloren.")
+                    .arg(value));
     }
 }
 
@@ -652,7 +659,8 @@ bool TfrmFormular::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->window() == this) {
         const int current = TabSet->currentIndex();
-        if (const std::optional<int> page = TurnedPage(static_cast<QKeyEvent*>(event), current, m_formular.PageCount())) {
+        if (const std::optional<int> page = TurnedPage(static_cast<QKeyEvent*>(event), current,
+                                                       m_formular.PageCount())) {
             if (*page != current)
                 ShowPage(*page);
             return true;

@@ -87,7 +87,6 @@ public:
     void vleSettingsValidate(const QString& key, const QString& value);
     void vleSettingsEditButtonClick(const QString& key);
 
-
     // --- controls -------------------------------------------------------
     QToolBar* tbDesigner;
     QAction* actNewPage;

@@ -53,8 +53,8 @@ QImage RenderThumbnail(Poppler::Page& page)
     const QSize size = ThumbSize(pt);
     if (!(pt.width() > 0) || !(pt.height() > 0))
         return {};
-    return page.renderToImage(72.0 * size.width() / pt.width(), 72.0 * size.height() / pt.height(), 0, 0,
-                              size.width(), size.height());
+    return page.renderToImage(72.0 * size.width() / pt.width(), 72.0 * size.height() / pt.height(), 0, 0, size.width(),
+                              size.height());
 }
 
 void SetHints(Poppler::Document& doc)
@@ -124,10 +124,12 @@ std::unique_ptr<Poppler::Document> TfrmPdfImport::OpenDocument(const QString& fi
 {
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(fileName);
     if (!doc)
-        throw nvx::Exception(QStringLiteral("Die Datei %1 ist keine PDF-Datei oder sie ist beschädigt.").arg(ShortName(fileName)));
+        throw nvx::Exception(
+            QStringLiteral("Die Datei %1 ist keine PDF-Datei oder sie ist beschädigt.").arg(ShortName(fileName)));
     if (doc->isLocked())
-        throw nvx::Exception(QStringLiteral("Die PDF-Datei %1 ist durch ein Kennwort geschützt und kann nicht geöffnet werden.")
-                                 .arg(ShortName(fileName)));
+        throw nvx::Exception(
+            QStringLiteral("Die PDF-Datei %1 ist durch ein Kennwort geschützt und kann nicht geöffnet werden.")
+                .arg(ShortName(fileName)));
     if (doc->numPages() < 1)
         throw nvx::Exception(QStringLiteral("Die PDF-Datei %1 enthält keine Seite.").arg(ShortName(fileName)));
     SetHints(*doc);
@@ -170,7 +172,8 @@ void TfrmPdfImport::LoadPdf(const QString& fileName)
             if (!page)
                 continue;
             const QImage image = RenderThumbnail(*page);
-            QMetaObject::invokeMethod(this, [this, i, image] { ShowThumbnail(i, image); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, i, image] { ShowThumbnail(i, image); }, Qt::QueuedConnection);
         }
     });
 }
@@ -225,7 +228,8 @@ QByteArray TfrmPdfImport::RenderPageAsJpeg(Poppler::Document& doc, int index, do
             QStringLiteral("Die Seite %1 der PDF-Datei ist zu groß für ein Hintergrundbild: %2 x %3 cm ergeben bei "
                            "%4 dpi mehr als %5 Millionen Bildpunkte.")
                 .arg(index + 1)
-                .arg(QLocale().toString(pt.width() * 2.54 / 72.0, 'f', 1), QLocale().toString(pt.height() * 2.54 / 72.0, 'f', 1))
+                .arg(QLocale().toString(pt.width() * 2.54 / 72.0, 'f', 1),
+                     QLocale().toString(pt.height() * 2.54 / 72.0, 'f', 1))
                 .arg(dpi)
                 .arg(blw::TPicture::MaxPixels() / 1000000));
     const QImage image = page->renderToImage(dpi, dpi).convertToFormat(QImage::Format_RGB32);
@@ -235,7 +239,8 @@ QByteArray TfrmPdfImport::RenderPageAsJpeg(Poppler::Document& doc, int index, do
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(std::clamp(quality, 0, 100));
     if (image.isNull() || !writer.write(image))
-        throw nvx::Exception(QStringLiteral("Die Seite konnte nicht als Bild gespeichert werden: %1").arg(writer.errorString()));
+        throw nvx::Exception(
+            QStringLiteral("Die Seite konnte nicht als Bild gespeichert werden: %1").arg(writer.errorString()));
     return jpeg;
 }
 
@@ -260,7 +265,8 @@ void TfrmPdfImport::btnOkClick()
     const std::unique_ptr<QTemporaryFile> file = nvx::CreateTempFile(QStringLiteral(".jpg"));
     if (file->write(jpeg) != jpeg.size() || !file->flush()) {
         file->remove();
-        throw nvx::Exception(QStringLiteral("Die Seite konnte nicht als Bild gespeichert werden: %1").arg(file->errorString()));
+        throw nvx::Exception(
+            QStringLiteral("Die Seite konnte nicht als Bild gespeichert werden: %1").arg(file->errorString()));
     }
     file->close();
     m_fileName = file->fileName();

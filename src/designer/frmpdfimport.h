@@ -8,9 +8,13 @@
 class QListWidget;
 class QListWidgetItem;
 class QWidget;
-namespace Poppler { class Document; }
+namespace Poppler {
+class Document;
+}
 
-namespace nvx { class TNVXBitBtn; }
+namespace nvx {
+class TNVXBitBtn;
+}
 
 // Takes one page of a PDF file as a picture: the pages are shown as a
 // strip of page pictures (rendered in the background, so that a long file

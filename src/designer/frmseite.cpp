@@ -309,7 +309,8 @@ void TfrmSeite::btnSaveClick()
 {
     if (img->Picture().IsEmpty())
         return;
-    const QString name = nvx::DialogService::getSaveFileName(this, QStringLiteral("Speichern unter"), {}, PictureFilter());
+    const QString name = nvx::DialogService::getSaveFileName(this, QStringLiteral("Speichern unter"), {},
+                                                             PictureFilter());
     if (name.isEmpty())
         return;
     QFile file(name);
@@ -319,8 +320,8 @@ void TfrmSeite::btnSaveClick()
 
 void TfrmSeite::btnPdfClick()
 {
-    const QString name =
-        nvx::DialogService::getOpenFileName(this, QStringLiteral("PDF Datei öffnen"), {}, PdfFilter(), QStringLiteral("pdf"));
+    const QString name = nvx::DialogService::getOpenFileName(this, QStringLiteral("PDF Datei öffnen"), {}, PdfFilter(),
+                                                             QStringLiteral("pdf"));
     if (name.isEmpty())
         return;
     TfrmPdfImport dlg(this);

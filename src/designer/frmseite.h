@@ -10,8 +10,13 @@ class QGroupBox;
 class QLabel;
 class QRadioButton;
 class QPushButton;
-namespace blw { class TFormularPage; }
-namespace nvx { class TNVXBitBtn; class TNVXNumEdit; }
+namespace blw {
+class TFormularPage;
+}
+namespace nvx {
+class TNVXBitBtn;
+class TNVXNumEdit;
+} // namespace nvx
 
 // Shows a picture scaled proportionally to fill the box, centred.
 class TPictureBox : public QWidget {

@@ -6,7 +6,9 @@
 #include <QString>
 
 class QWidget;
-namespace blw { class TFormular; }
+namespace blw {
+class TFormular;
+}
 
 // Appends one page to the form per page of the PDF file in pages (numbers
 // from 1, in the order given): its picture rendered at 96 pixels per inch

@@ -66,7 +66,7 @@ void TSaneConnection::setLibraryName(const QString& name)
     g_libraryName = name;
 }
 
-TSaneConnection::TSaneConnection() : d(new Impl) {}
+TSaneConnection::TSaneConnection() : d(new Impl) { }
 
 std::unique_ptr<TSaneConnection> TSaneConnection::Load()
 {
@@ -94,7 +94,7 @@ std::unique_ptr<TSaneConnection> TSaneConnection::Load()
     sym(d.cancel, "sane_cancel");
     sym(d.strstatus, "sane_strstatus");
     if (!ok)
-        return nullptr;  // the destructor closes the library
+        return nullptr; // the destructor closes the library
     return c;
 }
 
@@ -123,9 +123,9 @@ QList<TSaneConnection::Device> TSaneConnection::Devices()
         for (int k = 0; devices[k]; ++k) {
             const SANE_Device* dev = devices[k];
             list << Device{QString::fromLocal8Bit(dev->name),
-                           QStringLiteral("%1 %2 (%3)").arg(QString::fromLocal8Bit(dev->vendor),
-                                                            QString::fromLocal8Bit(dev->model),
-                                                            QString::fromLocal8Bit(dev->name))};
+                           QStringLiteral("%1 %2 (%3)")
+                               .arg(QString::fromLocal8Bit(dev->vendor), QString::fromLocal8Bit(dev->model),
+                                    QString::fromLocal8Bit(dev->name))};
         }
         return list;
     });
@@ -151,8 +151,8 @@ TfrmScanSource::TfrmScanSource(const QList<TSaneConnection::Device>& devices, QW
     buttons->addWidget(btnOk);
     buttons->addWidget(btnAbbrechen);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(devices.isEmpty() ? QStringLiteral("Es wurde kein Scanner gefunden.")
-                                                   : QStringLiteral("Quellen:")));
+    layout->addWidget(
+        new QLabel(devices.isEmpty() ? QStringLiteral("Es wurde kein Scanner gefunden.") : QStringLiteral("Quellen:")));
     layout->addWidget(lbxDevices, 1);
     layout->addLayout(buttons);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
@@ -186,12 +186,18 @@ Options FindOptions(TSaneConnection::Impl& i, SANE_Handle h)
         if (!od->name || !SANE_OPTION_IS_ACTIVE(od->cap) || !SANE_OPTION_IS_SETTABLE(od->cap))
             continue;
         const QByteArray name(od->name);
-        if (name == SANE_NAME_SCAN_RESOLUTION) o.resolution = n;
-        else if (name == SANE_NAME_SCAN_MODE) o.mode = n;
-        else if (name == SANE_NAME_SCAN_TL_X) o.tlx = n;
-        else if (name == SANE_NAME_SCAN_TL_Y) o.tly = n;
-        else if (name == SANE_NAME_SCAN_BR_X) o.brx = n;
-        else if (name == SANE_NAME_SCAN_BR_Y) o.bry = n;
+        if (name == SANE_NAME_SCAN_RESOLUTION)
+            o.resolution = n;
+        else if (name == SANE_NAME_SCAN_MODE)
+            o.mode = n;
+        else if (name == SANE_NAME_SCAN_TL_X)
+            o.tlx = n;
+        else if (name == SANE_NAME_SCAN_TL_Y)
+            o.tly = n;
+        else if (name == SANE_NAME_SCAN_BR_X)
+            o.brx = n;
+        else if (name == SANE_NAME_SCAN_BR_Y)
+            o.bry = n;
     }
     return o;
 }
@@ -239,7 +245,8 @@ QList<int> Resolutions(const SANE_Option_Descriptor* od)
 }
 
 // Reads one scanned image; frames of a three-pass scanner are merged.
-QImage ReadImage(TSaneConnection::Impl& i, SANE_Handle h, std::atomic<bool>& cancel, std::atomic<int>& percent, QString& error)
+QImage ReadImage(TSaneConnection::Impl& i, SANE_Handle h, std::atomic<bool>& cancel, std::atomic<int>& percent,
+                 QString& error)
 {
     QImage image;
     for (;;) {
@@ -288,23 +295,35 @@ QImage ReadImage(TSaneConnection::Impl& i, SANE_Handle h, std::atomic<bool>& can
             for (int x = 0; x < image.width(); ++x) {
                 auto sample = [&](int c) -> int {
                     if (p.depth == 1)
-                        return (line[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;  // 1 is black
-                    return line[(x * channels + c) * bytesPer];  // high byte first for 16 bits
+                        return (line[x / 8] & (0x80 >> (x % 8))) ? 0 : 255; // 1 is black
+                    return line[(x * channels + c) * bytesPer]; // high byte first for 16 bits
                 };
                 const int r = qRed(out[x]), g = qGreen(out[x]), b = qBlue(out[x]);
                 switch (p.format) {
-                case SANE_FRAME_GRAY: { const int v = sample(0); out[x] = qRgb(v, v, v); break; }
-                case SANE_FRAME_RGB: out[x] = qRgb(sample(0), sample(1), sample(2)); break;
-                case SANE_FRAME_RED: out[x] = qRgb(sample(0), g, b); break;
-                case SANE_FRAME_GREEN: out[x] = qRgb(r, sample(0), b); break;
-                case SANE_FRAME_BLUE: out[x] = qRgb(r, g, sample(0)); break;
+                case SANE_FRAME_GRAY: {
+                    const int v = sample(0);
+                    out[x] = qRgb(v, v, v);
+                    break;
+                }
+                case SANE_FRAME_RGB:
+                    out[x] = qRgb(sample(0), sample(1), sample(2));
+                    break;
+                case SANE_FRAME_RED:
+                    out[x] = qRgb(sample(0), g, b);
+                    break;
+                case SANE_FRAME_GREEN:
+                    out[x] = qRgb(r, sample(0), b);
+                    break;
+                case SANE_FRAME_BLUE:
+                    out[x] = qRgb(r, g, sample(0));
+                    break;
                 }
             }
         }
         if (p.last_frame)
             break;
     }
-    i.cancel(h);  // ends the scan after this one image
+    i.cancel(h); // ends the scan after this one image
     return image;
 }
 
@@ -323,7 +342,8 @@ TfrmScan::TfrmScan(TSaneConnection& sane, const QString& deviceName, int jpegQua
         return handle;
     });
     if (status != SANE_STATUS_GOOD || !h)
-        throw nvx::Exception(QStringLiteral("Der Scanner %1 konnte nicht geöffnet werden: %2").arg(deviceName, i.Error(status)));
+        throw nvx::Exception(
+            QStringLiteral("Der Scanner %1 konnte nicht geöffnet werden: %2").arg(deviceName, i.Error(status)));
     m_handle = h;
 
     cobxResolution = new QComboBox;
@@ -358,7 +378,8 @@ TfrmScan::TfrmScan(TSaneConnection& sane, const QString& deviceName, int jpegQua
     }
     const bool hasArea = o.tlx >= 0 && o.tly >= 0 && o.brx >= 0 && o.bry >= 0;
     if (hasArea) {
-        const std::pair<nvx::TNVXNumEdit*, int> area[] = {{edtLeft, o.tlx}, {edtTop, o.tly}, {edtRight, o.brx}, {edtBottom, o.bry}};
+        const std::pair<nvx::TNVXNumEdit*, int> area[] = {
+            {edtLeft, o.tlx}, {edtTop, o.tly}, {edtRight, o.brx}, {edtBottom, o.bry}};
         for (auto [edit, n] : area) {
             edit->setDecimals(1);
             edit->setValue(GetNumber(i, h, n));
@@ -406,7 +427,7 @@ TfrmScan::~TfrmScan()
 void TfrmScan::Cancel()
 {
     if (m_scanning) {
-        m_cancel = true;  // the scan stops and the dialog stays
+        m_cancel = true; // the scan stops and the dialog stays
         return;
     }
     reject();

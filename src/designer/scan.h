@@ -11,7 +11,10 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
-namespace nvx { class TNVXBitBtn; class TNVXNumEdit; }
+namespace nvx {
+class TNVXBitBtn;
+class TNVXNumEdit;
+} // namespace nvx
 
 // The scanner library, loaded at run time. Every call into it runs off the
 // user-interface thread while the window keeps answering.
@@ -25,7 +28,7 @@ public:
 
     struct Device {
         QString name;
-        QString caption;  // vendor, model and kind
+        QString caption; // vendor, model and kind
     };
     QList<Device> Devices();
 

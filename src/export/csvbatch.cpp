@@ -19,9 +19,7 @@ QString withoutLineBreaks(QString text)
 
 } // namespace
 
-TCsvBatch::TCsvBatch(int formularID, TCsvTable table)
-    : m_formularID(formularID)
-    , m_table(std::move(table))
+TCsvBatch::TCsvBatch(int formularID, TCsvTable table) : m_formularID(formularID), m_table(std::move(table))
 {
     TBLWFormular formular;
     formular.Load(formularID);

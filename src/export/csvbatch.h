@@ -14,14 +14,14 @@
 namespace blw {
 
 struct TCsvBatchOptions {
-    QString PdfFile;         // empty: no PDF
-    bool PaperOnly = false;  // the PDF with only the printed backgrounds
-    QString NameColumn;      // not empty: store one copy per row, named from this column
+    QString PdfFile; // empty: no PDF
+    bool PaperOnly = false; // the PDF with only the printed backgrounds
+    QString NameColumn; // not empty: store one copy per row, named from this column
 };
 
 struct TCsvBatchResult {
-    int Done = 0;    // rows filled in (stored and/or in the PDF)
-    int Stored = 0;  // copies stored
+    int Done = 0; // rows filled in (stored and/or in the PDF)
+    int Stored = 0; // copies stored
     bool PdfWritten = false;
     bool Cancelled = false;
     // The rows skipped, the reader's and the batch's, by row number.

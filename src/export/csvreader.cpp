@@ -38,7 +38,7 @@ struct TCsvRecord {
 // quotes only; a doubled quote inside quotes is one quote.
 class TCsvSplitter {
 public:
-    TCsvSplitter(const QString& text, QChar separator) : m_text(text), m_separator(separator) {}
+    TCsvSplitter(const QString& text, QChar separator) : m_text(text), m_separator(separator) { }
 
     bool Next(TCsvRecord& record)
     {
@@ -134,9 +134,11 @@ void readRow(TCsvTable& table, TCsvRecord&& record)
         return;
     }
     if (record.Fields.size() != table.Header.size()) {
-        table.Errors.push_back({record.Number, rowMessage(record.Number, QStringLiteral("Die Zeile hat %1 statt %2 Werte")
-                                                                              .arg(record.Fields.size())
-                                                                              .arg(table.Header.size()))});
+        table.Errors.push_back({record.Number,
+                                rowMessage(record.Number,
+                                           QStringLiteral("Die Zeile hat %1 statt %2 Werte")
+                                               .arg(record.Fields.size())
+                                               .arg(table.Header.size()))});
         return;
     }
     table.Rows.push_back({record.Number, std::move(record.Fields)});

@@ -37,8 +37,8 @@ struct TCsvRowError {
 struct TCsvTable {
     QChar Separator = u';';
     TCsvEncoding Encoding = TCsvEncoding::Utf8;
-    QStringList Header;              // column names, blanks around them removed
-    std::vector<TCsvRow> Rows;       // each with exactly Header.size() values
+    QStringList Header; // column names, blanks around them removed
+    std::vector<TCsvRow> Rows; // each with exactly Header.size() values
     std::vector<TCsvRowError> Errors;
 
     // The column of a field name, compared without regard to case; -1 when

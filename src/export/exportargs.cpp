@@ -13,11 +13,10 @@ namespace {
 
 bool takesValue(const QString& option)
 {
-    static const QStringList withValue = {QStringLiteral("--database"), QStringLiteral("--copy"),
-                                          QStringLiteral("--form"),     QStringLiteral("--csv"),
-                                          QStringLiteral("--output"),   QStringLiteral("--store"),
-                                          QStringLiteral("--user"),     QStringLiteral("--password-file"),
-                                          QStringLiteral("--backup")};
+    static const QStringList withValue = {
+        QStringLiteral("--database"), QStringLiteral("--copy"),          QStringLiteral("--form"),
+        QStringLiteral("--csv"),      QStringLiteral("--output"),        QStringLiteral("--store"),
+        QStringLiteral("--user"),     QStringLiteral("--password-file"), QStringLiteral("--backup")};
     return withValue.contains(option);
 }
 
@@ -168,7 +167,7 @@ std::optional<QString> ReadPasswordFile(const QString& fileName, QString& passwo
         ~Close() { ::close(fd); }
     } close{fd};
     // Judged by what was opened, not by the name, which may change meanwhile.
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)))
         return QStringLiteral("Die Kennwortdatei \"%1\" ist keine Datei.").arg(fileName);
     if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)

@@ -10,22 +10,22 @@ namespace blw {
 // Exit codes of the command line.
 enum TExportExitCode {
     ecOK = 0,
-    ecArguments = 1,  // wrong arguments: the usage text follows the message
-    ecInput = 2,      // the database, the record or the CSV file cannot be found or opened
-    ecOutput = 3,     // the output cannot be written
+    ecArguments = 1, // wrong arguments: the usage text follows the message
+    ecInput = 2, // the database, the record or the CSV file cannot be found or opened
+    ecOutput = 3, // the output cannot be written
 };
 
 struct TExportArgs {
-    QString Database;      // empty: the connection string of the user's settings
-    int CopyID = -1;       // --copy: one stored copy
-    int FormID = -1;       // --form with --csv: a batch
+    QString Database; // empty: the connection string of the user's settings
+    int CopyID = -1; // --copy: one stored copy
+    int FormID = -1; // --form with --csv: a batch
     QString CsvFile;
     QString Output;
-    QString StoreColumn;   // --store: also store one copy per row, named from this column
-    QString User;          // --user: the database user instead of the stored one
-    QString PasswordFile;  // --password-file: the password, read from a file of the user's own
+    QString StoreColumn; // --store: also store one copy per row, named from this column
+    QString User; // --user: the database user instead of the stored one
+    QString PasswordFile; // --password-file: the password, read from a file of the user's own
     bool PaperOnly = false;
-    QString BackupFile;    // --backup: a backup of the database into this file, nothing else
+    QString BackupFile; // --backup: a backup of the database into this file, nothing else
     bool Help = false;
 };
 

@@ -95,10 +95,11 @@ TCredentials credentialsFor(const QString& database, const QString& settingsData
         return c;
     }
     if (nvx::SplitDatabaseName(database).Protocol != nvx::TProtocol::Local)
-        throw TCommandFault{ecArguments,
-                            QStringLiteral("Das gespeicherte Kennwort wird nur an die Datenbank der Programmeinstellungen "
-                                           "gesendet. Geben Sie für \"%1\" --user und --password-file an.")
-                                .arg(database)};
+        throw TCommandFault{
+            ecArguments,
+            QStringLiteral("Das gespeicherte Kennwort wird nur an die Datenbank der Programmeinstellungen "
+                           "gesendet. Geben Sie für \"%1\" --user und --password-file an.")
+                .arg(database)};
     return c;
 }
 
@@ -111,10 +112,10 @@ void attach(TdmMain& dm, const TExportArgs& args)
     nvx::ReadSettings(settings, [&](const std::optional<QString>& database) { stored = database.value_or(QString()); });
     // A relative name of the command line lies in the current folder, one of
     // the settings where the program takes it: in the data folder.
-    const QString settingsDatabase =
-        stored.isEmpty() ? TdmMain::DefaultDatabaseName() : nvx::AbsoluteDatabaseName(stored);
-    const QString database =
-        args.Database.isEmpty() ? settingsDatabase : nvx::AbsoluteDatabaseName(args.Database, QDir::currentPath());
+    const QString settingsDatabase = stored.isEmpty() ? TdmMain::DefaultDatabaseName()
+                                                      : nvx::AbsoluteDatabaseName(stored);
+    const QString database = args.Database.isEmpty() ? settingsDatabase
+                                                     : nvx::AbsoluteDatabaseName(args.Database, QDir::currentPath());
 
     const nvx::TDatabaseNameParts parts = nvx::SplitDatabaseName(database);
     if (parts.Protocol == nvx::TProtocol::Local && !QFileInfo(parts.Path).isFile())
@@ -125,13 +126,15 @@ void attach(TdmMain& dm, const TExportArgs& args)
     } catch (const nvx::Exception& e) {
         if (parts.Protocol == nvx::TProtocol::Local && inUseElsewhere(e, database))
             throw TCommandFault{
-                ecInput, QStringLiteral("Die Datenbank \"%1\" ist von einem anderen Programm (Blattwerk) geöffnet. "
-                                        "Eine Datenbankdatei ohne Server kann nur ein Programm zugleich benutzen: "
-                                        "Schließen Sie Blattwerk oder legen Sie die Datenbank auf einen "
-                                        "Firebird-Server (Server:Datei).")
-                             .arg(database)};
-        throw TCommandFault{ecInput, QStringLiteral("Die Datenbank \"%1\" konnte nicht geöffnet werden:\n%2")
-                                         .arg(database, e.message())};
+                ecInput,
+                QStringLiteral("Die Datenbank \"%1\" ist von einem anderen Programm (Blattwerk) geöffnet. "
+                               "Eine Datenbankdatei ohne Server kann nur ein Programm zugleich benutzen: "
+                               "Schließen Sie Blattwerk oder legen Sie die Datenbank auf einen "
+                               "Firebird-Server (Server:Datei).")
+                    .arg(database)};
+        throw TCommandFault{
+            ecInput,
+            QStringLiteral("Die Datenbank \"%1\" konnte nicht geöffnet werden:\n%2").arg(database, e.message())};
     }
 }
 
@@ -144,7 +147,8 @@ void backup(const TdmMain& dm, const TExportArgs& args, QTextStream& out)
     } catch (const nvx::Exception& e) {
         throw TCommandFault{ecOutput, nvx::MessageDisplayText(e.message())};
     }
-    out << QStringLiteral("Die Datenbank \"%1\" wurde in die Datei \"%2\" gesichert.").arg(dm.DatabaseName(), args.BackupFile)
+    out << QStringLiteral("Die Datenbank \"%1\" wurde in die Datei \"%2\" gesichert.")
+               .arg(dm.DatabaseName(), args.BackupFile)
         << Qt::endl;
 }
 
@@ -158,8 +162,9 @@ void runBatch(const TExportArgs& args, QTextStream& out, QTextStream& err)
 {
     TCsvBatch batch(args.FormID, ReadCsvFile(args.CsvFile));
     if (!args.StoreColumn.isEmpty() && batch.Table().ColumnOf(args.StoreColumn) < 0)
-        throw TCommandFault{ecArguments, QStringLiteral("Die CSV-Datei \"%1\" hat keine Spalte \"%2\" (--store).")
-                                             .arg(args.CsvFile, args.StoreColumn)};
+        throw TCommandFault{ecArguments,
+                            QStringLiteral("Die CSV-Datei \"%1\" hat keine Spalte \"%2\" (--store).")
+                                .arg(args.CsvFile, args.StoreColumn)};
     TCsvBatchOptions options;
     options.PdfFile = args.Output;
     options.PaperOnly = args.PaperOnly;
@@ -168,8 +173,8 @@ void runBatch(const TExportArgs& args, QTextStream& out, QTextStream& err)
     for (const TCsvRowError& e : result.Errors)
         err << e.Message << Qt::endl;
     if (!result.PdfWritten)
-        throw TCommandFault{ecInput, QStringLiteral("Keine Zeile der CSV-Datei \"%1\" konnte ausgefüllt werden.")
-                                         .arg(args.CsvFile)};
+        throw TCommandFault{
+            ecInput, QStringLiteral("Keine Zeile der CSV-Datei \"%1\" konnte ausgefüllt werden.").arg(args.CsvFile)};
     out << QStringLiteral("%1 Zeilen ausgefüllt, %2 gespeichert, %3 übersprungen.")
                .arg(result.Done)
                .arg(result.Stored)

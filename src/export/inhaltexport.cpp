@@ -15,8 +15,8 @@ std::unique_ptr<TfrxPdfFile> OpenPdfOutput(const QString& fileName)
     }
 }
 
-bool WritePdfOutput(TfrxPdfFile& file, const QString& title, const std::vector<TfrxPreparedPage>& pages,
-                    bool paperOnly, const std::function<bool(int page)>& onPage)
+bool WritePdfOutput(TfrxPdfFile& file, const QString& title, const std::vector<TfrxPreparedPage>& pages, bool paperOnly,
+                    const std::function<bool(int page)>& onPage)
 {
     try {
         return file.Write(title, pages, paperOnly ? TfrxTarget::Paper : TfrxTarget::Screen, onPage);

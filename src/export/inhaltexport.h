@@ -26,8 +26,8 @@ public:
 std::unique_ptr<TfrxPdfFile> OpenPdfOutput(const QString& fileName);
 // Writes pages to the file opened by OpenPdfOutput (see TfrxPdfFile::Write);
 // EExportOutput when that fails.
-bool WritePdfOutput(TfrxPdfFile& file, const QString& title, const std::vector<TfrxPreparedPage>& pages,
-                    bool paperOnly, const std::function<bool(int page)>& onPage = {});
+bool WritePdfOutput(TfrxPdfFile& file, const QString& title, const std::vector<TfrxPreparedPage>& pages, bool paperOnly,
+                    const std::function<bool(int page)>& onPage = {});
 
 class TInhaltExport {
 public:

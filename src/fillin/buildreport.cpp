@@ -95,8 +95,7 @@ void addTextObject(TfrxReportPage& target, int pageNo, int index, const TTextmar
 
 } // namespace
 
-std::optional<TfrxValue> frxReportGetValue(const TFormular& formular, const TFieldValues& values,
-                                           const QString& name)
+std::optional<TfrxValue> frxReportGetValue(const TFormular& formular, const TFieldValues& values, const QString& name)
 {
     const std::optional<QString> text = values ? values(name) : std::nullopt;
     if (!text)

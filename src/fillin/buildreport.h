@@ -27,8 +27,7 @@ TFieldValues FieldValuesOf(const QList<TInhaltRow>& rows);
 // and time the text reads as by the format settings, else the text; a
 // number picture, the text without thousands separators as a whole number
 // of 32 bits, else as a decimal number, else 0 (which prints as nothing).
-std::optional<TfrxValue> frxReportGetValue(const TFormular& formular, const TFieldValues& values,
-                                           const QString& name);
+std::optional<TfrxValue> frxReportGetValue(const TFormular& formular, const TFieldValues& values, const QString& name);
 
 // Clears the report and builds it from the form: one page per form page on
 // paper of the page's stored width and height with margins 0 and its

@@ -26,8 +26,7 @@ bool SameFieldName(const QString& a, const QString& b)
 
 EParserError::EParserError(const QString& message, int line)
     : nvx::Exception(QStringLiteral("%1 in Zeile %2").arg(message).arg(line)), m_line(line)
-{
-}
+{ }
 
 // ---- TTextmark --------------------------------------------------------------
 

@@ -50,7 +50,7 @@ public:
 
 private:
     friend class TFormularPage;
-    explicit TTextmark(TFormularPage* page) : m_page(page) {}
+    explicit TTextmark(TFormularPage* page) : m_page(page) { }
     TTextmark(const TTextmark&) = delete;
     TTextmark& operator=(const TTextmark&) = delete;
 
@@ -63,7 +63,7 @@ public:
     TPicture Picture;
     bool PrintBackPicture = true;
     QString Name;
-    int Width = 210;  // mm, as the page lies
+    int Width = 210; // mm, as the page lies
     int Height = 297; // mm
     TPrinterOrientation Orientation = poPortrait;
 
@@ -80,7 +80,7 @@ public:
 
 private:
     friend class TFormular;
-    explicit TFormularPage(TFormular* formular) : m_formular(formular) {}
+    explicit TFormularPage(TFormular* formular) : m_formular(formular) { }
     TFormularPage(const TFormularPage&) = delete;
     TFormularPage& operator=(const TFormularPage&) = delete;
 

@@ -92,7 +92,7 @@ bool isPlain(char32_t c)
 
 class DefinitionWriter {
 public:
-    explicit DefinitionWriter(const TFormular& f) : m_f(f), m_w(expectedSize(f)) {}
+    explicit DefinitionWriter(const TFormular& f) : m_f(f), m_w(expectedSize(f)) { }
 
     QString write()
     {
@@ -220,7 +220,8 @@ private:
     {
         if (!page.Picture.IsEmpty())
             binary(level, "Picture.Data", page.Picture.Data());
-        ident(level, "PrintBackPicture", page.PrintBackPicture ? QLatin1StringView("True") : QLatin1StringView("False"));
+        ident(level, "PrintBackPicture",
+              page.PrintBackPicture ? QLatin1StringView("True") : QLatin1StringView("False"));
         if (!page.Name.isEmpty())
             string(level, "Name", page.Name);
         if (page.Width != 0)
@@ -332,9 +333,9 @@ struct Value {
     Kind kind = Integer;
     qint64 integer = 0;
     bool overflow = false; // an integer beyond 64 bits
-    QString text;          // identifier or string
+    QString text; // identifier or string
     QByteArray bytes;
-    QStringList members;   // set members as written
+    QStringList members; // set members as written
     std::vector<Item> items;
 };
 
@@ -351,17 +352,16 @@ enum class Tok { End, Symbol, String, Integer, Float, Char };
 
 class Lexer {
 public:
-    Lexer(const QString& text)
-        : m_p(reinterpret_cast<const char16_t*>(text.constData())), m_end(m_p + text.size())
+    Lexer(const QString& text) : m_p(reinterpret_cast<const char16_t*>(text.constData())), m_end(m_p + text.size())
     {
         next();
     }
 
     Tok kind = Tok::End;
-    QString text;      // identifier or string value
+    QString text; // identifier or string value
     qint64 integer = 0;
     bool overflow = false;
-    char16_t ch = 0;   // the character of a Char token
+    char16_t ch = 0; // the character of a Char token
 
     void next()
     {
@@ -532,7 +532,8 @@ private:
         while (m_p < m_end && isDigit(*m_p))
             accumulate(value, over, *m_p++ - u'0', 10);
         bool isFloat = false;
-        while (m_p < m_end && (isDigit(*m_p) || *m_p == u'.' || *m_p == u'e' || *m_p == u'E' || *m_p == u'+' || *m_p == u'-')) {
+        while (m_p < m_end
+               && (isDigit(*m_p) || *m_p == u'.' || *m_p == u'e' || *m_p == u'E' || *m_p == u'+' || *m_p == u'-')) {
             ++m_p;
             isFloat = true;
         }
@@ -621,7 +622,7 @@ private:
 
 class Parser {
 public:
-    explicit Parser(const QString& text) : m_lex(text) {}
+    explicit Parser(const QString& text) : m_lex(text) { }
 
     // The properties of the root object.
     std::vector<Prop> parse()

@@ -21,10 +21,22 @@ bool startsWith(const QByteArray& data, const char* magic, int size)
     return data.size() >= size && memcmp(data.constData(), magic, size_t(size)) == 0;
 }
 
-bool isJpeg(const QByteArray& d) { return startsWith(d, "\xFF\xD8\xFF", 3); }
-bool isBmp(const QByteArray& d) { return startsWith(d, "BM", 2); }
-bool isPng(const QByteArray& d) { return startsWith(d, "\x89PNG\r\n\x1A\n", 8); }
-bool isIcon(const QByteArray& d) { return startsWith(d, "\x00\x00\x01\x00", 4); }
+bool isJpeg(const QByteArray& d)
+{
+    return startsWith(d, "\xFF\xD8\xFF", 3);
+}
+bool isBmp(const QByteArray& d)
+{
+    return startsWith(d, "BM", 2);
+}
+bool isPng(const QByteArray& d)
+{
+    return startsWith(d, "\x89PNG\r\n\x1A\n", 8);
+}
+bool isIcon(const QByteArray& d)
+{
+    return startsWith(d, "\x00\x00\x01\x00", 4);
+}
 
 QByteArray lengthPrefixed(const QByteArray& file)
 {
@@ -98,8 +110,9 @@ TPicture TPicture::LoadFromFile(const QString& fileName)
     try {
         return FromFileData(bytes);
     } catch (const nvx::Exception&) {
-        throw nvx::Exception(QStringLiteral("Die Datei %1 enthält kein Bild in einem unterstützten Format (JPEG, BMP, PNG, ICO).")
-                                 .arg(QFileInfo(fileName).fileName()));
+        throw nvx::Exception(
+            QStringLiteral("Die Datei %1 enthält kein Bild in einem unterstützten Format (JPEG, BMP, PNG, ICO).")
+                .arg(QFileInfo(fileName).fileName()));
     }
 }
 
@@ -111,7 +124,8 @@ TPicture TPicture::FromImageAsJpeg(const QImage& image, int quality)
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(qBound(0, quality, 100));
     if (!writer.write(image))
-        throw nvx::Exception(QStringLiteral("Das Bild konnte nicht als JPEG gespeichert werden: %1").arg(writer.errorString()));
+        throw nvx::Exception(
+            QStringLiteral("Das Bild konnte nicht als JPEG gespeichert werden: %1").arg(writer.errorString()));
     return FromJpeg(bytes);
 }
 
@@ -194,11 +208,20 @@ QImage TPicture::Image() const
     m_decoded = true;
     const char* format = nullptr;
     switch (kind()) {
-    case pkJpeg: format = "JPG"; break;
-    case pkBitmap: format = "BMP"; break;
-    case pkPng: format = "PNG"; break;
-    case pkIcon: format = "ICO"; break;
-    default: return m_image;
+    case pkJpeg:
+        format = "JPG";
+        break;
+    case pkBitmap:
+        format = "BMP";
+        break;
+    case pkPng:
+        format = "PNG";
+        break;
+    case pkIcon:
+        format = "ICO";
+        break;
+    default:
+        return m_image;
     }
     const QByteArray file = FileData();
     if (!file.isEmpty())

@@ -53,8 +53,8 @@ constexpr TMarkSpan<T> AlignedSpan(T anchor, T width, TAlignment alignment, T to
 template <typename T, typename ToUnits>
 TMarkSpan<T> MarkSpan(const TTextmark& mark, T measuredWidth, qsizetype textLength, ToUnits toUnits)
 {
-    const T width =
-        mark.CharSpacing > 0 ? PitchedWidth<T>(toUnits(mark.CharSpacing), mark.CharCount, textLength) : measuredWidth;
+    const T width = mark.CharSpacing > 0 ? PitchedWidth<T>(toUnits(mark.CharSpacing), mark.CharCount, textLength)
+                                         : measuredWidth;
     return AlignedSpan<T>(toUnits(mark.Left), width, mark.Alignment, toUnits(mark.Top));
 }
 

@@ -130,7 +130,7 @@ struct Section {
     bool scientific = false;
     int nInt = 0;
     int nFrac = 0;
-    int minInt = 0;  // integer digits always printed
+    int minInt = 0; // integer digits always printed
     int minFrac = 0; // fraction digits always printed
     bool hasPlaceholder() const { return nInt + nFrac > 0; }
 

@@ -22,8 +22,7 @@ QString ExpressionExcerpt(const QString& expression)
 EfrxExpressionError::EfrxExpressionError(const QString& expression, const QString& reason)
     : nvx::Exception(QStringLiteral("Fehler im Ausdruck \"[%1]\": %2").arg(ExpressionExcerpt(expression), reason)),
       m_expression(expression), m_reason(reason)
-{
-}
+{ }
 
 namespace {
 
@@ -43,8 +42,8 @@ struct Failure {
 struct Node {
     enum Kind { Constant, Field, Name, Bracket, Unary, Binary, Call };
     Kind kind;
-    QString text;          // Field/Name: the name; Bracket: the raw text; Unary/Binary: operator; Call: function
-    TfrxValue value;       // Constant
+    QString text; // Field/Name: the name; Bracket: the raw text; Unary/Binary: operator; Call: function
+    TfrxValue value; // Constant
     std::vector<std::unique_ptr<Node>> args;
 };
 using NodePtr = std::unique_ptr<Node>;
@@ -76,7 +75,7 @@ struct Budget {
 
 class Parser {
 public:
-    Parser(const QString& s, Budget& budget) : s(s), budget(budget) {}
+    Parser(const QString& s, Budget& budget) : s(s), budget(budget) { }
 
     NodePtr parseAll()
     {
@@ -524,7 +523,8 @@ bool isLogical(const TfrxValue& v)
     if (v.type() == TfrxValue::vtBoolean)
         return true;
     return v.isString()
-        && (v.asString().compare("true", Qt::CaseInsensitive) == 0 || v.asString().compare("false", Qt::CaseInsensitive) == 0);
+        && (v.asString().compare("true", Qt::CaseInsensitive) == 0
+            || v.asString().compare("false", Qt::CaseInsensitive) == 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -532,7 +532,7 @@ bool isLogical(const TfrxValue& v)
 
 class Evaluator {
 public:
-    explicit Evaluator(const TfrxExpressionContext& ctx) : ctx(ctx) {}
+    explicit Evaluator(const TfrxExpressionContext& ctx) : ctx(ctx) { }
 
     TfrxValue eval(const Node& n)
     {

@@ -32,8 +32,8 @@ QString ExpressionExcerpt(const QString& expression);
 // What an expression can see besides its own text.
 struct TfrxExpressionContext {
     TfrxGetValueEvent OnGetValue;
-    int Page = 1;        // Page, Page#: the number of the page being prepared
-    int TotalPages = 1;  // TotalPages#
+    int Page = 1; // Page, Page#: the number of the page being prepared
+    int TotalPages = 1; // TotalPages#
     QDateTime Now = QDateTime::currentDateTime(); // Date, Time, Now
 };
 

@@ -31,11 +31,20 @@ bool DecodePictureInto(const TPicture& picture, QImage& image)
 {
     const char* format = nullptr;
     switch (picture.kind()) {
-    case TPicture::pkJpeg: format = "jpg"; break;
-    case TPicture::pkBitmap: format = "bmp"; break;
-    case TPicture::pkPng: format = "png"; break;
-    case TPicture::pkIcon: format = "ico"; break;
-    default: break;
+    case TPicture::pkJpeg:
+        format = "jpg";
+        break;
+    case TPicture::pkBitmap:
+        format = "bmp";
+        break;
+    case TPicture::pkPng:
+        format = "png";
+        break;
+    case TPicture::pkIcon:
+        format = "ico";
+        break;
+    default:
+        break;
     }
     QByteArray file = format ? picture.FileData() : QByteArray();
     QBuffer buffer(&file);
@@ -251,9 +260,7 @@ void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& 
 // ---------------------------------------------------------------------------
 // PDF
 
-TfrxPdfFile::TfrxPdfFile(const QString& fileName)
-    : m_fileName(fileName)
-    , m_file(fileName)
+TfrxPdfFile::TfrxPdfFile(const QString& fileName) : m_fileName(fileName), m_file(fileName)
 {
     // The file is replaced by renaming it into place; where that is not
     // allowed, writing fails rather than leaving half a file.

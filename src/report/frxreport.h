@@ -118,7 +118,7 @@ public:
 
 private:
     friend class TfrxReportPage;
-    explicit TfrxMemoView(TfrxReportPage* page) : m_page(page) {}
+    explicit TfrxMemoView(TfrxReportPage* page) : m_page(page) { }
     TfrxReportPage* m_page;
     QString m_name;
 };
@@ -134,9 +134,9 @@ public:
     // DMPAPER_USER and unknown codes keep them.
     void SetPaperSize(int code);
     TPrinterOrientation Orientation = poPortrait;
-    double PaperWidth = 210;  // mm, as the page lies
+    double PaperWidth = 210; // mm, as the page lies
     double PaperHeight = 297; // mm
-    double LeftMargin = 0;    // mm
+    double LeftMargin = 0; // mm
     double TopMargin = 0;
     double RightMargin = 0;
     double BottomMargin = 0;
@@ -154,7 +154,7 @@ public:
 
 private:
     friend class TfrxReport;
-    explicit TfrxReportPage(TfrxReport* report) : m_report(report) {}
+    explicit TfrxReportPage(TfrxReport* report) : m_report(report) { }
     TfrxReport* m_report;
     QString m_name;
     int m_paperSize = DMPAPER_A4;
@@ -164,9 +164,9 @@ private:
 // One text of a prepared page, ready to draw.
 struct TfrxPreparedText {
     QString Name;
-    QString Text;       // the final text, expressions replaced
-    QRectF Bounds;      // report units from the paper's top left corner
-    QFont Font;         // sizes in points
+    QString Text; // the final text, expressions replaced
+    QRectF Bounds; // report units from the paper's top left corner
+    QFont Font; // sizes in points
     QColor Color;
     TfrxHAlign HAlign = haLeft;
     TfrxVAlign VAlign = vaTop;
@@ -178,10 +178,10 @@ struct TfrxPreparedText {
 
 // A page as it comes out of preparing.
 struct TfrxPreparedPage {
-    double PaperWidth = 210;  // mm
+    double PaperWidth = 210; // mm
     double PaperHeight = 297; // mm
     TPrinterOrientation Orientation = poPortrait;
-    TPicture Background;      // encoded; decoded only while it is drawn
+    TPicture Background; // encoded; decoded only while it is drawn
     bool BackgroundVisible = true;
     bool BackgroundPrintable = true;
     std::vector<TfrxPreparedText> Texts;

@@ -29,9 +29,9 @@ bool SaveReportAsPdf(TfrxReport& report, QWidget* parent)
     }
     QString proposed = report.ReportName.isEmpty() ? QStringLiteral("Formular") : report.ReportName;
     proposed.replace(QLatin1Char('/'), QLatin1Char('-'));
-    const QString file = nvx::DialogService::getSaveFileName(parent, QStringLiteral("Als PDF speichern"),
-                                                             proposed + QStringLiteral(".pdf"),
-                                                             QStringLiteral("PDF-Dateien (*.pdf)"), QStringLiteral("pdf"));
+    const QString file = nvx::DialogService::getSaveFileName(
+        parent, QStringLiteral("Als PDF speichern"), proposed + QStringLiteral(".pdf"),
+        QStringLiteral("PDF-Dateien (*.pdf)"), QStringLiteral("pdf"));
     if (file.isEmpty())
         return false;
     report.ExportToPDF(file, printableOnly);

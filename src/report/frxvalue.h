@@ -14,12 +14,12 @@ public:
     enum Type { vtNull, vtInteger, vtFloat, vtDateTime, vtString, vtBoolean };
 
     TfrxValue() = default;
-    TfrxValue(int v) : m_v(qint64(v)) {}
-    TfrxValue(qint64 v) : m_v(v) {}
-    TfrxValue(double v) : m_v(v) {}
-    TfrxValue(bool v) : m_v(v) {}
-    TfrxValue(const QString& v) : m_v(v) {}
-    TfrxValue(const char* v) : m_v(QString::fromUtf8(v)) {}
+    TfrxValue(int v) : m_v(qint64(v)) { }
+    TfrxValue(qint64 v) : m_v(v) { }
+    TfrxValue(double v) : m_v(v) { }
+    TfrxValue(bool v) : m_v(v) { }
+    TfrxValue(const QString& v) : m_v(v) { }
+    TfrxValue(const char* v) : m_v(QString::fromUtf8(v)) { }
 
     static TfrxValue Null() { return {}; }
     static TfrxValue FromDateTime(nvx::TDateTime v);

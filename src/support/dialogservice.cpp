@@ -10,10 +10,10 @@ namespace {
 DialogResponder* g_responder = nullptr;
 DialogBackend* g_backend = nullptr;
 
-constexpr TMsgDlgBtn kAllButtons[] = {
-    TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel,
-    TMsgDlgBtn::mbAbort, TMsgDlgBtn::mbRetry, TMsgDlgBtn::mbIgnore, TMsgDlgBtn::mbAll,
-    TMsgDlgBtn::mbNoToAll, TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbHelp};
+constexpr TMsgDlgBtn kAllButtons[] = {TMsgDlgBtn::mbYes,      TMsgDlgBtn::mbNo,    TMsgDlgBtn::mbOK,
+                                      TMsgDlgBtn::mbCancel,   TMsgDlgBtn::mbAbort, TMsgDlgBtn::mbRetry,
+                                      TMsgDlgBtn::mbIgnore,   TMsgDlgBtn::mbAll,   TMsgDlgBtn::mbNoToAll,
+                                      TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbHelp};
 
 // Result when the box is closed without a button: the cancel button's.
 int cancelButtonResult(TMsgDlgButtons buttons)
@@ -53,25 +53,32 @@ QString QtFileFilter(const QString& filter)
 
 int ModalResultOf(TMsgDlgBtn b)
 {
-    static const int results[] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll, mrNoToAll, mrYesToAll, 0};
+    static const int results[] = {mrYes,    mrNo,  mrOk,      mrCancel,   mrAbort, mrRetry,
+                                  mrIgnore, mrAll, mrNoToAll, mrYesToAll, 0};
     return results[int(b)];
 }
 
 QString ButtonCaption(TMsgDlgBtn b)
 {
-    static const char* const captions[] = {"&Ja", "&Nein", "OK", "Abbrechen", "&Abbrechen", "&Wiederholen",
-                                           "&Ignorieren", "&Alle", "&Alle Nein", "A&lle Ja", "&Hilfe"};
+    static const char* const captions[] = {"&Ja",        "&Nein",        "OK",          "Abbrechen",
+                                           "&Abbrechen", "&Wiederholen", "&Ignorieren", "&Alle",
+                                           "&Alle Nein", "A&lle Ja",     "&Hilfe"};
     return QString::fromUtf8(captions[int(b)]);
 }
 
 QString StandardCaption(TMsgDlgType t)
 {
     switch (t) {
-    case TMsgDlgType::mtWarning: return QStringLiteral("Warnung");
-    case TMsgDlgType::mtError: return QStringLiteral("Fehler");
-    case TMsgDlgType::mtInformation: return QStringLiteral("Informationen");
-    case TMsgDlgType::mtConfirmation: return QStringLiteral("Bestätigen");
-    case TMsgDlgType::mtCustom: return ApplicationTitle();
+    case TMsgDlgType::mtWarning:
+        return QStringLiteral("Warnung");
+    case TMsgDlgType::mtError:
+        return QStringLiteral("Fehler");
+    case TMsgDlgType::mtInformation:
+        return QStringLiteral("Informationen");
+    case TMsgDlgType::mtConfirmation:
+        return QStringLiteral("Bestätigen");
+    case TMsgDlgType::mtCustom:
+        return ApplicationTitle();
     }
     return {};
 }
@@ -118,8 +125,8 @@ DialogBackend* DialogService::backend()
     return g_backend;
 }
 
-int DialogService::showMessage(TMsgDlgType type, const QString& caption, const QString& text,
-                               TMsgDlgButtons buttons, TMsgDlgBtn defaultButton, std::optional<int> closeResult)
+int DialogService::showMessage(TMsgDlgType type, const QString& caption, const QString& text, TMsgDlgButtons buttons,
+                               TMsgDlgBtn defaultButton, std::optional<int> closeResult)
 {
     DialogRequest req;
     req.kind = DialogRequest::Message;

@@ -20,8 +20,16 @@ enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore,
 class TMsgDlgButtons {
 public:
     TMsgDlgButtons() = default;
-    TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> list) { for (auto b : list) *this << b; }
-    TMsgDlgButtons& operator<<(TMsgDlgBtn b) { m_bits |= 1u << int(b); return *this; }
+    TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> list)
+    {
+        for (auto b : list)
+            *this << b;
+    }
+    TMsgDlgButtons& operator<<(TMsgDlgBtn b)
+    {
+        m_bits |= 1u << int(b);
+        return *this;
+    }
     void remove(TMsgDlgBtn b) { m_bits &= ~(1u << int(b)); }
     bool contains(TMsgDlgBtn b) const { return m_bits & (1u << int(b)); }
     bool isEmpty() const { return m_bits == 0; }
@@ -33,14 +41,23 @@ private:
 
 // Modal results.
 enum TModalResult : int {
-    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-    mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrAll = 8,
+    mrNoToAll = 9,
+    mrYesToAll = 10
 };
 
-int ModalResultOf(TMsgDlgBtn b);          // 6, 7, 1, 2, 3, 4, 5, 8, 9, 10, 0
-QString ButtonCaption(TMsgDlgBtn b);      // "&Ja", "&Nein", "OK", ...
-QString StandardCaption(TMsgDlgType t);   // "Warnung", "Fehler", ...; custom: application title
-QString StripAccelerators(QString text);  // "&Ja" -> "Ja", "&&" -> "&"
+int ModalResultOf(TMsgDlgBtn b); // 6, 7, 1, 2, 3, 4, 5, 8, 9, 10, 0
+QString ButtonCaption(TMsgDlgBtn b); // "&Ja", "&Nein", "OK", ...
+QString StandardCaption(TMsgDlgType t); // "Warnung", "Fehler", ...; custom: application title
+QString StripAccelerators(QString text); // "&Ja" -> "Ja", "&&" -> "&"
 // A message text as shown: CR LF, a lone CR and a lone LF each break the line once.
 QString MessageDisplayText(QString text);
 
@@ -51,14 +68,14 @@ struct DialogRequest {
     TMsgDlgType type = TMsgDlgType::mtInformation;
     QString caption;
     QString text;
-    QString details;              // ShowErrorDetails
-    QStringList buttons;          // button captions as shown, accelerators kept
-    QDialog* dialog = nullptr;    // Window: the dialog to drive
-    QString proposedFile;         // OpenFile/SaveFile/OpenOrNewFile
+    QString details; // ShowErrorDetails
+    QStringList buttons; // button captions as shown, accelerators kept
+    QDialog* dialog = nullptr; // Window: the dialog to drive
+    QString proposedFile; // OpenFile/SaveFile/OpenOrNewFile
     QString filter;
     QString defaultSuffix;
-    QFont font;                   // Font: the initial font
-    QPrinter* printer = nullptr;  // Print
+    QFont font; // Font: the initial font
+    QPrinter* printer = nullptr; // Print
 };
 
 // The answer: the modal result (or QDialog::DialogCode for windows), and
@@ -116,9 +133,8 @@ public:
     // A standard message box; returns the modal result of the button pressed.
     // Escape and the close box give closeResult when one is given, else the
     // cancel button's result (Cancel, else No, else OK).
-    static int showMessage(TMsgDlgType type, const QString& caption, const QString& text,
-                           TMsgDlgButtons buttons, TMsgDlgBtn defaultButton,
-                           std::optional<int> closeResult = std::nullopt);
+    static int showMessage(TMsgDlgType type, const QString& caption, const QString& text, TMsgDlgButtons buttons,
+                           TMsgDlgBtn defaultButton, std::optional<int> closeResult = std::nullopt);
 
     // Runs a modal window; returns its result code. request.dialog is set here.
     // Defined with the windows (support/widgets), since only a program with

@@ -17,7 +17,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-
 namespace nvx {
 
 namespace {
@@ -35,7 +34,8 @@ QString withDelimiter(const QString& path)
 QString forceFolder(const QString& folder)
 {
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        throw Exception(QStringLiteral("Das Verzeichnis %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(folder)));
+        throw Exception(
+            QStringLiteral("Das Verzeichnis %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(folder)));
     return withDelimiter(folder);
 }
 
@@ -197,8 +197,8 @@ QString GetFileVersionString(const QString& fileName, int parts)
 {
     if (!isRunningProgram(fileName))
         return {};
-    return FormatFileVersion(BLW_VERSION_MAJOR + 0, BLW_VERSION_MINOR + 0, BLW_VERSION_PATCH + 0,
-                             BLW_VERSION_TWEAK + 0, parts);
+    return FormatFileVersion(BLW_VERSION_MAJOR + 0, BLW_VERSION_MINOR + 0, BLW_VERSION_PATCH + 0, BLW_VERSION_TWEAK + 0,
+                             parts);
 }
 
 QString GetVersionInfoValue(const QString& fileName, const QString& key)

@@ -39,10 +39,10 @@ void RotateBackups(const QString& fileName, int count);
 qint64 RunProgram(const QString& commandLine, int windowMode);
 // The parameters are split like a shell's words; the second form passes
 // the arguments unchanged. Consent comes from pkexec, by its full path.
-bool RunElevated(QWidget* owner, const QString& program, const QString& parameters,
-                 int windowMode, const QString& folder);
-bool RunElevated(QWidget* owner, const QString& program, const QStringList& arguments,
-                 int windowMode, const QString& folder);
+bool RunElevated(QWidget* owner, const QString& program, const QString& parameters, int windowMode,
+                 const QString& folder);
+bool RunElevated(QWidget* owner, const QString& program, const QStringList& arguments, int windowMode,
+                 const QString& folder);
 // The program that asks for consent and runs another with administrator
 // rights: the first of the system's fixed places, never looked up in PATH;
 // empty when there is none.

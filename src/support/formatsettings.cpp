@@ -21,8 +21,8 @@ FormatSettings FormatSettings::German()
 {
     FormatSettings fs;
     fs.ShortMonthNames = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-    fs.LongMonthNames = {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli",
-                         "August", "September", "Oktober", "November", "Dezember"};
+    fs.LongMonthNames = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                         "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
     fs.ShortDayNames = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
     fs.LongDayNames = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
     return fs;
@@ -124,7 +124,8 @@ std::optional<double> TryStrToFloat(const QString& text)
     // digits, or digit groups of three with thousands separators
     static thread_local QString lastPattern;
     static thread_local QRegularExpression re;
-    const QString pattern = QStringLiteral("^([+-]?)(\\d+|\\d{1,3}(?:%1\\d{3})+)?(?:%2(\\d*))?(?:[eE]([+-]?\\d+))?$").arg(th, dec);
+    const QString pattern =
+        QStringLiteral("^([+-]?)(\\d+|\\d{1,3}(?:%1\\d{3})+)?(?:%2(\\d*))?(?:[eE]([+-]?\\d+))?$").arg(th, dec);
     if (pattern != lastPattern) {
         re = QRegularExpression(pattern);
         lastPattern = pattern;
@@ -233,9 +234,12 @@ std::optional<QDate> TryStrToDate(const QString& text)
     int d = nums[0], m = nums[1], y = nums[2];
     const int pd = f.indexOf('d'), pm = f.indexOf('m'), py = f.indexOf('y');
     if (parts.size() == 3 && py < pm && pm < pd) {
-        y = nums[0]; m = nums[1]; d = nums[2];
+        y = nums[0];
+        m = nums[1];
+        d = nums[2];
     } else if (pm < pd) {
-        m = nums[0]; d = nums[1];
+        m = nums[0];
+        d = nums[1];
     }
     const QDate date(y, m, d);
     if (!date.isValid())
@@ -272,7 +276,7 @@ namespace {
 
 class DateTimeFormatter {
 public:
-    DateTimeFormatter(const FormatSettings& fs, const QDateTime& dt) : fs(fs), dt(dt) {}
+    DateTimeFormatter(const FormatSettings& fs, const QDateTime& dt) : fs(fs), dt(dt) { }
 
     void append(const QString& picture, int depth = 0)
     {
@@ -392,10 +396,7 @@ private:
         return k - i;
     }
 
-    static QString pad(int v, int width)
-    {
-        return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
-    }
+    static QString pad(int v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
 
     static bool hasAmPm(const QString& picture, int from)
     {

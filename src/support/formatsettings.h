@@ -25,7 +25,7 @@ struct FormatSettings {
     QString TimePMString = "";
     QStringList ShortMonthNames; // 12 entries, January first
     QStringList LongMonthNames;
-    QStringList ShortDayNames;   // 7 entries, Sunday first
+    QStringList ShortDayNames; // 7 entries, Sunday first
     QStringList LongDayNames;
 
     static FormatSettings German();
@@ -54,19 +54,19 @@ QDateTime FromDateTime(TDateTime value);
 
 // Numbers: the decimal separator of the settings, no thousands separators
 // on output; on input thousands separators are accepted between digit groups.
-QString FloatToStr(double value);             // shortest text, up to 15 significant digits
+QString FloatToStr(double value); // shortest text, up to 15 significant digits
 QString IntToStr(qint64 value);
 std::optional<double> TryStrToFloat(const QString& text);
-double StrToFloat(const QString& text);        // EConvertError: "'%s' ist kein gültiger Gleitkommawert"
+double StrToFloat(const QString& text); // EConvertError: "'%s' ist kein gültiger Gleitkommawert"
 std::optional<qint64> TryStrToInt(const QString& text);
-qint64 StrToInt(const QString& text);          // EConvertError: "'%s' ist kein gültiger Integerwert"
+qint64 StrToInt(const QString& text); // EConvertError: "'%s' ist kein gültiger Integerwert"
 
 // Dates and times by the short date format and the long time format.
 QString DateToStr(const QDate& d);
 QString TimeToStr(const QTime& t);
-QString DateTimeToStr(const QDateTime& dt);    // date, blank, time; time left out at midnight
+QString DateTimeToStr(const QDateTime& dt); // date, blank, time; time left out at midnight
 std::optional<QDate> TryStrToDate(const QString& text);
-QDate StrToDate(const QString& text);          // EConvertError: "'%s' ist kein gültiges Datum"
+QDate StrToDate(const QString& text); // EConvertError: "'%s' ist kein gültiges Datum"
 std::optional<QTime> TryStrToTime(const QString& text);
 
 // The classic FormatDateTime picture: d dd ddd dddd ddddd m mm mmm mmmm

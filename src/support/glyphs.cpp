@@ -37,7 +37,8 @@ QImage loadPicture(const QString& path)
     if (img.isNull())
         return img;
     // Glyphs are plain bitmaps; a PNG keeps its transparency.
-    return img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_ARGB32) : img.convertToFormat(QImage::Format_RGB32);
+    return img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_ARGB32)
+                                 : img.convertToFormat(QImage::Format_RGB32);
 }
 
 QPixmap transparentPart(const QImage& glyph, int part, int count, QRgb transparent)

@@ -27,7 +27,7 @@ inline void SendConnectionChanged()
 // The update notice with the release day of the new version (days since 30.12.1899).
 class TUpdateNoticeEvent : public QEvent {
 public:
-    explicit TUpdateNoticeEvent(int releaseDay) : QEvent(WM_UPDATENOTICE), ReleaseDay(releaseDay) {}
+    explicit TUpdateNoticeEvent(int releaseDay) : QEvent(WM_UPDATENOTICE), ReleaseDay(releaseDay) { }
     int ReleaseDay;
 };
 

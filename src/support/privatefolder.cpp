@@ -30,7 +30,7 @@ bool fail(QString* why, const QString& text)
 // write into it only when the sticky bit keeps them from our entries.
 bool safeOnTheWay(const QByteArray& path, QString* why)
 {
-    struct stat st{};
+    struct stat st { };
     if (::stat(path.constData(), &st) != 0)
         return fail(why, QStringLiteral("%1: %2").arg(QFile::decodeName(path), errnoText()));
     if (!S_ISDIR(st.st_mode))
@@ -70,7 +70,7 @@ QString parentOf(const QString& dir)
 // change or read.
 bool ownerOnly(const QString& dir, QString* why)
 {
-    struct stat st{};
+    struct stat st { };
     if (::lstat(QFile::encodeName(dir).constData(), &st) != 0)
         return fail(why, QStringLiteral("%1: %2").arg(dir, errnoText()));
     if (!S_ISDIR(st.st_mode))
@@ -128,8 +128,8 @@ PrivateFolder findPrivateFolder()
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (!cache.isEmpty()) {
         const QString dir = cache + QStringLiteral("/blattwerk");
-        if ((QFileInfo::exists(cache) || ::mkdir(QFile::encodeName(cache).constData(), 0700) == 0) &&
-            MakeOwnerOnlyFolder(dir, &why)) {
+        if ((QFileInfo::exists(cache) || ::mkdir(QFile::encodeName(cache).constData(), 0700) == 0)
+            && MakeOwnerOnlyFolder(dir, &why)) {
             found.path = dir;
         }
     }

@@ -19,8 +19,8 @@
 namespace nvx {
 
 struct PrivateFolder {
-    QString path;     // empty when no place could be used at all
-    QString warning;  // why an earlier place was passed over, or why none works
+    QString path; // empty when no place could be used at all
+    QString warning; // why an earlier place was passed over, or why none works
 };
 
 // The folder for this process: found once, then the same on every call.

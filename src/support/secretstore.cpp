@@ -13,10 +13,13 @@ const QString kService = QStringLiteral("NVX-Software Blattwerk");
 TSecretStore::Status statusOf(QKeychain::Error error)
 {
     switch (error) {
-    case QKeychain::NoError: return TSecretStore::Status::Ok;
-    case QKeychain::EntryNotFound: return TSecretStore::Status::NotFound;
+    case QKeychain::NoError:
+        return TSecretStore::Status::Ok;
+    case QKeychain::EntryNotFound:
+        return TSecretStore::Status::NotFound;
     case QKeychain::AccessDenied:
-    case QKeychain::AccessDeniedByUser: return TSecretStore::Status::Refused;
+    case QKeychain::AccessDeniedByUser:
+        return TSecretStore::Status::Refused;
     default:
         // No backend, no session bus, no service answering on it.
         return TSecretStore::Status::Unreachable;

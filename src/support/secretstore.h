@@ -10,10 +10,10 @@ namespace nvx {
 class TSecretStore {
 public:
     enum class Status {
-        Ok,           // done (read: value set)
-        NotFound,     // the store holds nothing under the key
-        Unreachable,  // no store on this desktop, or it does not answer
-        Refused,      // the store or the user refused access
+        Ok, // done (read: value set)
+        NotFound, // the store holds nothing under the key
+        Unreachable, // no store on this desktop, or it does not answer
+        Refused, // the store or the user refused access
     };
 
     static Status Read(const QString& key, QString& value);

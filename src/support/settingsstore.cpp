@@ -53,9 +53,15 @@ void noteAccess(TSecretStore::Status status)
     SecretStoreState& st = secretStore();
     switch (status) {
     case TSecretStore::Status::Ok:
-    case TSecretStore::Status::NotFound: st.access = SecretStoreState::Usable; break;
-    case TSecretStore::Status::Unreachable: st.access = SecretStoreState::Unreachable; break;
-    case TSecretStore::Status::Refused: st.access = SecretStoreState::Refused; break;
+    case TSecretStore::Status::NotFound:
+        st.access = SecretStoreState::Usable;
+        break;
+    case TSecretStore::Status::Unreachable:
+        st.access = SecretStoreState::Unreachable;
+        break;
+    case TSecretStore::Status::Refused:
+        st.access = SecretStoreState::Refused;
+        break;
     }
 }
 

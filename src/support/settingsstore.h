@@ -27,12 +27,12 @@ public:
     bool valueExists(const QString& name) const;
     std::optional<QString> readString(const QString& name) const;
     std::optional<qint32> readInteger(const QString& name) const;
-    std::optional<bool> readBool(const QString& name) const;       // any value other than 0 is true
+    std::optional<bool> readBool(const QString& name) const; // any value other than 0 is true
     std::optional<double> readBinaryDouble(const QString& name) const;
 
     void writeString(const QString& name, const QString& value);
     void writeInteger(const QString& name, qint32 value);
-    void writeBool(const QString& name, bool value);                // 0 or 1
+    void writeBool(const QString& name, bool value); // 0 or 1
     void writeBinaryDouble(const QString& name, double value);
     void remove(const QString& name);
     // Writes to disk and restricts the file to its owner.
@@ -50,7 +50,7 @@ private:
 struct TBlattwerkSettings {
     QString Database;
     bool CheckForUpdates = false;
-    double LastUpdateCheck = 0;          // days since 30.12.1899
+    double LastUpdateCheck = 0; // days since 30.12.1899
     bool EnterAsTab = false;
     bool ShowFillOutTable = false;
     qint32 DesignerRaster = 8;

@@ -36,9 +36,9 @@ QString entry(const char* name)
 
 bool ownRegularFile(const QString& path)
 {
-    struct stat st{};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-           !(st.st_mode & (S_IWGRP | S_IWOTH));
+    struct stat st { };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        && !(st.st_mode & (S_IWGRP | S_IWOTH));
 }
 
 QByteArray contentOf(const QString& path)
@@ -67,9 +67,9 @@ bool linksTo(const QString& link, const QString& target)
     const QByteArray name = QFile::encodeName(link);
     char buffer[4096];
     const ssize_t n = ::readlink(name.constData(), buffer, sizeof buffer);
-    struct stat st{};
-    return n > 0 && QFile::decodeName(QByteArray(buffer, int(n))) == target && ::lstat(name.constData(), &st) == 0 &&
-           st.st_uid == ::geteuid();
+    struct stat st { };
+    return n > 0 && QFile::decodeName(QByteArray(buffer, int(n))) == target && ::lstat(name.constData(), &st) == 0
+        && st.st_uid == ::geteuid();
 }
 
 QStringList expectedEntries(const QString& system, const char* const* names, std::size_t count, const QString& sub)
@@ -99,13 +99,15 @@ bool isCompleteRoot(const QString& root, const QString& system)
     top << QStringLiteral("firebird.conf") << QStringLiteral("intl");
     top.sort();
     const QString intl = root + QStringLiteral("/intl");
-    if (!IsSafeFolder(root) || entriesOf(root) != top || !IsSafeFolder(intl) ||
-        entriesOf(intl) != expectedEntries(system, kCopied, std::size(kCopied), QStringLiteral("/intl")))
+    if (!IsSafeFolder(root) || entriesOf(root) != top || !IsSafeFolder(intl)
+        || entriesOf(intl) != expectedEntries(system, kCopied, std::size(kCopied), QStringLiteral("/intl")))
         return false;
-    if (!ownRegularFile(root + QStringLiteral("/firebird.conf")) || contentOf(root + QStringLiteral("/firebird.conf")) != kConfig)
+    if (!ownRegularFile(root + QStringLiteral("/firebird.conf"))
+        || contentOf(root + QStringLiteral("/firebird.conf")) != kConfig)
         return false;
     for (const char* name : kLinked) {
-        if (QFileInfo::exists(system + u'/' + entry(name)) && !linksTo(root + u'/' + entry(name), system + u'/' + entry(name)))
+        if (QFileInfo::exists(system + u'/' + entry(name))
+            && !linksTo(root + u'/' + entry(name), system + u'/' + entry(name)))
             return false;
     }
     for (const char* name : kCopied) {
@@ -119,7 +121,8 @@ bool isCompleteRoot(const QString& root, const QString& system)
 bool writeNew(const QString& path, const QByteArray& content)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(content) == content.size() && file.flush();
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(content) == content.size()
+        && file.flush();
 }
 
 // Fills a fresh, empty folder of ours.
@@ -212,7 +215,8 @@ QString SystemFirebirdRoot()
     for (const char* dir : {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/aarch64-linux-gnu/firebird/3.0",
                             "/usr/lib/firebird/3.0", "/opt/firebird"}) {
         const QString root = QString::fromLatin1(dir);
-        if (QFileInfo::exists(root + QStringLiteral("/plugins")) && QFileInfo::exists(root + QStringLiteral("/firebird.msg")))
+        if (QFileInfo::exists(root + QStringLiteral("/plugins"))
+            && QFileInfo::exists(root + QStringLiteral("/firebird.msg")))
             return root;
     }
     return {};

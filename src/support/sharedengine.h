@@ -24,9 +24,9 @@ namespace nvx {
 QString SystemFirebirdRoot();
 
 struct SharedEngine {
-    QString root;        // the root in use; empty when the engine keeps its default
-    QString lockFolder;  // the engine's lock folder, with root
-    QString message;     // German: why the usual place was passed over, or why sharing is off
+    QString root; // the root in use; empty when the engine keeps its default
+    QString lockFolder; // the engine's lock folder, with root
+    QString message; // German: why the usual place was passed over, or why sharing is off
 };
 
 // Makes the root and points FIREBIRD and FIREBIRD_LOCK at it. Must run

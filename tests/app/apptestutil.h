@@ -94,7 +94,8 @@ inline int queryInt(const QString& sql)
 
 inline int countRows(const QString& table, const QString& where = {})
 {
-    return queryInt(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, where.isEmpty() ? QString() : " WHERE " + where));
+    return queryInt(
+        QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, where.isEmpty() ? QString() : " WHERE " + where));
 }
 
 // The tree as the user sees it, depth first; children indented by two

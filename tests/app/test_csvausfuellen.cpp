@@ -71,8 +71,9 @@ TEST_F(CsvAusfuellen, PreviewChoicesAndRunStoreAndPrintEveryGoodRow)
         EXPECT_TRUE(dlg->tblVorschau->horizontalHeaderItem(0)->font().bold());
         EXPECT_TRUE(dlg->tblVorschau->horizontalHeaderItem(2)->font().italic());
         EXPECT_EQ(dlg->tblVorschau->item(1, 1)->text(), "Ort 2");
-        EXPECT_EQ(dlg->lblFelder->text(), "Felder mit Spalte: Name, Ort\nFelder ohne Spalte (bleiben leer): Betrag\n"
-                                          "Spalten ohne Feld (werden nicht verwendet): Telefon");
+        EXPECT_EQ(dlg->lblFelder->text(),
+                  "Felder mit Spalte: Name, Ort\nFelder ohne Spalte (bleiben leer): Betrag\n"
+                  "Spalten ohne Feld (werden nicht verwendet): Telefon");
         EXPECT_EQ(dlg->lstFehler->count(), 1);
         EXPECT_TRUE(dlg->lstFehler->item(0)->text().startsWith("Zeile 14: "));
 

@@ -45,7 +45,7 @@ QByteArray readAll(const QString& path)
 
 } // namespace
 
-class Datensicherung : public ProgramFixture {};
+class Datensicherung : public ProgramFixture { };
 
 TEST_F(Datensicherung, BackupThenRestoreSwitchesToTheNewDatabase)
 {
@@ -67,7 +67,8 @@ TEST_F(Datensicherung, BackupThenRestoreSwitchesToTheNewDatabase)
     EXPECT_EQ(responder.asked()[0].kind, DialogRequest::SaveFile);
     EXPECT_EQ(responder.asked()[0].defaultSuffix, "fbk");
     EXPECT_TRUE(responder.asked()[0].proposedFile.endsWith(".fbk"));
-    EXPECT_EQ(responder.asked()[1].text, QStringLiteral("Die Datenbank wurde in die Datei \"%1\" gesichert.").arg(backup));
+    EXPECT_EQ(responder.asked()[1].text,
+              QStringLiteral("Die Datenbank wurde in die Datei \"%1\" gesichert.").arg(backup));
     EXPECT_GT(QFileInfo(backup).size(), 0);
 
     // A change after the backup is not in the restored database.

@@ -10,7 +10,7 @@ using namespace apptest;
 
 namespace {
 
-class FormularCommands : public ProgramFixture {};
+class FormularCommands : public ProgramFixture { };
 
 } // namespace
 
@@ -20,7 +20,7 @@ TEST_F(FormularCommands, ANewFormIsInTheTreeAfterItsSave)
     const int antrag = addFormular(steuer, "Antrag");
     addInhalt(antrag, "Kopie 1");
     window->LoadTree();
-    ASSERT_TRUE(window->SelectByID(antrag));  // a form: the new one goes to its group
+    ASSERT_TRUE(window->SelectByID(antrag)); // a form: the new one goes to its group
 
     responder.answerWith([&](const nvx::DialogRequest& q) {
         return driveWindow<TfrmFormular>(q, [&](TfrmFormular& f) {
@@ -34,7 +34,7 @@ TEST_F(FormularCommands, ANewFormIsInTheTreeAfterItsSave)
             EXPECT_TRUE(treeLines(*window).contains("  Lohnsteuer"));
         });
     });
-    responder.answer(nvx::mrOk);  // the page settings that follow a new form's window
+    responder.answer(nvx::mrOk); // the page settings that follow a new form's window
     window->actNewFormular->trigger();
     processEvents();
     const QStringList lines = treeLines(*window);
@@ -65,7 +65,7 @@ TEST_F(FormularCommands, EditOpensTheFormAndDeleteRemovesIt)
         });
     });
     window->actEdit->trigger();
-    EXPECT_EQ(responder.asked().size(), 1u);  // unchanged: no question
+    EXPECT_EQ(responder.asked().size(), 1u); // unchanged: no question
 
     responder.answer(nvx::mrNo);
     window->actDelete->trigger();

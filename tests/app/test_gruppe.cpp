@@ -55,7 +55,7 @@ TEST_F(GruppeDialog, Layout)
     EXPECT_EQ(dlg.lblBez->text(), "Bezeichnung");
     EXPECT_EQ(dlg.lblBez->geometry(), QRect(8, 8, 100, 21));
     EXPECT_EQ(dlg.edtBez->geometry(), QRect(108, 8, 300, 21));
-    EXPECT_EQ(dlg.edtBez->maxLength(), 32767);  // Qt's "no limit"
+    EXPECT_EQ(dlg.edtBez->maxLength(), 32767); // Qt's "no limit"
     EXPECT_EQ(dlg.btnUbernehmen->text(), "Übernehmen");
     EXPECT_EQ(dlg.btnUbernehmen->ButtonType(), nvx::TButtonType::btnUebernehmen);
     EXPECT_EQ(dlg.btnUbernehmen->geometry(), QRect(202, 47, 100, 25));
@@ -84,8 +84,8 @@ TEST_F(GruppeDialog, EscapeOnNewEmptyGroupAsksToStore)
                              EXPECT_FALSE(out.closed);
                              EXPECT_EQ(d.focusWidget(), d.edtBez);
                              d.btnAbbrechen->setFocus();
-                             d.show();   // as under exec(); only a visible dialog runs the close check
-                             d.close();  // the close box: asks again; Cancel keeps it open
+                             d.show(); // as under exec(); only a visible dialog runs the close check
+                             d.close(); // the close box: asks again; Cancel keeps it open
                              EXPECT_TRUE(d.isVisible());
                              EXPECT_FALSE(out.closed);
                          },
@@ -94,8 +94,8 @@ TEST_F(GruppeDialog, EscapeOnNewEmptyGroupAsksToStore)
                      },
                      out);
     });
-    responder.answer(nvx::mrYes);  // "Bisherige Änderungen speichern?"
-    responder.answer(nvx::mrOk);   // the empty-name message
+    responder.answer(nvx::mrYes); // "Bisherige Änderungen speichern?"
+    responder.answer(nvx::mrOk); // the empty-name message
     responder.answer(nvx::mrCancel);
     responder.answer(nvx::mrNo);
     NewGruppe(window.get(), 9);
@@ -157,8 +157,7 @@ TEST_F(GruppeDialog, EnterPressesTheFocusedButton)
         responder.clear();
         Outcome out;
         responder.answerWith([&](const nvx::DialogRequest& q) {
-            return drive(q,
-                         {[&](TfrmGruppe& d) {
+            return drive(q, {[&](TfrmGruppe& d) {
                              d.show();
                              type(d, c.name);
                              QWidget* target = c.onCancel ? static_cast<QWidget*>(d.btnAbbrechen) : d.edtBez;
@@ -168,7 +167,7 @@ TEST_F(GruppeDialog, EnterPressesTheFocusedButton)
                          out);
         });
         if (c.onCancel)
-            responder.answer(nvx::mrNo);  // "Bisherige Änderungen speichern?"
+            responder.answer(nvx::mrNo); // "Bisherige Änderungen speichern?"
         NewGruppe(window.get(), 9);
         EXPECT_TRUE(out.closed);
         EXPECT_EQ(out.result, c.result);
@@ -180,7 +179,7 @@ TEST_F(GruppeDialog, EnterPressesTheFocusedButton)
 TEST_F(GruppeDialog, DatabaseRefusalKeepsTheDialogOpenWithItsMessage)
 {
     addGruppe("Versicherung");
-    addGruppe("Fremd", 7);  // names of other programs block too
+    addGruppe("Fremd", 7); // names of other programs block too
     RefreshCounter refreshes;
     Outcome out;
     std::vector<int> closedAfter;
@@ -198,7 +197,7 @@ TEST_F(GruppeDialog, DatabaseRefusalKeepsTheDialogOpenWithItsMessage)
                              closedAfter.push_back(out.closed);
                          },
                          [&](TfrmGruppe& d) {
-                             type(d, QString(51, QChar(0xC4)));  // 51 x "Ä"
+                             type(d, QString(51, QChar(0xC4))); // 51 x "Ä"
                              d.btnUbernehmen->click();
                              closedAfter.push_back(out.closed);
                          },

@@ -13,7 +13,7 @@ using namespace apptest;
 
 namespace {
 
-class InhaltCommands : public ProgramFixture {};
+class InhaltCommands : public ProgramFixture { };
 
 } // namespace
 
@@ -23,7 +23,7 @@ TEST_F(InhaltCommands, ACopyFilledInAnewIsInTheTreeAfterItsSave)
     const int antrag = addFormular(steuer, "Antrag");
     const int erster = addInhalt(antrag, "Erster");
     window->LoadTree();
-    ASSERT_TRUE(window->SelectByID(erster));  // a copy: the new one is of its form
+    ASSERT_TRUE(window->SelectByID(erster)); // a copy: the new one is of its form
 
     responder.answerWith([&](const nvx::DialogRequest& q) {
         return driveWindow<TfrmInhalt>(q, [&](TfrmInhalt& f) {
@@ -59,7 +59,7 @@ TEST_F(InhaltCommands, EditPreviewAndPrintReachTheSelectedCopy)
         });
     });
     window->actEdit->trigger();
-    EXPECT_EQ(responder.asked().size(), 1u);  // unchanged: no question on closing
+    EXPECT_EQ(responder.asked().size(), 1u); // unchanged: no question on closing
 
     responder.answerWith([&](const nvx::DialogRequest& q) {
         auto* preview = qobject_cast<blw::TfrxPreviewForm*>(q.dialog);
@@ -72,7 +72,7 @@ TEST_F(InhaltCommands, EditPreviewAndPrintReachTheSelectedCopy)
     window->actPreview->trigger();
     ASSERT_EQ(responder.asked().size(), 2u);
 
-    responder.answer(0);  // the print dialog, cancelled
+    responder.answer(0); // the print dialog, cancelled
     window->actPrint->trigger();
     ASSERT_EQ(responder.asked().size(), 3u);
     EXPECT_EQ(responder.last().kind, nvx::DialogRequest::Print);

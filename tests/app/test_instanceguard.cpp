@@ -12,10 +12,18 @@
 
 TEST(InstanceGuard, LockNameFromExecutableFileName)
 {
-    const struct { const char* path; const char* name; } cases[] = {
-        {"C:/Programme/Blattwerk.exe", "Blattwerk"}, {"BLATTWERK.EXE", "Blattwerk"}, {"blattwerk.exe", "blattwerk"},
-        {"/usr/bin/blattwerk", "blattwerk"}, {"/opt/x/BLATTWERK", "Blattwerk"}, {"./Blattwerk2.exe", "Blattwerk2"},
-        {"/a.b/BlAtTwErK.tar.gz", "Blattwerk"}, {"b", "b"},
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"C:/Programme/Blattwerk.exe", "Blattwerk"},
+        {"BLATTWERK.EXE", "Blattwerk"},
+        {"blattwerk.exe", "blattwerk"},
+        {"/usr/bin/blattwerk", "blattwerk"},
+        {"/opt/x/BLATTWERK", "Blattwerk"},
+        {"./Blattwerk2.exe", "Blattwerk2"},
+        {"/a.b/BlAtTwErK.tar.gz", "Blattwerk"},
+        {"b", "b"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TInstanceGuard::LockName(c.path), c.name) << c.path;
@@ -64,7 +72,15 @@ TEST(InstanceGuard, RequestsSurviveANestedEventLoopWhileTheSenderGoes)
         loop.exec();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
-    first.listen([&] { seen << "raise"; modal(); }, [&](const QString& line) { seen << line; modal(); });
+    first.listen(
+        [&] {
+            seen << "raise";
+            modal();
+        },
+        [&](const QString& line) {
+            seen << line;
+            modal();
+        });
 
     for (int sender = 0; sender < 2; ++sender) {
         QLocalSocket client;

@@ -33,8 +33,9 @@ QStringList menuTexts(const QList<QAction*>& actions)
 QStringList enabledCommands(const TfrmBlattwerkMain& w)
 {
     QStringList out;
-    for (QAction* a : {w.actNewGruppe, w.actNewFormular, w.actFillOut, w.actKopie, w.actCsvAusfuellen, w.actEdit, w.actDelete, w.actPreview, w.actPrint,
-                       w.actSaveAsPdf, w.actSettings, w.actClose, w.actFernwartung, w.actDownload, w.actInfo})
+    for (QAction* a : {w.actNewGruppe, w.actNewFormular, w.actFillOut, w.actKopie, w.actCsvAusfuellen, w.actEdit,
+                       w.actDelete, w.actPreview, w.actPrint, w.actSaveAsPdf, w.actSettings, w.actClose,
+                       w.actFernwartung, w.actDownload, w.actInfo})
         if (a->isEnabled())
             out << a->text();
     return out;
@@ -83,7 +84,8 @@ TEST_F(MainWindow, FreshStartCreatesDatabaseWithoutQuestionAndShowsEmptyTree)
     EXPECT_EQ(window->Model()->rowCount(), 0);
     EXPECT_EQ(window->SelectedNode(), -1);
     EXPECT_EQ(enabledCommands(*window),
-              QStringList({"Neue Gruppe...", "Einstellungen...", "Beenden", "Fernwartung starten", "Programupdate", "Über..."}));
+              QStringList({"Neue Gruppe...", "Einstellungen...", "Beenden", "Fernwartung starten", "Programupdate",
+                           "Über..."}));
     EXPECT_FALSE(window->actPrograminfo->isVisible());
     // No node: the edit and delete commands have no hint.
     EXPECT_EQ(TfrmBlattwerkMain::Hint(window->actEdit), "");
@@ -95,17 +97,28 @@ TEST_F(MainWindow, MenusToolBarAndCommands)
 {
     const QList<QAction*> menus = window->menuBar()->actions();
     ASSERT_EQ(menus.size(), 4);
-    const QStringList werkzeuge = {"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "-", "Bearbeiten...",
-                                   "Löschen", "-", "Vorschau", "Drucken"};
-    const QStringList aktionen = {"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Kopie anlegen",
-                                  "Aus CSV-Datei ausfüllen...", "-",
-                                  "Bearbeiten...", "Löschen", "-", "Vorschau", "Drucken", "Als PDF speichern..."};
+    const QStringList werkzeuge = {
+        "Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "-", "Bearbeiten...", "Löschen", "-", "Vorschau",
+        "Drucken"};
+    const QStringList aktionen = {"Neue Gruppe...",
+                                  "Neues Formular...",
+                                  "Neu Ausfüllen...",
+                                  "Kopie anlegen",
+                                  "Aus CSV-Datei ausfüllen...",
+                                  "-",
+                                  "Bearbeiten...",
+                                  "Löschen",
+                                  "-",
+                                  "Vorschau",
+                                  "Drucken",
+                                  "Als PDF speichern..."};
     EXPECT_EQ(menus[0]->text(), "Datei");
     EXPECT_EQ(menuTexts(menus[0]->menu()->actions()), QStringList({"Beenden"}));
     EXPECT_EQ(menus[1]->text(), "Aktionen");
     EXPECT_EQ(menuTexts(menus[1]->menu()->actions()), aktionen);
     EXPECT_EQ(menus[2]->text(), "Extra");
-    EXPECT_EQ(menuTexts(menus[2]->menu()->actions()), QStringList({"Einstellungen...", "Druckerausgleich...", "-", "Datensicherung...",
+    EXPECT_EQ(menuTexts(menus[2]->menu()->actions()),
+              QStringList({"Einstellungen...", "Druckerausgleich...", "-", "Datensicherung...",
                            QString::fromUtf8("Datensicherung zurückspielen...")}));
     EXPECT_EQ(menus[3]->text(), "Hilfe");
     EXPECT_EQ(menuTexts(menus[3]->menu()->actions()),
@@ -160,25 +173,26 @@ TEST_F(MainWindow, GroupsCreatedThroughTheDialogAppearSorted)
 {
     newGruppeThroughDialog(*window, responder, "Zeitung");
     EXPECT_EQ(treeLines(*window), QStringList({"Zeitung"}));
-    EXPECT_EQ(selectedText(*window), "Zeitung");  // nothing was selected: the first group
+    EXPECT_EQ(selectedText(*window), "Zeitung"); // nothing was selected: the first group
 
     newGruppeThroughDialog(*window, responder, "Ärzte");
     newGruppeThroughDialog(*window, responder, "Bank");
     newGruppeThroughDialog(*window, responder, "Anträge");
     EXPECT_EQ(treeLines(*window), QStringList({"Anträge", "Ärzte", "Bank", "Zeitung"}));
-    EXPECT_EQ(selectedText(*window), "Zeitung");  // the new groups are not selected
+    EXPECT_EQ(selectedText(*window), "Zeitung"); // the new groups are not selected
     EXPECT_EQ(countRows("BLW_GRUPPE", "PROGRAMMID = 9"), 4);
 }
 
 TEST_F(MainWindow, TreeShowsThreeLevelsWithDatesAndHidesOtherPrograms)
 {
     SmallTree t;
-    const QString fifty(50, QChar(0xDC));  // "ÜÜÜ...", sorted after "Steuer"
+    const QString fifty(50, QChar(0xDC)); // "ÜÜÜ...", sorted after "Steuer"
     addGruppe(fifty);
     addGruppe("Fremd", 7);
     window->LoadTree();
-    EXPECT_EQ(treeLines(*window), QStringList({"Leer", "-Steuer", "  +Antrag", "    Erster | 03.04.2009",
-                                               "    Zweiter | 24.12.2010", fifty}));
+    EXPECT_EQ(
+        treeLines(*window),
+        QStringList({"Leer", "-Steuer", "  +Antrag", "    Erster | 03.04.2009", "    Zweiter | 24.12.2010", fifty}));
     EXPECT_EQ(window->Model()->node(window->Model()->nodeCount() - 1).Bezeichnung.size(), 50);
 }
 
@@ -187,7 +201,7 @@ TEST_F(MainWindow, SelectionSurvivesReloadOnTheSameIdentifier)
     SmallTree t;
     window->LoadTree();
     ASSERT_TRUE(window->SelectByID(t.steuer));
-    addGruppe("Anfang");  // sorts before: the row number of "Steuer" changes
+    addGruppe("Anfang"); // sorts before: the row number of "Steuer" changes
     nvx::PostRefreshNotification();
     processEvents();
     EXPECT_EQ(treeLines(*window).first(), "Anfang");
@@ -264,15 +278,17 @@ TEST_F(MainWindow, CommandsFollowTheSelectedKind)
     const QStringList always = {"Einstellungen...", "Beenden", "Fernwartung starten", "Programupdate", "Über..."};
     const Case cases[] = {
         {t.steuer, t.steuer, -1,
-         QStringList({"Neue Gruppe...", "Neues Formular...", "Bearbeiten...", "Löschen"}) + always,
-         "Gruppe bearbeiten", "Gruppe löschen"},
+         QStringList({"Neue Gruppe...", "Neues Formular...", "Bearbeiten...", "Löschen"}) + always, "Gruppe bearbeiten",
+         "Gruppe löschen"},
         {t.antrag, t.steuer, t.antrag,
          QStringList({"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Aus CSV-Datei ausfüllen...",
-                      "Bearbeiten...", "Löschen"}) + always,
+                      "Bearbeiten...", "Löschen"})
+             + always,
          "Formular bearbeiten", "Formular löschen"},
         {t.erster, t.steuer, t.antrag,
          QStringList({"Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "Kopie anlegen", "Bearbeiten...",
-                      "Löschen", "Vorschau", "Drucken", "Als PDF speichern..."}) + always,
+                      "Löschen", "Vorschau", "Drucken", "Als PDF speichern..."})
+             + always,
          "Inhalt bearbeiten", "Inhalt löschen"},
     };
     for (const Case& c : cases) {
@@ -302,7 +318,9 @@ TEST_F(MainWindow, DeletingAsksAndRemovesTheRowWithWhatHangsBelow)
         QStringList treeAfter;
     };
     const Case cases[] = {
-        {t.erster, "Soll der Inhalt \"Erster\" gelöscht werden?", {"Leer", "-Steuer", "  +Antrag", "    Zweiter | 24.12.2010"}},
+        {t.erster,
+         "Soll der Inhalt \"Erster\" gelöscht werden?",
+         {"Leer", "-Steuer", "  +Antrag", "    Zweiter | 24.12.2010"}},
         {t.antrag, "Soll das Formular \"Antrag\" gelöscht werden?", {"Leer", "-Steuer"}},
         {t.steuer, "Soll die Gruppe \"Steuer\" gelöscht werden?", {"Leer"}},
     };
@@ -376,7 +394,8 @@ TEST_F(MainWindow, DeletingARowAnotherUserDeletedReportsItAndReloads)
     window->actDelete->trigger();
     ASSERT_EQ(responder.asked().size(), 2u);
     EXPECT_EQ(responder.last().caption, "NVX-Blattwerk");
-    EXPECT_TRUE(responder.last().text.contains("nicht mehr in der Datenbank vorhanden")) << responder.last().text.toStdString();
+    EXPECT_TRUE(responder.last().text.contains("nicht mehr in der Datenbank vorhanden"))
+        << responder.last().text.toStdString();
     EXPECT_EQ(treeLines(*window), QStringList({"Leer", "-Steuer", "  +Antrag", "    Zweiter | 24.12.2010"}));
 }
 
@@ -410,7 +429,7 @@ TEST_F(MainWindow, RefreshNotificationReloadsWhileAModalWindowIsOpen)
         // Another window stores a group while the about box is open.
         addGruppe("Während");
         nvx::PostRefreshNotification();
-        QCoreApplication::processEvents();  // the modal window's own loop
+        QCoreApplication::processEvents(); // the modal window's own loop
         EXPECT_EQ(treeLines(*window), QStringList({"Während"}));
         return answerOf(QDialog::Accepted);
     });
@@ -451,7 +470,7 @@ TEST(MainWindowUnreachable, OpensWithEmptyTreeAndNamesTheDatabase)
     nvx::WriteSettings(s);
 
     ScriptedResponder responder;
-    responder.answer(nvx::mrOk);  // the connection error with its details
+    responder.answer(nvx::mrOk); // the connection error with its details
     nvx::TApplication::SetTitle(QStringLiteral("NVX-Blattwerk"));
     TfrmBlattwerkMain window;
     TdmMain dm;
@@ -476,7 +495,7 @@ TEST(MainWindowReconnect, NewGroupFollowsTheConnectionWithAnEmptyTree)
     nvx::WriteSettings(s);
 
     ScriptedResponder responder;
-    responder.answer(nvx::mrNo);  // "... wurde nicht gefunden. Jetzt erstellen?"
+    responder.answer(nvx::mrNo); // "... wurde nicht gefunden. Jetzt erstellen?"
     nvx::TApplication::SetTitle(QStringLiteral("NVX-Blattwerk"));
     TfrmBlattwerkMain window;
     TdmMain dm;
@@ -510,8 +529,7 @@ TEST(OverviewModel, PicturesAndNameLimit)
                           {1, false, false, 2}, {1, true, false, 3}, {1, false, true, 2}, {1, true, true, 3},
                           {2, false, false, 4}, {2, true, false, 5}, {2, false, true, 4}, {2, true, true, 5}};
     for (const Case& c : cases)
-        EXPECT_EQ(NodePictureIndex(c.typ, c.selected, c.expanded), c.picture)
-            << int(c.typ) << c.selected << c.expanded;
+        EXPECT_EQ(NodePictureIndex(c.typ, c.selected, c.expanded), c.picture) << int(c.typ) << c.selected << c.expanded;
 
     // The view asks the icon with the node's state: selected is the Selected
     // mode, an expanded node the On state.

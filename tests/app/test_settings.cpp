@@ -23,12 +23,13 @@ TEST(Settings, ConnectionStringSplitAndJoined)
         const char* server;
         const char* file;
     } cases[] = {
-        {"/home/anna/.local/share/NVX-Software/Daten/Blattwerk.gdb", "", "/home/anna/.local/share/NVX-Software/Daten/Blattwerk.gdb"},
-        {"C:\\Daten\\Blattwerk.gdb", "", "C:\\Daten\\Blattwerk.gdb"},   // a drive letter is no server
+        {"/home/anna/.local/share/NVX-Software/Daten/Blattwerk.gdb", "",
+         "/home/anna/.local/share/NVX-Software/Daten/Blattwerk.gdb"},
+        {"C:\\Daten\\Blattwerk.gdb", "", "C:\\Daten\\Blattwerk.gdb"}, // a drive letter is no server
         {"x:/db/a.fdb", "", "x:/db/a.fdb"},
         {"db:/srv/a.fdb", "db", "/srv/a.fdb"},
         {"dbserver:/srv/a.fdb", "dbserver", "/srv/a.fdb"},
-        {"127.0.0.1/3065:/srv/a:b.fdb", "127.0.0.1/3065", "/srv/a:b.fdb"},   // the first colon counts
+        {"127.0.0.1/3065:/srv/a:b.fdb", "127.0.0.1/3065", "/srv/a:b.fdb"}, // the first colon counts
         {":x", "", ":x"},
         {"", "", ""},
     };
@@ -97,18 +98,20 @@ TEST_F(SettingsDialog, ShowsTheCurrentValues)
 {
     dataModule->EnterAsTab = true;
     dataModule->DesignerRaster = 5;
-    runSettings([&](TfrmSettings& d) {
-        EXPECT_EQ(d.edtServer->text(), "");
-        EXPECT_EQ(d.edtFile->text(), dataModule->DatabaseName());
-        EXPECT_TRUE(d.cbxEnterAsTab->isChecked());
-        EXPECT_FALSE(d.cbxShowFillOutTable->isChecked());
-        EXPECT_FALSE(d.cbxCheckForUpdate->isChecked());
-        EXPECT_EQ(d.edtSnap->text(), "5");
-        EXPECT_EQ(d.edtCompression->text(), "80");
-        EXPECT_EQ(d.edtSnap->Max(), 100);
-        EXPECT_EQ(d.edtCompression->Max(), 100);
-        EXPECT_EQ(d.grbxDatabase->title(), " Datenbank ");
-    }, false);
+    runSettings(
+        [&](TfrmSettings& d) {
+            EXPECT_EQ(d.edtServer->text(), "");
+            EXPECT_EQ(d.edtFile->text(), dataModule->DatabaseName());
+            EXPECT_TRUE(d.cbxEnterAsTab->isChecked());
+            EXPECT_FALSE(d.cbxShowFillOutTable->isChecked());
+            EXPECT_FALSE(d.cbxCheckForUpdate->isChecked());
+            EXPECT_EQ(d.edtSnap->text(), "5");
+            EXPECT_EQ(d.edtCompression->text(), "80");
+            EXPECT_EQ(d.edtSnap->Max(), 100);
+            EXPECT_EQ(d.edtCompression->Max(), 100);
+            EXPECT_EQ(d.grbxDatabase->title(), " Datenbank ");
+        },
+        false);
 }
 
 TEST_F(SettingsDialog, NewFileIsCreatedAndTheWayBack)
@@ -120,12 +123,15 @@ TEST_F(SettingsDialog, NewFileIsCreatedAndTheWayBack)
 
     const QString fresh = GetDataFolder() + "Neu.fdb";
     QFile::remove(fresh);
-    runSettings([&](TfrmSettings& d) {
-        d.edtFile->setText("Neu");  // a bare name goes into the data folder
-        responder.answer(mrYes);  // create it
-    }, true);
+    runSettings(
+        [&](TfrmSettings& d) {
+            d.edtFile->setText("Neu"); // a bare name goes into the data folder
+            responder.answer(mrYes); // create it
+        },
+        true);
     EXPECT_EQ(responder.asked().size(), 2u);
-    EXPECT_EQ(responder.last().text, QString::fromUtf8("Die Datenbank \"%1\" wurde nicht gefunden.\rJetzt erstellen?").arg(fresh));
+    EXPECT_EQ(responder.last().text,
+              QString::fromUtf8("Die Datenbank \"%1\" wurde nicht gefunden.\rJetzt erstellen?").arg(fresh));
     EXPECT_TRUE(dataModule->Connected());
     EXPECT_EQ(dataModule->DatabaseName(), fresh);
     EXPECT_TRUE(QFile::exists(fresh));
@@ -142,7 +148,7 @@ TEST_F(SettingsDialog, OkWithoutChangeStillReopensAndReloads)
 {
     addGruppe("Vorher");
     window->LoadTree();
-    addGruppe("Nachher");  // stored behind the tree's back
+    addGruppe("Nachher"); // stored behind the tree's back
     runSettings([](TfrmSettings&) {}, true);
     EXPECT_TRUE(dataModule->Connected());
     EXPECT_EQ(treeLines(*window), QStringList({"Nachher", "Vorher"}));
@@ -152,10 +158,12 @@ TEST_F(SettingsDialog, MissingDatabaseRefusedLeavesAnEmptyTree)
 {
     const QString missing = GetDataFolder() + "Fehlt.fdb";
     QFile::remove(missing);
-    runSettings([&](TfrmSettings& d) {
-        d.edtFile->setText(missing);
-        responder.answer(mrNo);
-    }, true);
+    runSettings(
+        [&](TfrmSettings& d) {
+            d.edtFile->setText(missing);
+            responder.answer(mrNo);
+        },
+        true);
     EXPECT_FALSE(dataModule->Connected());
     EXPECT_EQ(dataModule->DatabaseName(), missing);
     EXPECT_TRUE(treeLines(*window).isEmpty());
@@ -166,15 +174,17 @@ TEST_F(SettingsDialog, MissingDatabaseRefusedLeavesAnEmptyTree)
 TEST_F(SettingsDialog, CancelChangesNothing)
 {
     const QString old = dataModule->DatabaseName();
-    runSettings([](TfrmSettings& d) {
-        d.edtServer->setText("dbserver");
-        d.edtFile->setText("/srv/anders.fdb");
-        d.cbxEnterAsTab->setChecked(true);
-        d.cbxShowFillOutTable->setChecked(true);
-        d.cbxCheckForUpdate->setChecked(true);
-        d.edtSnap->setZahl(3);
-        d.edtCompression->setZahl(50);
-    }, false);
+    runSettings(
+        [](TfrmSettings& d) {
+            d.edtServer->setText("dbserver");
+            d.edtFile->setText("/srv/anders.fdb");
+            d.cbxEnterAsTab->setChecked(true);
+            d.cbxShowFillOutTable->setChecked(true);
+            d.cbxCheckForUpdate->setChecked(true);
+            d.edtSnap->setZahl(3);
+            d.edtCompression->setZahl(50);
+        },
+        false);
     EXPECT_EQ(responder.asked().size(), 1u);
     EXPECT_EQ(dataModule->DatabaseName(), old);
     EXPECT_TRUE(dataModule->Connected());
@@ -188,12 +198,14 @@ TEST_F(SettingsDialog, CancelChangesNothing)
 TEST_F(SettingsDialog, ValuesReachTheSettingsFileAtTheEnd)
 {
     const QString db = dataModule->DatabaseName();
-    runSettings([](TfrmSettings& d) {
-        d.cbxEnterAsTab->setChecked(true);
-        d.cbxCheckForUpdate->setChecked(true);
-        d.edtSnap->setZahl(4);
-        d.edtCompression->setZahl(55);
-    }, true);
+    runSettings(
+        [](TfrmSettings& d) {
+            d.cbxEnterAsTab->setChecked(true);
+            d.cbxCheckForUpdate->setChecked(true);
+            d.edtSnap->setZahl(4);
+            d.edtCompression->setZahl(55);
+        },
+        true);
     EXPECT_TRUE(dataModule->EnterAsTab);
     EXPECT_EQ(dataModule->DesignerRaster, 4);
     dataModule.reset();
@@ -210,21 +222,23 @@ TEST_F(SettingsDialog, ValuesReachTheSettingsFileAtTheEnd)
 
 TEST_F(SettingsDialog, FileAndServerButtons)
 {
-    runSettings([&](TfrmSettings& d) {
-        responder.answerFile("/srv/gewaehlt.gdb");
-        QTest::mouseClick(d.edtFile->EditButton(), Qt::LeftButton);
-        EXPECT_EQ(d.edtFile->text(), "/srv/gewaehlt.gdb");
-        const DialogRequest& file = responder.last();
-        EXPECT_EQ(file.kind, DialogRequest::OpenOrNewFile);  // a new name is taken as well
-        EXPECT_EQ(file.caption, "Datenbank einstellen");
-        EXPECT_EQ(file.proposedFile, dataModule->DatabaseName());
+    runSettings(
+        [&](TfrmSettings& d) {
+            responder.answerFile("/srv/gewaehlt.gdb");
+            QTest::mouseClick(d.edtFile->EditButton(), Qt::LeftButton);
+            EXPECT_EQ(d.edtFile->text(), "/srv/gewaehlt.gdb");
+            const DialogRequest& file = responder.last();
+            EXPECT_EQ(file.kind, DialogRequest::OpenOrNewFile); // a new name is taken as well
+            EXPECT_EQ(file.caption, "Datenbank einstellen");
+            EXPECT_EQ(file.proposedFile, dataModule->DatabaseName());
 
-        d.edtServer->setText("vorher");
-        responder.answer(mrOk);
-        QTest::mouseClick(d.edtServer->EditButton(), Qt::LeftButton);
-        EXPECT_EQ(responder.last().text, QString::fromUtf8("Computerauswahldialog wird nicht unterstützt."));
-        EXPECT_EQ(d.edtServer->text(), "vorher");
-    }, false);
+            d.edtServer->setText("vorher");
+            responder.answer(mrOk);
+            QTest::mouseClick(d.edtServer->EditButton(), Qt::LeftButton);
+            EXPECT_EQ(responder.last().text, QString::fromUtf8("Computerauswahldialog wird nicht unterstützt."));
+            EXPECT_EQ(d.edtServer->text(), "vorher");
+        },
+        false);
 }
 
 // The file button takes the name of a file that does not exist yet: the
@@ -232,14 +246,17 @@ TEST_F(SettingsDialog, FileAndServerButtons)
 TEST_F(SettingsDialog, NewFileChosenWithTheFileButtonIsCreated)
 {
     const QString fresh = testenv::makeDir("gewaehlt") + "/Neu.fdb";
-    runSettings([&](TfrmSettings& d) {
-        responder.answerFile(fresh);
-        QTest::mouseClick(d.edtFile->EditButton(), Qt::LeftButton);
-        EXPECT_EQ(d.edtFile->text(), fresh);
-        responder.answer(mrYes);  // create it
-    }, true);
+    runSettings(
+        [&](TfrmSettings& d) {
+            responder.answerFile(fresh);
+            QTest::mouseClick(d.edtFile->EditButton(), Qt::LeftButton);
+            EXPECT_EQ(d.edtFile->text(), fresh);
+            responder.answer(mrYes); // create it
+        },
+        true);
     ASSERT_EQ(responder.asked().size(), 3u);
-    EXPECT_EQ(responder.last().text, QString::fromUtf8("Die Datenbank \"%1\" wurde nicht gefunden.\rJetzt erstellen?").arg(fresh));
+    EXPECT_EQ(responder.last().text,
+              QString::fromUtf8("Die Datenbank \"%1\" wurde nicht gefunden.\rJetzt erstellen?").arg(fresh));
     EXPECT_TRUE(dataModule->Connected());
     EXPECT_EQ(dataModule->DatabaseName(), fresh);
     EXPECT_TRUE(QFile::exists(fresh));
@@ -280,40 +297,42 @@ TEST_F(SettingsDialog, EmptyFileNameIsRefused)
 // field still has the focus; a refused number keeps the dialog open.
 TEST_F(SettingsDialog, NumbersAreTypedAndCheckedAgainstTheirRange)
 {
-    const QString rangeMessage = QString::fromUtf8(
-        "Der eingegebene Wert liegt nicht im vorbestimmten Werteberech. Geben Sie einen Wert im Bereich von 0 bis 100 ein.");
+    const QString rangeMessage = QString::fromUtf8("Der eingegebene Wert liegt nicht im vorbestimmten Werteberech. "
+                                                   "Geben Sie einen Wert im Bereich von 0 bis 100 ein.");
     bool stayedOpen = false;
-    runSettings([&](TfrmSettings& d) {
-        d.show();
-        d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; }));
-        // Leaving the field with a number out of range keeps the focus there.
-        d.edtSnap->setFocus();
-        d.edtSnap->selectAll();
-        QTest::keyClicks(d.edtSnap, "1x50");
-        EXPECT_EQ(d.edtSnap->text(), "150");
-        responder.answer(mrOk);
-        QTest::keyClick(d.edtSnap, Qt::Key_Tab);
-        ASSERT_EQ(responder.asked().size(), 2u);
-        EXPECT_EQ(responder.last().text, rangeMessage);
-        EXPECT_TRUE(d.edtSnap->hasFocus());
+    runSettings(
+        [&](TfrmSettings& d) {
+            d.show();
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; }));
+            // Leaving the field with a number out of range keeps the focus there.
+            d.edtSnap->setFocus();
+            d.edtSnap->selectAll();
+            QTest::keyClicks(d.edtSnap, "1x50");
+            EXPECT_EQ(d.edtSnap->text(), "150");
+            responder.answer(mrOk);
+            QTest::keyClick(d.edtSnap, Qt::Key_Tab);
+            ASSERT_EQ(responder.asked().size(), 2u);
+            EXPECT_EQ(responder.last().text, rangeMessage);
+            EXPECT_TRUE(d.edtSnap->hasFocus());
 
-        // Enter on the default button checks it as well.
-        d.edtSnap->selectAll();
-        QTest::keyClicks(d.edtSnap, "6");
-        d.edtCompression->setFocus();
-        d.edtCompression->selectAll();
-        QTest::keyClicks(d.edtCompression, "101");
-        responder.answer(mrOk);
-        QTest::keyClick(d.edtCompression, Qt::Key_Return);
-        ASSERT_EQ(responder.asked().size(), 3u);
-        EXPECT_EQ(responder.last().text, rangeMessage);
-        stayedOpen = d.isVisible() && d.result() == 0;
-        EXPECT_TRUE(d.edtCompression->hasFocus());
+            // Enter on the default button checks it as well.
+            d.edtSnap->selectAll();
+            QTest::keyClicks(d.edtSnap, "6");
+            d.edtCompression->setFocus();
+            d.edtCompression->selectAll();
+            QTest::keyClicks(d.edtCompression, "101");
+            responder.answer(mrOk);
+            QTest::keyClick(d.edtCompression, Qt::Key_Return);
+            ASSERT_EQ(responder.asked().size(), 3u);
+            EXPECT_EQ(responder.last().text, rangeMessage);
+            stayedOpen = d.isVisible() && d.result() == 0;
+            EXPECT_TRUE(d.edtCompression->hasFocus());
 
-        d.edtCompression->selectAll();
-        QTest::keyClicks(d.edtCompression, "100");
-    }, true);
+            d.edtCompression->selectAll();
+            QTest::keyClicks(d.edtCompression, "100");
+        },
+        true);
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(responder.asked().size(), 3u);
     EXPECT_EQ(dataModule->DesignerRaster, 6);

@@ -63,7 +63,8 @@ int runAndClose(Seen& seen)
         seen.maximised = w->isMaximized();
         seen.iconSizes = w->windowIcon().availableSizes();
         if (dmMain)
-            QObject::connect(dmMain, &QObject::destroyed, [&seen] { seen.windowAliveWhenDataModuleWent = frmBlattwerkMain() != nullptr; });
+            QObject::connect(dmMain, &QObject::destroyed,
+                             [&seen] { seen.windowAliveWhenDataModuleWent = frmBlattwerkMain() != nullptr; });
         w->actClose->trigger();
     });
     poll.start();
@@ -74,7 +75,7 @@ int runAndClose(Seen& seen)
 
 TEST(Startup, FreshStartRunsAndShutsDownInOrder)
 {
-    ScriptedResponder responder;  // nothing may be asked
+    ScriptedResponder responder; // nothing may be asked
     Seen seen;
     EXPECT_EQ(runAndClose(seen), 0);
     EXPECT_TRUE(responder.asked().empty());
@@ -177,14 +178,14 @@ TEST(Startup, SecondStartsWhileTheFirstAsksAndCreates)
         EXPECT_EQ(whileCreating.exitCode(), 0);
         EXPECT_EQ(whileAsking, 0);
         EXPECT_FALSE(shownBeforeReady);
-        EXPECT_EQ(responder.asked().size(), 1u);  // only the question
+        EXPECT_EQ(responder.asked().size(), 1u); // only the question
         EXPECT_TRUE(seen.connected);
     }
 }
 
 TEST(Startup, RaiseMainWindowRestoresAMinimisedWindow)
 {
-    EXPECT_NO_FATAL_FAILURE(RaiseMainWindow());  // no window yet: nothing happens
+    EXPECT_NO_FATAL_FAILURE(RaiseMainWindow()); // no window yet: nothing happens
     TfrmBlattwerkMain w;
     w.show();
     w.showMinimized();
@@ -227,8 +228,7 @@ struct ProgramInHome {
     QString home;
     QProcess process;
 
-    explicit ProgramInHome(const QString& name, const QProcessEnvironment& extra = {})
-        : home(testenv::makeDir(name))
+    explicit ProgramInHome(const QString& name, const QProcessEnvironment& extra = {}) : home(testenv::makeDir(name))
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home);
@@ -262,10 +262,7 @@ struct ProgramInHome {
         QTest::qWait(1500);
         return process.state() == QProcess::Running;
     }
-    bool waitForEnd(int ms = 20000)
-    {
-        return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
-    }
+    bool waitForEnd(int ms = 20000) { return process.state() == QProcess::NotRunning || process.waitForFinished(ms); }
     ~ProgramInHome()
     {
         if (process.state() != QProcess::NotRunning) {

@@ -45,7 +45,9 @@ public:
     {
         QFile::remove(argsFile());
         const QByteArray args = argsFile().toUtf8();
-        writeFile(path(), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + args + ".part\"\nmv \"" + args + ".part\" \"" + args + "\"\n" + then,
+        writeFile(path(),
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + args + ".part\"\nmv \"" + args + ".part\" \"" + args
+                      + "\"\n" + then,
                   true);
     }
     ~DownloadProgram()
@@ -99,8 +101,9 @@ TEST(UpdateLauncher, SilentCheckAfterMoreThanTenDays)
         const double before = last;
         EXPECT_EQ(updatelauncher::SilentCheck(last, "/run/blw/Blattwerk.socket", nullptr), c.starts);
         if (c.starts) {
-            EXPECT_EQ(DownloadProgram::arguments(),
-                      QStringList({"NVXBlattwerk", updatelauncher::ProgramFolder(), "-B", "/run/blw/Blattwerk.socket"}));
+            EXPECT_EQ(
+                DownloadProgram::arguments(),
+                QStringList({"NVXBlattwerk", updatelauncher::ProgramFolder(), "-B", "/run/blw/Blattwerk.socket"}));
             EXPECT_EQ(last, today());
         } else {
             EXPECT_FALSE(QFile::exists(DownloadProgram::argsFile()));
@@ -181,24 +184,27 @@ TEST(UpdateLauncher, AdministratorStartsNoDownloadProgramOthersCanChange)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "about the administrator's process";
-    auto chmodTo = [](const QString& path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode) == 0; };
+    auto chmodTo = [](const QString& path, mode_t mode) {
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
     const struct {
         const char* who;
         std::function<bool(const QString& folder)> change;
         bool starts;
-        bool folderOpen = false;  // a copy waiting in the folder is not taken either
+        bool folderOpen = false; // a copy waiting in the folder is not taken either
     } cases[] = {
         {"a folder only the administrator can change", [](const QString&) { return true; }, true},
         {"a folder of another user",
          [](const QString& folder) { return ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0; }, false,
          true},
         {"a folder everybody may write", [&](const QString& folder) { return chmodTo(folder, 0777); }, false, true},
-        {"a program everybody may write", [&](const QString& folder) { return chmodTo(folder + "Download", 0777); }, false},
+        {"a program everybody may write", [&](const QString& folder) { return chmodTo(folder + "Download", 0777); },
+         false},
         {"a link to a program in a folder everybody may write",
          [&](const QString& folder) {
              const QString open = testenv::makeDir("offen");
              return chmodTo(open, 0777) && QFile::rename(folder + "Download", open + "/Download")
-                    && QFile::link(open + "/Download", folder + "Download");
+                 && QFile::link(open + "/Download", folder + "Download");
          },
          false},
     };
@@ -249,7 +255,7 @@ TEST(UpdateLauncher, NoticeText)
     EXPECT_TRUE(updatelauncher::UpdateNoticeText(46371).contains("vom 15.12.2026 im"));
 }
 
-class UpdateProgram : public ProgramFixture {};
+class UpdateProgram : public ProgramFixture { };
 
 // As after start-up: the silent check, started by the update timer, names
 // the program's socket after "-B"; the download program connects to it and
@@ -261,12 +267,11 @@ TEST_F(UpdateProgram, DownloadProgramSendsTheNoticeThroughTheSocket)
     ServeInstanceMessages(guard);
     EXPECT_EQ(updatelauncher::NoticeSocket(), guard.socketPath());
 
-    DownloadProgram program(
-        "exec python3 -c 'import socket, sys\n"
-        "s = socket.socket(socket.AF_UNIX)\n"
-        "s.connect(sys.argv[1])\n"
-        "s.sendall(b\"kein Tag\\n99999999\\n46371\\n\")\n"
-        "s.close()' \"$4\"\n");
+    DownloadProgram program("exec python3 -c 'import socket, sys\n"
+                            "s = socket.socket(socket.AF_UNIX)\n"
+                            "s.connect(sys.argv[1])\n"
+                            "s.sendall(b\"kein Tag\\n99999999\\n46371\\n\")\n"
+                            "s.close()' \"$4\"\n");
     dataModule->LastUpdateCheck = 0;
     responder.answer(mrOk);
     window->timerDownload->start(10);
@@ -292,7 +297,8 @@ TEST_F(UpdateProgram, InteractiveUpdateClosesTheProgram)
     window->actDownload->trigger();
     processEvents();
     ASSERT_EQ(responder.asked().size(), 1u);
-    EXPECT_TRUE(responder.last().text.startsWith(QString::fromUtf8("Fehler beim Ausführen der Download-Software.\r\n")));
+    EXPECT_TRUE(
+        responder.last().text.startsWith(QString::fromUtf8("Fehler beim Ausführen der Download-Software.\r\n")));
     EXPECT_GT(responder.last().text.size(), 50);
     EXPECT_TRUE(window->isVisible());
 
@@ -312,7 +318,7 @@ TEST(UpdateStartup, QuestionAtStartUpDoesNotRunTheCheckEarly)
     DownloadProgram program;
     const double recent = today() - 2;
     TBlattwerkSettings s;
-    s.Database = testenv::makeDir("updatefrage") + "/Neu.gdb";  // missing: start-up asks
+    s.Database = testenv::makeDir("updatefrage") + "/Neu.gdb"; // missing: start-up asks
     s.LastUpdateCheck = recent;
     WriteSettings(s);
 
@@ -320,7 +326,7 @@ TEST(UpdateStartup, QuestionAtStartUpDoesNotRunTheCheckEarly)
     bool timerRanDuringQuestion = true;
     responder.answerWith([&](const DialogRequest& q) {
         EXPECT_EQ(q.type, TMsgDlgType::mtConfirmation);
-        QTest::qWait(5600);  // the user thinks it over
+        QTest::qWait(5600); // the user thinks it over
         timerRanDuringQuestion = QFile::exists(DownloadProgram::argsFile());
         return answerOf(mrYes);
     });
@@ -333,7 +339,7 @@ TEST(UpdateStartup, QuestionAtStartUpDoesNotRunTheCheckEarly)
             return;
         poll.stop();
         timerActiveAfterStart = w->timerDownload->isActive();
-        w->timerDownloadTimer();  // as when it fires: the stored day is recent, no check
+        w->timerDownloadTimer(); // as when it fires: the stored day is recent, no check
         w->actClose->trigger();
     });
     poll.start();

@@ -53,7 +53,7 @@ inline QStringList tpb()
 // A connection of its own for looking into a database.
 class Probe {
 public:
-    explicit Probe(const QString& path, int dialect = 1) : Probe(path, connectParams(dialect)) {}
+    explicit Probe(const QString& path, int dialect = 1) : Probe(path, connectParams(dialect)) { }
     Probe(const QString& path, const fb::ConnectParams& params) : tr(&db)
     {
         db.attach(path, params);
@@ -143,15 +143,17 @@ public:
         const QString root = testenv::makeDir(QStringLiteral("exclusive-engine-%1").arg(++counter()));
         const QString system = nvx::SystemFirebirdRoot();
         for (const char* entry : {"plugins", "firebird.msg"})
-            QFile::link(system + QLatin1Char('/') + QLatin1String(entry), root + QLatin1Char('/') + QLatin1String(entry));
+            QFile::link(system + QLatin1Char('/') + QLatin1String(entry),
+                        root + QLatin1Char('/') + QLatin1String(entry));
         writeConfig(root + QStringLiteral("/firebird.conf"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("FIREBIRD"), root);
         m_isql.setProcessEnvironment(env);
         m_isql.setProcessChannelMode(QProcess::MergedChannels);
         const fb::ConnectParams p = connectParams();
-        m_isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), p.user, QStringLiteral("-password"), p.password,
-                                                  QStringLiteral("-q"), database});
+        m_isql.start(
+            QStringLiteral("isql-fb"),
+            {QStringLiteral("-user"), p.user, QStringLiteral("-password"), p.password, QStringLiteral("-q"), database});
         if (!m_isql.waitForStarted())
             return;
         // Attached once its engine has locked the file for itself.
@@ -248,8 +250,8 @@ inline QString sharedDatabase(const QString& kind, const std::function<QString()
         const QString made = make();
         QFile::copy(made, path + QStringLiteral(".part"));
         // Readable for the tests that run as an ordinary user as well.
-        QFile::setPermissions(path + QStringLiteral(".part"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                                  | QFile::ReadOther);
+        QFile::setPermissions(path + QStringLiteral(".part"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         QFile::rename(path + QStringLiteral(".part"), path);
         QFile::remove(made);
     }

@@ -7,8 +7,9 @@ DbProbe::DbProbe(const QString& exe, const QString& database, const QProcessEnvi
     m_process.setProcessEnvironment(env);
     if (uid >= 0) {
         const QString id = QString::number(uid);
-        m_process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
-                                                     QStringLiteral("--clear-groups"), exe, database});
+        m_process.start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                         QStringLiteral("--clear-groups"), exe, database});
     } else {
         m_process.start(exe, {database});
     }

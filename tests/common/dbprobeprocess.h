@@ -37,4 +37,5 @@ private:
 // An environment for a probe or program of the given home: HOME, XDG
 // folders below it and the given runtime folder (none when empty), TMPDIR,
 // PATH; no FIREBIRD or FIREBIRD_LOCK.
-QProcessEnvironment UserEnvironment(const QString& home, const QString& runtime, const QString& tmp = QStringLiteral("/tmp"));
+QProcessEnvironment UserEnvironment(const QString& home, const QString& runtime,
+                                    const QString& tmp = QStringLiteral("/tmp"));

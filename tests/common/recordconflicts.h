@@ -13,10 +13,11 @@ namespace datatest {
 
 inline QString recordChangedText(const QString& noun, const QString& name, int id)
 {
-    return QStringLiteral("%1 \"%2\" (Nr. %3) wurde inzwischen von einem anderen Anwender geändert.\r"
-                          "Ihre Änderungen wurden nicht gespeichert, damit die des anderen Anwenders nicht verloren "
-                          "gehen; sie bleiben im Fenster erhalten. Öffnen Sie den Datensatz erneut, um die neue Fassung "
-                          "zu sehen, und übertragen Sie Ihre Änderungen dorthin.")
+    return QStringLiteral(
+               "%1 \"%2\" (Nr. %3) wurde inzwischen von einem anderen Anwender geändert.\r"
+               "Ihre Änderungen wurden nicht gespeichert, damit die des anderen Anwenders nicht verloren "
+               "gehen; sie bleiben im Fenster erhalten. Öffnen Sie den Datensatz erneut, um die neue Fassung "
+               "zu sehen, und übertragen Sie Ihre Änderungen dorthin.")
         .arg(noun, name)
         .arg(id);
 }
@@ -61,7 +62,8 @@ inline void expectNoLostUpdate(TdmMain& dm, Probe& other)
         std::function<std::unique_ptr<TBLWBasis>()> make;
     };
     const Kind kinds[] = {
-        {QStringLiteral("BLW_GRUPPE"), QStringLiteral("Die Gruppe"), group.ID, [] { return std::make_unique<TBLWGruppe>(); }},
+        {QStringLiteral("BLW_GRUPPE"), QStringLiteral("Die Gruppe"), group.ID,
+         [] { return std::make_unique<TBLWGruppe>(); }},
         {QStringLiteral("BLW_FORMULAR"), QStringLiteral("Das Formular"), form.ID,
          [] { return std::make_unique<TBLWFormular>(); }},
         {QStringLiteral("BLW_INHALT"), QStringLiteral("Das ausgefüllte Formular"), copy.ID,
@@ -70,7 +72,8 @@ inline void expectNoLostUpdate(TdmMain& dm, Probe& other)
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.table.toStdString());
         const QString stored = QStringLiteral("SELECT BEZEICHNUNG FROM %1 WHERE ID = %2").arg(k.table).arg(k.id);
-        const QString otherUpdate = QStringLiteral("UPDATE %1 SET BEZEICHNUNG = '%3' WHERE ID = %2").arg(k.table).arg(k.id);
+        const QString otherUpdate =
+            QStringLiteral("UPDATE %1 SET BEZEICHNUNG = '%3' WHERE ID = %2").arg(k.table).arg(k.id);
 
         auto mine = k.make();
         mine->Load(k.id);

@@ -19,7 +19,9 @@ ScriptedResponder& ScriptedResponder::answer(int result)
 
 ScriptedResponder& ScriptedResponder::answerFile(const QString& fileName)
 {
-    return answerWith([fileName](const nvx::DialogRequest&) { return nvx::DialogAnswer{fileName.isEmpty() ? 0 : 1, fileName, {}}; });
+    return answerWith([fileName](const nvx::DialogRequest&) {
+        return nvx::DialogAnswer{fileName.isEmpty() ? 0 : 1, fileName, {}};
+    });
 }
 
 ScriptedResponder& ScriptedResponder::answerWith(Handler handler)
@@ -44,13 +46,14 @@ nvx::DialogAnswer ScriptedResponder::respond(const nvx::DialogRequest& request)
 {
     m_asked.push_back(request);
     if (m_queue.empty()) {
-        ADD_FAILURE() << "unanswered dialog \"" << request.caption.toStdString() << "\": "
-                      << request.text.toStdString();
+        ADD_FAILURE() << "unanswered dialog \"" << request.caption.toStdString()
+                      << "\": " << request.text.toStdString();
         if (request.kind == nvx::DialogRequest::Message)
-            return {request.buttons.contains(nvx::ButtonCaption(nvx::TMsgDlgBtn::mbCancel)) ? nvx::mrCancel
-                    : request.buttons.contains(nvx::ButtonCaption(nvx::TMsgDlgBtn::mbNo))   ? nvx::mrNo
-                                                                                             : nvx::mrOk,
-                    {}, {}};
+            return {request.buttons.contains(nvx::ButtonCaption(nvx::TMsgDlgBtn::mbCancel))   ? nvx::mrCancel
+                        : request.buttons.contains(nvx::ButtonCaption(nvx::TMsgDlgBtn::mbNo)) ? nvx::mrNo
+                                                                                              : nvx::mrOk,
+                    {},
+                    {}};
         return {0, {}, {}};
     }
     Handler h = std::move(m_queue.front());

@@ -66,8 +66,10 @@ XServer::XServer() : m_server(std::make_unique<QProcess>())
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The server picks a free display number and writes it to standard output.
-    m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                           QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+    m_server->start(xvfb,
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("1024x768x24")});
     if (m_server->waitForReadyRead(10000))
         m_display = QStringLiteral(":") + QString::fromLatin1(m_server->readLine()).trimmed();
 }

@@ -59,4 +59,4 @@ private:
     std::unique_ptr<QProcess> m_server;
     QString m_display;
 };
-}
+} // namespace testenv

@@ -25,7 +25,8 @@ std::string makeTempHome()
     std::string root = dir;
     for (const char* sub : {"/config", "/data", "/cache", "/runtime", "/tmp"})
         QDir().mkpath(QString::fromStdString(root + sub));
-    QFile::setPermissions(QString::fromStdString(root + "/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(QString::fromStdString(root + "/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setenv("HOME", root.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);

@@ -32,10 +32,13 @@ QStringList UnprivilegedCommand(const QString& program, const QStringList& argum
 {
     if (!RunningAsRoot())
         return QStringList{program} + arguments;
-    return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(kUser),
-                       QStringLiteral("--regid=%1").arg(kGroup), QStringLiteral("--clear-groups"), QStringLiteral("--"),
+    return QStringList{QStringLiteral("setpriv"),
+                       QStringLiteral("--reuid=%1").arg(kUser),
+                       QStringLiteral("--regid=%1").arg(kGroup),
+                       QStringLiteral("--clear-groups"),
+                       QStringLiteral("--"),
                        program}
-           + arguments;
+    + arguments;
 }
 
 QString MakeUnprivilegedHome(const QString& name)
@@ -70,8 +73,8 @@ bool RerunUnprivileged()
     if (!RunningAsRoot())
         return false;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
-                                                                      QString::fromUtf8(test->name()));
+    const QString filter = QStringLiteral("--gtest_filter=%1.%2")
+                               .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
     const QString home = MakeUnprivilegedHome(QStringLiteral("child"));
     const QStringList command = UnprivilegedCommand(QCoreApplication::applicationFilePath(), {filter});
     QProcess child;

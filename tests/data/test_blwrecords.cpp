@@ -155,7 +155,8 @@ TEST_F(Records, GroupInsertLoadUpdate)
     EXPECT_FALSE(loaded.Modified);
     EXPECT_EQ(probe->rows(QStringLiteral("SELECT ID, BEZEICHNUNG, BEARBEITER FROM BLW_GRUPPE")),
               QStringList{QStringLiteral("%1|Versicherung|##").arg(g.ID)});
-    EXPECT_EQ(probe->value(QStringLiteral("SELECT GEAENDERT FROM BLW_GRUPPE")), inserted) << "an update keeps GEAENDERT";
+    EXPECT_EQ(probe->value(QStringLiteral("SELECT GEAENDERT FROM BLW_GRUPPE")), inserted)
+        << "an update keeps GEAENDERT";
 }
 
 TEST_F(Records, FormAndCopyInsertLoad)
@@ -232,7 +233,8 @@ TEST_F(Records, SaveWithoutChangesWritesTheRow)
 TEST_F(Records, NullTextReadsEmpty)
 {
     const int group = newGroup(QStringLiteral("G"));
-    probe->exec(QStringLiteral("INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) VALUES (5000, %1, 'leer')").arg(group));
+    probe->exec(
+        QStringLiteral("INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) VALUES (5000, %1, 'leer')").arg(group));
     TBLWFormular f;
     f.SetDaten(QStringLiteral("vorher"));
     f.Load(5000);
@@ -322,7 +324,8 @@ TEST_F(Records, MissingRowGivesClearError)
     const struct {
         TBLWKind kind;
         const char* noun;
-    } kinds[] = {{TBLWKind::Gruppe, "Die Gruppe"}, {TBLWKind::Formular, "Das Formular"},
+    } kinds[] = {{TBLWKind::Gruppe, "Die Gruppe"},
+                 {TBLWKind::Formular, "Das Formular"},
                  {TBLWKind::Inhalt, "Das ausgefüllte Formular"}};
     for (const auto& k : kinds) {
         std::unique_ptr<TBLWBasis> r;
@@ -336,9 +339,10 @@ TEST_F(Records, MissingRowGivesClearError)
             r->Load(4711);
             ADD_FAILURE() << "Load of a missing row must fail";
         } catch (const EBLWRecordNotFound& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("%1 (Nr. 4711) ist nicht mehr in der Datenbank vorhanden. Vermutlich "
-                                                  "wurde der Datensatz inzwischen von einem anderen Anwender gelöscht.")
-                                       .arg(QString::fromUtf8(k.noun)));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("%1 (Nr. 4711) ist nicht mehr in der Datenbank vorhanden. Vermutlich "
+                                     "wurde der Datensatz inzwischen von einem anderen Anwender gelöscht.")
+                          .arg(QString::fromUtf8(k.noun)));
         }
         EXPECT_FALSE(dm->Transaction().inTransaction());
         try {
@@ -359,10 +363,11 @@ TEST_F(Records, MissingRowGivesClearError)
         g.Save();
         ADD_FAILURE() << "an update that finds no row must fail";
     } catch (const EBLWRecordNotFound& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Die Gruppe (Nr. %1) konnte nicht gespeichert werden, weil der Datensatz "
-                                              "nicht mehr in der Datenbank vorhanden ist. Vermutlich wurde er inzwischen "
-                                              "von einem anderen Anwender gelöscht.")
-                                   .arg(group));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Die Gruppe (Nr. %1) konnte nicht gespeichert werden, weil der Datensatz "
+                                 "nicht mehr in der Datenbank vorhanden ist. Vermutlich wurde er inzwischen "
+                                 "von einem anderen Anwender gelöscht.")
+                      .arg(group));
     }
     EXPECT_TRUE(g.Modified);
     EXPECT_EQ(g.ID, group);

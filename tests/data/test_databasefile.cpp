@@ -24,7 +24,7 @@ TEST(DatabaseFile, LocalNamesBecomeAbsoluteServerNamesStay)
         {QStringLiteral("Formulare.fdb"), QStringLiteral("/srv/aufruf"), QStringLiteral("/srv/aufruf/Formulare.fdb")},
         {QStringLiteral("~"), {}, home},
         {QStringLiteral("~/Daten/Formulare.fdb"), {}, home + QStringLiteral("/Daten/Formulare.fdb")},
-        {QStringLiteral("~anna/x.fdb"), {}, data + QStringLiteral("~anna/x.fdb")},  // another user's home is not guessed
+        {QStringLiteral("~anna/x.fdb"), {}, data + QStringLiteral("~anna/x.fdb")}, // another user's home is not guessed
         {QStringLiteral("/srv/./db/../Formulare.fdb"), {}, QStringLiteral("/srv/Formulare.fdb")},
         {QStringLiteral("dbserver:/srv/Formulare.fdb"), {}, QStringLiteral("dbserver:/srv/Formulare.fdb")},
         {QStringLiteral("127.0.0.1/3050:~/Formulare.fdb"), {}, QStringLiteral("127.0.0.1/3050:~/Formulare.fdb")},
@@ -43,7 +43,8 @@ TEST(DatabaseFile, TemporaryNamesAreHiddenBesideTheDatabaseAndUnique)
     EXPECT_NE(a, b);
     for (const QString& t : {a, b}) {
         EXPECT_EQ(QFileInfo(t).absolutePath(), QFileInfo(db).absolutePath());
-        EXPECT_TRUE(QFileInfo(t).fileName().startsWith(QStringLiteral(".Kunden.fdb.blattwerk-neu-"))) << t.toStdString();
+        EXPECT_TRUE(QFileInfo(t).fileName().startsWith(QStringLiteral(".Kunden.fdb.blattwerk-neu-")))
+            << t.toStdString();
         EXPECT_TRUE(nvx::IsTemporaryDatabaseName(t, db));
         EXPECT_FALSE(nvx::IsTemporaryDatabaseName(t, QFileInfo(db).absolutePath() + QStringLiteral("/Andere.fdb")));
         EXPECT_FALSE(QFileInfo::exists(t));

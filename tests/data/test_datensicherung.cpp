@@ -51,17 +51,24 @@ TEST(Datensicherung, RoundTripWhileTheDatabaseIsOpen)
     const QString folder = testenv::makeDir("sicherung-ziel");
     const QString backup = folder + "/Blattwerk.fbk";
     QStringList lines;
-    nvx::BackupDatabase(source, dm->Credentials(), backup, [&](const QString& l) { if (!l.isEmpty()) lines << l; });
+    nvx::BackupDatabase(source, dm->Credentials(), backup, [&](const QString& l) {
+        if (!l.isEmpty())
+            lines << l;
+    });
     EXPECT_GT(QFileInfo(backup).size(), 0);
     EXPECT_EQ(filesIn(folder), QStringList{"Blattwerk.fbk"}) << "no temporary file stays";
-    EXPECT_EQ(QFileInfo(backup).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
-              QFile::Permissions()) << "a backup holds all the data: its owner's alone";
+    EXPECT_EQ(QFileInfo(backup).permissions()
+                  & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions())
+        << "a backup holds all the data: its owner's alone";
     EXPECT_TRUE(lines.join('\n').contains("BLW_GRUPPE")) << lines.join('\n').toStdString();
 
     const QString restored = newDatabasePath("sicherung-neu", "Neu.fdb");
     QStringList restoreLines;
-    nvx::RestoreDatabase(backup, restored, dm->Credentials(),
-                         [&](const QString& l) { if (!l.isEmpty()) restoreLines << l; });
+    nvx::RestoreDatabase(backup, restored, dm->Credentials(), [&](const QString& l) {
+        if (!l.isEmpty())
+            restoreLines << l;
+    });
     EXPECT_FALSE(restoreLines.isEmpty());
     Probe probe(restored);
     EXPECT_EQ(probe.rows("SELECT BEZEICHNUNG FROM BLW_GRUPPE"), QStringList{QString::fromUtf8("Steuer – Ärger")});

@@ -22,15 +22,16 @@ using datatest::Probe;
 namespace {
 
 const QString kNotFound = QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.\rJetzt erstellen?");
-const QString kTypeError = QStringLiteral(
-    "Datenbankprüfung fehlgeschlagen!\rEs ist eine falsche Datenbank hinterlegt, wodurch defekte Daten entstehen können. "
-    "Bitte prüfen Sie die hinterlegte Datenbank.");
+const QString kTypeError = QStringLiteral("Datenbankprüfung fehlgeschlagen!\rEs ist eine falsche Datenbank hinterlegt, "
+                                          "wodurch defekte Daten entstehen können. "
+                                          "Bitte prüfen Sie die hinterlegte Datenbank.");
 const QRegularExpression kDetails(QStringLiteral("^SQL-Fehlernummer: -?\\d+\rDB-Fehlernummer: (\\d+)\r\r.+"),
                                   QRegularExpression::DotMatchesEverythingOption);
 
 QString logFileOf(const QString& databaseFile)
 {
-    return nvx::GetDataFolder() + QStringLiteral("DB-Mandant.") + QFileInfo(databaseFile).fileName() + QStringLiteral(".log");
+    return nvx::GetDataFolder() + QStringLiteral("DB-Mandant.") + QFileInfo(databaseFile).fileName()
+        + QStringLiteral(".log");
 }
 
 // --- first start, settings
@@ -156,11 +157,12 @@ TEST(DmMain, ExistingDefaultFileWithoutSettingsIsOpened)
 // file is left exactly as it was.
 TEST(DmMain, EachReasonAnOpenFailsForHasItsOwnMessage)
 {
-    const QString noDatabase = QStringLiteral("Die Datei \"%1\"\rist keine Firebird-Datenbank oder sie ist beschädigt.");
+    const QString noDatabase = QStringLiteral(
+        "Die Datei \"%1\"\rist keine Firebird-Datenbank oder sie ist beschädigt.");
     const struct {
         const char* name;
-        std::function<QString()> make;  // makes the case, returns the database name
-        QString text;                   // %1 the name, %2 its folder
+        std::function<QString()> make; // makes the case, returns the database name
+        QString text; // %1 the name, %2 its folder
     } cases[] = {
         {"random bytes",
          [] {
@@ -213,7 +215,10 @@ TEST(DmMain, EachReasonAnOpenFailsForHasItsOwnMessage)
         ASSERT_EQ(responder.asked().size(), 1u);
         const nvx::DialogRequest& box = responder.asked()[0];
         EXPECT_EQ(box.type, nvx::TMsgDlgType::mtError);
-        EXPECT_EQ(box.text, QString(c.text).replace(QStringLiteral("%1"), db).replace(QStringLiteral("%2"), QFileInfo(db).absolutePath()));
+        EXPECT_EQ(box.text,
+                  QString(c.text)
+                      .replace(QStringLiteral("%1"), db)
+                      .replace(QStringLiteral("%2"), QFileInfo(db).absolutePath()));
         EXPECT_TRUE(kDetails.match(box.details).hasMatch()) << box.details.toStdString();
         EXPECT_FALSE(dm.Connected());
         EXPECT_EQ(dm.DatabaseName(), db);
@@ -236,8 +241,7 @@ TEST(DmMain, DatabaseHeldByAnotherProgramIsReportedAsHeld)
         responder.answer(nvx::mrOk);
         dm.OpenDatabase(db);
         ASSERT_EQ(responder.asked().size(), 1u);
-        EXPECT_EQ(responder.asked()[0].text,
-                  datatest::heldText(db));
+        EXPECT_EQ(responder.asked()[0].text, datatest::heldText(db));
         EXPECT_TRUE(kDetails.match(responder.asked()[0].details).hasMatch());
         EXPECT_FALSE(dm.Connected());
     }
@@ -269,11 +273,12 @@ TEST(DmMain, DatabaseOpenedByAnotherUserSaysSoAndPointsToAServer)
         ASSERT_EQ(responder.asked().size(), 1u);
         const nvx::DialogRequest& box = responder.asked()[0];
         EXPECT_EQ(box.type, nvx::TMsgDlgType::mtError);
-        EXPECT_EQ(box.text, QStringLiteral("Die Datenbank \"%1\"\rist gerade von einem anderen Benutzer geöffnet.\r"
-                                           "Eine Datenbankdatei ohne Server kann nur ein Benutzer zur Zeit verwenden. "
-                                           "Um gemeinsam mit einer Datenbank zu arbeiten, legen Sie sie auf einen "
-                                           "Firebird-Server.")
-                                .arg(db));
+        EXPECT_EQ(box.text,
+                  QStringLiteral("Die Datenbank \"%1\"\rist gerade von einem anderen Benutzer geöffnet.\r"
+                                 "Eine Datenbankdatei ohne Server kann nur ein Benutzer zur Zeit verwenden. "
+                                 "Um gemeinsam mit einer Datenbank zu arbeiten, legen Sie sie auf einen "
+                                 "Firebird-Server.")
+                      .arg(db));
         if (testenv::RunningAsRoot()) {
             EXPECT_TRUE(box.details.contains(QLatin1String("anderen Benutzer (nobody)"))) << box.details.toStdString();
         }
@@ -299,7 +304,7 @@ TEST(DmMain, DatabaseOpenedByAnotherUserSaysSoAndPointsToAServer)
 // folder fails once, with the reason, instead of asking again and again.
 TEST(DmMain, FoldersAndFilesWithoutRightsAreNoMissingDatabases)
 {
-    datatest::templateDatabase();  // made here: the child may not write beside the test program
+    datatest::templateDatabase(); // made here: the child may not write beside the test program
     if (testenv::RerunUnprivileged())
         return;
     const QString noAccess = QStringLiteral(
@@ -320,7 +325,8 @@ TEST(DmMain, FoldersAndFilesWithoutRightsAreNoMissingDatabases)
         {"database in a closed folder", true, closed, QFile::ReadOwner | QFile::WriteOwner, noAccess},
         {"no database in a closed folder", false, closed, {}, noAccess},
         {"no database in a read-only folder", false, readOnly, {}, readOnlyFolder},
-        {"read-only database", true, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, QFile::ReadOwner, noAccess},
+        {"read-only database", true, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, QFile::ReadOwner,
+         noAccess},
         {"database without any rights", true, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, closed, noAccess},
     };
     datatest::removeSettings();
@@ -338,7 +344,8 @@ TEST(DmMain, FoldersAndFilesWithoutRightsAreNoMissingDatabases)
         dm.OpenDatabase(db);
         ASSERT_EQ(responder.asked().size(), 1u);
         EXPECT_EQ(responder.asked()[0].type, nvx::TMsgDlgType::mtError);
-        EXPECT_EQ(responder.asked()[0].text, QString(c.text).replace(QStringLiteral("%1"), db).replace(QStringLiteral("%2"), folder));
+        EXPECT_EQ(responder.asked()[0].text,
+                  QString(c.text).replace(QStringLiteral("%1"), db).replace(QStringLiteral("%2"), folder));
         EXPECT_FALSE(dm.Connected());
 
         if (!c.fileExists) {
@@ -353,8 +360,9 @@ TEST(DmMain, FoldersAndFilesWithoutRightsAreNoMissingDatabases)
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (c.fileExists) {
             QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
-            Probe probe(db);  // untouched and still whole
-            EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")), QStringLiteral("1"));
+            Probe probe(db); // untouched and still whole
+            EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")),
+                      QStringLiteral("1"));
         } else {
             EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
         }
@@ -372,7 +380,8 @@ TEST(DmMain, UnreachableServerGivesErrorBoxWithoutQuestion)
     TdmMain dm;
     ASSERT_EQ(responder.asked().size(), 1u);
     EXPECT_EQ(responder.asked()[0].kind, nvx::DialogRequest::Window);
-    EXPECT_TRUE(responder.asked()[0].text.startsWith(QStringLiteral("Die Verbindung zur Datenbank \r\"%1\"\r").arg(db)));
+    EXPECT_TRUE(
+        responder.asked()[0].text.startsWith(QStringLiteral("Die Verbindung zur Datenbank \r\"%1\"\r").arg(db)));
     const auto m = kDetails.match(responder.asked()[0].details);
     EXPECT_TRUE(m.hasMatch()) << responder.asked()[0].details.toStdString();
     EXPECT_EQ(m.captured(1), QStringLiteral("335544721"));
@@ -469,7 +478,7 @@ TEST(DmMain, LeftoversOfAKilledCreationGoAtTheNextStart)
     QFile::setPermissions(inUse, QFile::ReadOwner | QFile::WriteOwner);
     datatest::removeSettings();
     {
-        Probe building(inUse);  // another process building its database right now
+        Probe building(inUse); // another process building its database right now
         ScriptedResponder responder;
         TdmMain dm;
         EXPECT_TRUE(responder.asked().empty());
@@ -531,18 +540,22 @@ TEST(DmMain, RelativeAndHomeNamesDoNotDependOnTheStartFolder)
 // carries our kind, is not asked about.
 TEST(DmMain, ForeignDatabaseIsChangedOnlyAfterAsking)
 {
-    const QString question = QStringLiteral("Die Datenbank \"%1\" enthält keine Blattwerk-Daten.\rBlattwerk-Tabellen anlegen?");
+    const QString question = QStringLiteral(
+        "Die Datenbank \"%1\" enthält keine Blattwerk-Daten.\rBlattwerk-Tabellen anlegen?");
     const struct {
         const char* name;
-        QStringList statements;  // run on a new empty database
+        QStringList statements; // run on a new empty database
         bool asked;
     } cases[] = {
-        {"another program's tables", {QStringLiteral("CREATE TABLE KUNDEN (ID INTEGER, NAME VARCHAR(20))"),
-                                      QStringLiteral("INSERT INTO KUNDEN VALUES (1, 'Meier')")}, true},
+        {"another program's tables",
+         {QStringLiteral("CREATE TABLE KUNDEN (ID INTEGER, NAME VARCHAR(20))"),
+          QStringLiteral("INSERT INTO KUNDEN VALUES (1, 'Meier')")},
+         true},
         {"no tables at all", {QStringLiteral("CREATE GENERATOR ZAEHLER")}, false},
-        {"our kind, schema incomplete", {QStringLiteral("CREATE GENERATOR DATABASE_NUMBER"),
-                                         QStringLiteral("SET GENERATOR DATABASE_NUMBER TO 3"),
-                                         QStringLiteral("CREATE TABLE KUNDEN (ID INTEGER, NAME VARCHAR(20))")}, false},
+        {"our kind, schema incomplete",
+         {QStringLiteral("CREATE GENERATOR DATABASE_NUMBER"), QStringLiteral("SET GENERATOR DATABASE_NUMBER TO 3"),
+          QStringLiteral("CREATE TABLE KUNDEN (ID INTEGER, NAME VARCHAR(20))")},
+         false},
     };
     for (const auto& c : cases) {
         for (const int answer : {nvx::mrNo, nvx::mrYes}) {
@@ -579,7 +592,8 @@ TEST(DmMain, ForeignDatabaseIsChangedOnlyAfterAsking)
                 EXPECT_TRUE(tables.contains(QStringLiteral("BLW_GRUPPE")));
                 for (const QString& t : before)
                     EXPECT_TRUE(tables.contains(t)) << t.toStdString();
-                EXPECT_EQ(p.value(QStringLiteral("SELECT GEN_ID(DATABASE_NUMBER, 0) FROM RDB$DATABASE")), QStringLiteral("3"));
+                EXPECT_EQ(p.value(QStringLiteral("SELECT GEN_ID(DATABASE_NUMBER, 0) FROM RDB$DATABASE")),
+                          QStringLiteral("3"));
             } else {
                 EXPECT_EQ(tables, before);
                 EXPECT_EQ(p.value(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME "
@@ -611,8 +625,9 @@ TEST(DmMain, ForeignDatabaseIsRefusedWithoutAWindow)
     }
     EXPECT_FALSE(dm.Connected());
     Probe p(db);
-    EXPECT_EQ(p.value(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'DATABASE_NUMBER'")),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        p.value(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'DATABASE_NUMBER'")),
+        QStringLiteral("0"));
 }
 
 // --- paths and credentials outside Windows-1252
@@ -653,8 +668,8 @@ TEST(DmMain, CredentialOutsideWindows1252StopsTheCreation)
     struct Case {
         const char* setting;
         QString value;
-        QString named;    // in the message
-        QString hidden;   // never in the message
+        QString named; // in the message
+        QString hidden; // never in the message
     };
     const Case cases[] = {
         {"DatabaseUser", QStringLiteral("ŁUKASZ"), QStringLiteral("\"Ł\""), QString()},
@@ -665,14 +680,14 @@ TEST(DmMain, CredentialOutsideWindows1252StopsTheCreation)
         SCOPED_TRACE(c.setting);
         const QString db = datatest::newDatabasePath(QStringLiteral("credentials"));
         datatest::removeSettings();
-        QFile::remove(TdmMain::DefaultDatabaseName());  // the first start creates it
+        QFile::remove(TdmMain::DefaultDatabaseName()); // the first start creates it
         {
             nvx::TSettingsStore store(nvx::TSettingsStore::ReadWrite);
             store.writeString(QString::fromLatin1(c.setting), c.value);
         }
         ScriptedResponder responder;
         responder.answer(nvx::mrOk).answer(nvx::mrOk);
-        TdmMain dm;  // no database named: the default file is created, and fails
+        TdmMain dm; // no database named: the default file is created, and fails
         dm.CreateNewDatabase(db);
         ASSERT_EQ(responder.asked().size(), 2u);
         const QString paths[] = {TdmMain::DefaultDatabaseName(), db};
@@ -738,14 +753,14 @@ TEST_F(DmMainOnCopy, DatabaseOfAnotherKindIsRefusedAndLeftUntouched)
     {
         Probe p(db);
         p.exec(QStringLiteral("SET GENERATOR DATABASE_NUMBER TO 2"));
-        p.exec(QStringLiteral("SET GENERATOR DBVERSIONBLW TO 0"));  // an update would be due
+        p.exec(QStringLiteral("SET GENERATOR DBVERSIONBLW TO 0")); // an update would be due
         p.exec(QStringLiteral("DROP PROCEDURE BLW_UEBERSICHT"));
         before = objects(p);
     }
     datatest::storeDatabaseSetting(db);
     ScriptedResponder responder;
     responder.answer(nvx::mrOk);
-    TdmMain dm;  // at start-up the error reaches the default error box
+    TdmMain dm; // at start-up the error reaches the default error box
     ASSERT_EQ(responder.asked().size(), 1u);
     EXPECT_EQ(responder.asked()[0].caption, nvx::TApplication::Title());
     EXPECT_EQ(responder.asked()[0].text, nvx::DefaultErrorText(kTypeError));
@@ -778,8 +793,9 @@ TEST_F(DmMainOnCopy, NewerSchemaOpensAndRunsNothing)
     EXPECT_TRUE(responder.asked().empty());
     EXPECT_TRUE(dm.Connected());
     Probe p(db);
-    EXPECT_EQ(p.value(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'BLW_UEBERSICHT'")),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        p.value(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'BLW_UEBERSICHT'")),
+        QStringLiteral("0"));
     EXPECT_EQ(generator(p, QStringLiteral("DBVERSIONBLW")), QStringLiteral("2"));
 }
 
@@ -800,9 +816,10 @@ TEST_F(DmMainOnCopy, FailingStatementIsLoggedWithLineNumber)
     // The user hears of the failure once, with the name of the log.
     ASSERT_EQ(responder.asked().size(), 1u);
     EXPECT_EQ(responder.asked()[0].type, nvx::TMsgDlgType::mtInformation);
-    EXPECT_EQ(responder.asked()[0].text, QStringLiteral("Beim Erstellen der Datenbank \"%1\" sind Fehler aufgetreten.\r"
-                                                        "Die Einzelheiten stehen in der Protokolldatei\r\"%2\".")
-                                             .arg(db, logFileOf(db)));
+    EXPECT_EQ(responder.asked()[0].text,
+              QStringLiteral("Beim Erstellen der Datenbank \"%1\" sind Fehler aufgetreten.\r"
+                             "Die Einzelheiten stehen in der Protokolldatei\r\"%2\".")
+                  .arg(db, logFileOf(db)));
 
     QFile f(logFileOf(db));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
@@ -814,7 +831,9 @@ TEST_F(DmMainOnCopy, FailingStatementIsLoggedWithLineNumber)
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Server: ")));
     EXPECT_FALSE(lines[1].mid(8).isEmpty()) << "the embedded engine reports its version";
     EXPECT_TRUE(lines[2].startsWith(QCoreApplication::applicationFilePath() + QStringLiteral(", Version: ")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(" von \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$")).match(lines[2]).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(" von \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(lines[2])
+                    .hasMatch())
         << lines[2].toStdString();
     EXPECT_EQ(lines[3], QString(db.size() + 11, QLatin1Char('-')));
     EXPECT_EQ(lines[4], QStringLiteral("Update (DBVERSIONBLW) von Version 0 nach 1"));
@@ -847,11 +866,16 @@ TEST_F(DmMainOnCopy, OverviewInDepthFirstOrderByGermanCollation)
             "INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) VALUES (12, 3, 'Eiche')",
             "INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) VALUES (13, 1, 'Gehege')",
             "INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) VALUES (14, 4, 'Versteckt')",
-            "INSERT INTO BLW_INHALT (ID, FORMULARID, BEZEICHNUNG, ERSTELLT) VALUES (20, 12, 'Müller', '2024-03-01 10:00:00')",
-            "INSERT INTO BLW_INHALT (ID, FORMULARID, BEZEICHNUNG, ERSTELLT) VALUES (21, 12, 'Maier', '2024-03-02 11:00:00')",
-            "INSERT INTO BLW_INHALT (ID, FORMULARID, BEZEICHNUNG, ERSTELLT) VALUES (22, 12, 'Ärzte', '2024-03-03 12:00:00')",
-            "INSERT INTO BLW_INHALT (ID, FORMULARID, BEZEICHNUNG, ERSTELLT) VALUES (23, 13, 'Löwe', '2024-03-04 13:00:00')",
-            "INSERT INTO BLW_INHALT (ID, FORMULARID, BEZEICHNUNG, ERSTELLT) VALUES (24, 14, 'Unsichtbar', '2024-03-05 14:00:00')",
+            "INSERT INTO BLW_INHALT (ID, FORMULARID, BEZEICHNUNG, ERSTELLT) VALUES (20, 12, 'Müller', '2024-03-01 "
+            "10:00:00')",
+            "INSERT INTO BLW_INHALT (ID, FORMULARID, BEZEICHNUNG, ERSTELLT) VALUES (21, 12, 'Maier', '2024-03-02 "
+            "11:00:00')",
+            "INSERT INTO BLW_INHALT (ID, FORMULARID, BEZEICHNUNG, ERSTELLT) VALUES (22, 12, 'Ärzte', '2024-03-03 "
+            "12:00:00')",
+            "INSERT INTO BLW_INHALT (ID, FORMULARID, BEZEICHNUNG, ERSTELLT) VALUES (23, 13, 'Löwe', '2024-03-04 "
+            "13:00:00')",
+            "INSERT INTO BLW_INHALT (ID, FORMULARID, BEZEICHNUNG, ERSTELLT) VALUES (24, 14, 'Unsichtbar', '2024-03-05 "
+            "14:00:00')",
         };
         for (const char* s : statements)
             p.exec(QString::fromUtf8(s));
@@ -862,8 +886,8 @@ TEST_F(DmMainOnCopy, OverviewInDepthFirstOrderByGermanCollation)
     QStringList rows;
     for (fb::Statement& q = dm.ibsqlTree; !q.eof(); q.next()) {
         const QString created = q.isNull(QStringLiteral("ERSTELLT"))
-                                    ? QStringLiteral("-")
-                                    : q.asDateTime(QStringLiteral("ERSTELLT")).toString(QStringLiteral("dd.MM. hh"));
+            ? QStringLiteral("-")
+            : q.asDateTime(QStringLiteral("ERSTELLT")).toString(QStringLiteral("dd.MM. hh"));
         rows << QStringLiteral("%1 %2 %3 %4")
                     .arg(q.asInt(QStringLiteral("TYP")))
                     .arg(q.asInt(QStringLiteral("ID")))
@@ -871,19 +895,20 @@ TEST_F(DmMainOnCopy, OverviewInDepthFirstOrderByGermanCollation)
     }
     dm.CloseTreeQuery();
     EXPECT_FALSE(dm.Transaction().inTransaction());
-    EXPECT_EQ(rows, (QStringList{
-                        QStringLiteral("0 2 Äpfel -"),
-                        QStringLiteral("0 3 Bäume -"),
-                        QStringLiteral("1 12 Eiche -"),
-                        QStringLiteral("2 22 Ärzte 03.03. 12"),
-                        QStringLiteral("2 21 Maier 02.03. 11"),
-                        QStringLiteral("2 20 Müller 01.03. 10"),
-                        QStringLiteral("1 11 Ölbaum -"),
-                        QStringLiteral("1 10 Zeder -"),
-                        QStringLiteral("0 1 Zoo -"),
-                        QStringLiteral("1 13 Gehege -"),
-                        QStringLiteral("2 23 Löwe 04.03. 13"),
-                    }));
+    EXPECT_EQ(rows,
+              (QStringList{
+                  QStringLiteral("0 2 Äpfel -"),
+                  QStringLiteral("0 3 Bäume -"),
+                  QStringLiteral("1 12 Eiche -"),
+                  QStringLiteral("2 22 Ärzte 03.03. 12"),
+                  QStringLiteral("2 21 Maier 02.03. 11"),
+                  QStringLiteral("2 20 Müller 01.03. 10"),
+                  QStringLiteral("1 11 Ölbaum -"),
+                  QStringLiteral("1 10 Zeder -"),
+                  QStringLiteral("0 1 Zoo -"),
+                  QStringLiteral("1 13 Gehege -"),
+                  QStringLiteral("2 23 Löwe 04.03. 13"),
+              }));
 }
 
 } // namespace

@@ -24,7 +24,8 @@ Probe* DmSchema::probe = nullptr;
 TEST_F(DmSchema, DialectAndCharacterSet)
 {
     EXPECT_EQ(probe->value(QStringLiteral("SELECT MON$SQL_DIALECT FROM MON$DATABASE")), QStringLiteral("1"));
-    EXPECT_EQ(probe->value(QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE")), QStringLiteral("ISO8859_1"));
+    EXPECT_EQ(probe->value(QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE")),
+              QStringLiteral("ISO8859_1"));
 }
 
 TEST_F(DmSchema, Domains)
@@ -51,9 +52,9 @@ TEST_F(DmSchema, Domains)
 
 TEST_F(DmSchema, TablesAndColumnsInOrder)
 {
-    const QStringList rows = probe->rows(QStringLiteral(
-        "SELECT RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS "
-        "WHERE RDB$RELATION_NAME STARTING WITH 'BLW_' ORDER BY RDB$RELATION_NAME, RDB$FIELD_POSITION"));
+    const QStringList rows = probe->rows(
+        QStringLiteral("SELECT RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS "
+                       "WHERE RDB$RELATION_NAME STARTING WITH 'BLW_' ORDER BY RDB$RELATION_NAME, RDB$FIELD_POSITION"));
     const QStringList expected = {
         QStringLiteral("BLW_FORMULAR|ID|D_INT_NN"),
         QStringLiteral("BLW_FORMULAR|GRUPPEID|D_INT_NN"),
@@ -76,10 +77,12 @@ TEST_F(DmSchema, TablesAndColumnsInOrder)
     };
     EXPECT_EQ(rows, expected);
     // No other user table, view, procedure, trigger or exception.
-    EXPECT_EQ(probe->rows(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                                         "ORDER BY 1")),
-              (QStringList{QStringLiteral("BLW_FORMULAR"), QStringLiteral("BLW_GRUPPE"), QStringLiteral("BLW_INHALT")}));
-    EXPECT_EQ(probe->rows(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")),
+    EXPECT_EQ(
+        probe->rows(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                                   "ORDER BY 1")),
+        (QStringList{QStringLiteral("BLW_FORMULAR"), QStringLiteral("BLW_GRUPPE"), QStringLiteral("BLW_INHALT")}));
+    EXPECT_EQ(probe->rows(QStringLiteral(
+                  "SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")),
               QStringList{QStringLiteral("BLW_UEBERSICHT")});
     EXPECT_EQ(probe->value(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")),
               QStringLiteral("0"));
@@ -100,41 +103,43 @@ TEST_F(DmSchema, ConstraintsCascadesAndUniqueIndexes)
                   QStringLiteral("PK_BLW_GRUPPE|BLW_GRUPPE|PRIMARY KEY|<null>|<null>|<null>"),
                   QStringLiteral("PK_BLW_INHALT|BLW_INHALT|PRIMARY KEY|<null>|<null>|<null>"),
               }));
-    EXPECT_EQ(probe->rows(QStringLiteral(
-                  "SELECT I.RDB$INDEX_NAME, I.RDB$RELATION_NAME, S.RDB$FIELD_NAME FROM RDB$INDICES I "
-                  "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
-                  "WHERE I.RDB$UNIQUE_FLAG = 1 AND I.RDB$INDEX_NAME STARTING WITH 'I_' "
-                  "ORDER BY I.RDB$INDEX_NAME, S.RDB$FIELD_POSITION")),
-              (QStringList{
-                  QStringLiteral("I_BLW_FORMULAR_GRUPPE_BEZ|BLW_FORMULAR|GRUPPEID"),
-                  QStringLiteral("I_BLW_FORMULAR_GRUPPE_BEZ|BLW_FORMULAR|BEZEICHNUNG"),
-                  QStringLiteral("I_BLW_GRUPPE_BEZEICHNUNG|BLW_GRUPPE|BEZEICHNUNG"),
-                  QStringLiteral("I_BLW_INHALT_FORMULAR_BEZ|BLW_INHALT|FORMULARID"),
-                  QStringLiteral("I_BLW_INHALT_FORMULAR_BEZ|BLW_INHALT|BEZEICHNUNG"),
-              }));
+    EXPECT_EQ(
+        probe->rows(QStringLiteral("SELECT I.RDB$INDEX_NAME, I.RDB$RELATION_NAME, S.RDB$FIELD_NAME FROM RDB$INDICES I "
+                                   "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                                   "WHERE I.RDB$UNIQUE_FLAG = 1 AND I.RDB$INDEX_NAME STARTING WITH 'I_' "
+                                   "ORDER BY I.RDB$INDEX_NAME, S.RDB$FIELD_POSITION")),
+        (QStringList{
+            QStringLiteral("I_BLW_FORMULAR_GRUPPE_BEZ|BLW_FORMULAR|GRUPPEID"),
+            QStringLiteral("I_BLW_FORMULAR_GRUPPE_BEZ|BLW_FORMULAR|BEZEICHNUNG"),
+            QStringLiteral("I_BLW_GRUPPE_BEZEICHNUNG|BLW_GRUPPE|BEZEICHNUNG"),
+            QStringLiteral("I_BLW_INHALT_FORMULAR_BEZ|BLW_INHALT|FORMULARID"),
+            QStringLiteral("I_BLW_INHALT_FORMULAR_BEZ|BLW_INHALT|BEZEICHNUNG"),
+        }));
 }
 
 TEST_F(DmSchema, GeneratorsAndOverviewProcedure)
 {
-    EXPECT_EQ(probe->rows(QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
-                                         "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1")),
-              (QStringList{QStringLiteral("DATABASE_NUMBER"), QStringLiteral("DBVERSIONBLW"), QStringLiteral("NEXTID")}));
+    EXPECT_EQ(
+        probe->rows(QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
+                                   "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1")),
+        (QStringList{QStringLiteral("DATABASE_NUMBER"), QStringLiteral("DBVERSIONBLW"), QStringLiteral("NEXTID")}));
     EXPECT_EQ(probe->value(QStringLiteral("SELECT GEN_ID(NEXTID, 0) FROM RDB$DATABASE")), QStringLiteral("0"));
     EXPECT_EQ(probe->value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")), QStringLiteral("1"));
     EXPECT_EQ(probe->value(QStringLiteral("SELECT GEN_ID(DATABASE_NUMBER, 0) FROM RDB$DATABASE")), QStringLiteral("3"));
 
     // Input PROGRAMMID INTEGER; outputs TYP, ID, BEZEICHNUNG, ERSTELLT in this order.
-    EXPECT_EQ(probe->rows(QStringLiteral(
-                  "SELECT P.RDB$PARAMETER_NAME, P.RDB$PARAMETER_TYPE, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH "
-                  "FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
-                  "WHERE P.RDB$PROCEDURE_NAME = 'BLW_UEBERSICHT' ORDER BY P.RDB$PARAMETER_TYPE, P.RDB$PARAMETER_NUMBER")),
-              (QStringList{
-                  QStringLiteral("PROGRAMMID|0|8|4"),
-                  QStringLiteral("TYP|1|8|4"),
-                  QStringLiteral("ID|1|8|4"),
-                  QStringLiteral("BEZEICHNUNG|1|37|50"),
-                  QStringLiteral("ERSTELLT|1|35|8"),
-              }));
+    EXPECT_EQ(
+        probe->rows(QStringLiteral(
+            "SELECT P.RDB$PARAMETER_NAME, P.RDB$PARAMETER_TYPE, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH "
+            "FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
+            "WHERE P.RDB$PROCEDURE_NAME = 'BLW_UEBERSICHT' ORDER BY P.RDB$PARAMETER_TYPE, P.RDB$PARAMETER_NUMBER")),
+        (QStringList{
+            QStringLiteral("PROGRAMMID|0|8|4"),
+            QStringLiteral("TYP|1|8|4"),
+            QStringLiteral("ID|1|8|4"),
+            QStringLiteral("BEZEICHNUNG|1|37|50"),
+            QStringLiteral("ERSTELLT|1|35|8"),
+        }));
     EXPECT_TRUE(probe->rows(QStringLiteral("SELECT * FROM BLW_UEBERSICHT(9)")).isEmpty());
 }
 

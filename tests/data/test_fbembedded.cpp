@@ -85,7 +85,8 @@ TEST_F(FbEmbedded, CreatedInDialectWithCharacterSet)
 {
     tr.start();
     fb::Statement q(&db, &tr);
-    q.prepare(QStringLiteral("SELECT MON$SQL_DIALECT, (SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE) FROM MON$DATABASE"));
+    q.prepare(
+        QStringLiteral("SELECT MON$SQL_DIALECT, (SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE) FROM MON$DATABASE"));
     q.execute();
     ASSERT_FALSE(q.eof());
     EXPECT_EQ(q.asInt(0), 1);
@@ -101,9 +102,10 @@ TEST_F(FbEmbedded, CreateDatabaseStatementAsTheConnectionWritesIt)
 {
     const QString file = testenv::makeDir(QStringLiteral("stmt")) + QStringLiteral("/O'Neill Größe.gdb");
     fb::Database created;
-    created.executeCreateDatabase(QStringLiteral("CREATE DATABASE ") + fb::QuotedLiteral(file) +
-                                      QStringLiteral(" USER \"SYSDBA\"\r\nPASSWORD \"masterkey\"\r\nDEFAULT CHARACTER SET ISO8859_1\r\n"),
-                                  1);
+    created.executeCreateDatabase(
+        QStringLiteral("CREATE DATABASE ") + fb::QuotedLiteral(file)
+            + QStringLiteral(" USER \"SYSDBA\"\r\nPASSWORD \"masterkey\"\r\nDEFAULT CHARACTER SET ISO8859_1\r\n"),
+        1);
     EXPECT_TRUE(created.isConnected());
     created.detach();
     EXPECT_TRUE(QFile::exists(file));
@@ -124,9 +126,12 @@ TEST_F(FbEmbedded, IoErrorCarriesSqlAndEngineCode)
     db.detach();
     const QString dir = testenv::makeDir(QStringLiteral("io"));
     const IoErrorCase cases[] = {
-        {"attach missing file", [](fb::Database& d, const QString&, const QString& dir) { d.attach(dir + "/missing.gdb", params()); }},
-        {"create existing file", [](fb::Database& d, const QString& existing, const QString&) { d.create(existing, params()); }},
-        {"create in missing folder", [](fb::Database& d, const QString&, const QString& dir) { d.create(dir + "/no/such/x.gdb", params()); }},
+        {"attach missing file",
+         [](fb::Database& d, const QString&, const QString& dir) { d.attach(dir + "/missing.gdb", params()); }},
+        {"create existing file",
+         [](fb::Database& d, const QString& existing, const QString&) { d.create(existing, params()); }},
+        {"create in missing folder",
+         [](fb::Database& d, const QString&, const QString& dir) { d.create(dir + "/no/such/x.gdb", params()); }},
     };
     for (const IoErrorCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,7 +215,7 @@ struct RoundTripCase {
 
 TEST_F(FbEmbedded, TypesRoundTrip)
 {
-    open(3);  // BIGINT needs dialect 3
+    open(3); // BIGINT needs dialect 3
     exec(QStringLiteral("CREATE TABLE T (K INTEGER NOT NULL, I INTEGER, B BIGINT, V VARCHAR(300), C CHAR(6), "
                         "TS TIMESTAMP, D DOUBLE PRECISION, X BLOB SUB_TYPE 1, N NUMERIC(9,2))"));
     const QString text = allWin1252Text();
@@ -279,7 +284,8 @@ TEST_F(FbEmbedded, TypesRoundTrip)
     };
     tr.start();
     fb::Statement ins(&db, &tr);
-    ins.prepare(QStringLiteral("INSERT INTO T (K, I, B, V, C, TS, D, X, N) VALUES (:K, :I, :B, :V, :C, :TS, :D, :X, :N)"));
+    ins.prepare(
+        QStringLiteral("INSERT INTO T (K, I, B, V, C, TS, D, X, N) VALUES (:K, :I, :B, :V, :C, :TS, :D, :X, :N)"));
     int k = 0;
     for (const RoundTripCase& c : cases) {
         for (const char* n : {"I", "B", "V", "C", "TS", "D", "X", "N"})
@@ -508,7 +514,8 @@ TEST_F(FbEmbedded, RepeatedNameAndExecuteProcedureRow)
     EXPECT_THROW(q.setInt("Y", 1), fb::EFbClientError);
     EXPECT_THROW(q.fieldIndex("NOPE"), fb::EFbClientError);
 
-    q.prepare(QStringLiteral("EXECUTE BLOCK (X INTEGER = :X) RETURNS (Y INTEGER) AS BEGIN Y = X * 2; SUSPEND; END"), false);
+    q.prepare(QStringLiteral("EXECUTE BLOCK (X INTEGER = :X) RETURNS (Y INTEGER) AS BEGIN Y = X * 2; SUSPEND; END"),
+              false);
     q.setInt("X", 21);
     q.execute();
     ASSERT_FALSE(q.eof());
@@ -560,7 +567,7 @@ TEST_F(FbEmbedded, DetachEndsTransactionsAndStatementsCanBeUsedAgain)
 
     db.attach();
     tr.start();
-    q.execute();  // prepares the kept text again
+    q.execute(); // prepares the kept text again
     EXPECT_EQ(q.asInt(0), 1);
     tr.commit();
 }

@@ -14,9 +14,12 @@ struct RewriteCase {
     QVector<int> positions;
 };
 
-void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const RewriteCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
-class FbRewrite : public ::testing::TestWithParam<RewriteCase> {};
+class FbRewrite : public ::testing::TestWithParam<RewriteCase> { };
 
 TEST_P(FbRewrite, Table)
 {
@@ -31,24 +34,42 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FbRewrite,
     ::testing::Values(
         RewriteCase{"plain", "SELECT * FROM T", "SELECT * FROM T", {}, {}},
-        RewriteCase{"insert", "INSERT INTO %s (ID, BEZEICHNUNG) VALUES (:ID, :BEZ)",
-                    "INSERT INTO %s (ID, BEZEICHNUNG) VALUES (?, ?)", {"ID", "BEZ"}, {0, 1}},
-        RewriteCase{"repeated name, any case", "UPDATE T SET A=:X, B=:x WHERE ID = :ID OR P = :X",
-                    "UPDATE T SET A=?, B=? WHERE ID = ? OR P = ?", {"X", "ID"}, {0, 0, 1, 0}},
-        RewriteCase{"single quotes", "SELECT ':A', 'it''s :B' FROM T WHERE X=:C",
-                    "SELECT ':A', 'it''s :B' FROM T WHERE X=?", {"C"}, {0}},
-        RewriteCase{"double quotes", "SELECT \":A\" FROM T WHERE \"x\"\":y\" = :Z",
-                    "SELECT \":A\" FROM T WHERE \"x\"\":y\" = ?", {"Z"}, {0}},
-        RewriteCase{"line comment", "SELECT 1 -- :NOPE\nFROM T WHERE A=:YES",
-                    "SELECT 1 -- :NOPE\nFROM T WHERE A=?", {"YES"}, {0}},
-        RewriteCase{"block comment", "SELECT /* :NOPE\n :NO */ :YES FROM T", "SELECT /* :NOPE\n :NO */ ? FROM T",
-                    {"YES"}, {0}},
+        RewriteCase{"insert",
+                    "INSERT INTO %s (ID, BEZEICHNUNG) VALUES (:ID, :BEZ)",
+                    "INSERT INTO %s (ID, BEZEICHNUNG) VALUES (?, ?)",
+                    {"ID", "BEZ"},
+                    {0, 1}},
+        RewriteCase{"repeated name, any case",
+                    "UPDATE T SET A=:X, B=:x WHERE ID = :ID OR P = :X",
+                    "UPDATE T SET A=?, B=? WHERE ID = ? OR P = ?",
+                    {"X", "ID"},
+                    {0, 0, 1, 0}},
+        RewriteCase{"single quotes",
+                    "SELECT ':A', 'it''s :B' FROM T WHERE X=:C",
+                    "SELECT ':A', 'it''s :B' FROM T WHERE X=?",
+                    {"C"},
+                    {0}},
+        RewriteCase{"double quotes",
+                    "SELECT \":A\" FROM T WHERE \"x\"\":y\" = :Z",
+                    "SELECT \":A\" FROM T WHERE \"x\"\":y\" = ?",
+                    {"Z"},
+                    {0}},
+        RewriteCase{"line comment",
+                    "SELECT 1 -- :NOPE\nFROM T WHERE A=:YES",
+                    "SELECT 1 -- :NOPE\nFROM T WHERE A=?",
+                    {"YES"},
+                    {0}},
+        RewriteCase{
+            "block comment", "SELECT /* :NOPE\n :NO */ :YES FROM T", "SELECT /* :NOPE\n :NO */ ? FROM T", {"YES"}, {0}},
         RewriteCase{"names with digits, _ and $", "VALUES (:A_1, :B$2)", "VALUES (?, ?)", {"A_1", "B$2"}, {0, 1}},
-        RewriteCase{"umlauts stay", "SELECT 'Größe: €' FROM T WHERE N=:N", "SELECT 'Größe: €' FROM T WHERE N=?",
-                    {"N"}, {0}},
+        RewriteCase{
+            "umlauts stay", "SELECT 'Größe: €' FROM T WHERE N=:N", "SELECT 'Größe: €' FROM T WHERE N=?", {"N"}, {0}},
         RewriteCase{"lone colon", "SELECT a : b FROM T", "SELECT a : b FROM T", {}, {}},
-        RewriteCase{"question mark stays positional", "SELECT * FROM T WHERE A=? AND B=:B",
-                    "SELECT * FROM T WHERE A=? AND B=?", {"", "B"}, {0, 1}},
+        RewriteCase{"question mark stays positional",
+                    "SELECT * FROM T WHERE A=? AND B=:B",
+                    "SELECT * FROM T WHERE A=? AND B=?",
+                    {"", "B"},
+                    {0, 1}},
         RewriteCase{"unterminated quote", "SELECT ':A", "SELECT ':A", {}, {}},
         RewriteCase{"unterminated comment", "SELECT /* :A", "SELECT /* :A", {}, {}}),
     [](const ::testing::TestParamInfo<RewriteCase>& info) {

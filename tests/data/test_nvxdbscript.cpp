@@ -70,16 +70,16 @@ TEST(ScriptWords, Classification)
         {"SET GENERATOR G TO 5", "", R::Always, ""},
     };
     for (const Case& c : cases) {
-        const TScriptStatementClass k =
-            nvx::ClassifyScriptStatement(QString::fromLatin1(c.statement), QString::fromLatin1(c.pending), 1);
+        const TScriptStatementClass k = nvx::ClassifyScriptStatement(QString::fromLatin1(c.statement),
+                                                                     QString::fromLatin1(c.pending), 1);
         EXPECT_EQ(k.rule, c.rule) << c.statement;
         EXPECT_EQ(k.key.toUpper(), QString::fromLatin1(c.key).toUpper()) << c.statement;
     }
-    const TScriptStatementClass merge =
-        nvx::ClassifyScriptStatement(QStringLiteral("ALTER TABLE T ADD X NUMERIC(15,2) NOT NULL"), QStringLiteral("t"), 1);
+    const TScriptStatementClass merge = nvx::ClassifyScriptStatement(
+        QStringLiteral("ALTER TABLE T ADD X NUMERIC(15,2) NOT NULL"), QStringLiteral("t"), 1);
     EXPECT_EQ(merge.rest, QStringLiteral("X NUMERIC(15,2) NOT NULL"));
-    const TScriptStatementClass table =
-        nvx::ClassifyScriptStatement(QStringLiteral("CREATE TABLE Blw_Gruppe (ID D_INT_NN)"), QString(), 1);
+    const TScriptStatementClass table = nvx::ClassifyScriptStatement(
+        QStringLiteral("CREATE TABLE Blw_Gruppe (ID D_INT_NN)"), QString(), 1);
     EXPECT_EQ(table.tableName, QStringLiteral("Blw_Gruppe"));
     EXPECT_EQ(table.rest, QStringLiteral("ID D_INT_NN)"));
 }
@@ -173,20 +173,19 @@ TEST_F(Runner, NewTableIsCreatedByOneStatement)
                             QStringLiteral("ALTER TABLE BLW_GRUPPE ADD GEAENDERT TIMESTAMP;"),
                             QStringLiteral("ALTER TABLE BLW_GRUPPE ADD CONSTRAINT PK_BLW_GRUPPE PRIMARY KEY (ID);")})
                     .isEmpty());
-    EXPECT_EQ(probe->value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'BLW_GRUPPE'")),
-              QStringLiteral("5"));
+    EXPECT_EQ(
+        probe->value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'BLW_GRUPPE'")),
+        QStringLiteral("5"));
     EXPECT_EQ(exists(QStringLiteral("RDB$RELATION_CONSTRAINTS"), QStringLiteral("RDB$CONSTRAINT_NAME"),
                      QStringLiteral("PK_BLW_GRUPPE")),
               QStringLiteral("1"));
 
     // A bad column makes the whole statement fail: it is logged once, with
     // the line that completed it (after the last line: the count + 1).
-    const QStringList log = runObjects({QStringLiteral("CREATE TABLE T2 (ID INTEGER);"),
-                                        QStringLiteral("ALTER TABLE T2 ADD A INTEGER;"),
-                                        QStringLiteral("ALTER TABLE T2 ADD B KEINTYP;"),
-                                        QStringLiteral("CREATE GENERATOR G2;"),
-                                        QStringLiteral("CREATE TABLE T3 (ID INTEGER);"),
-                                        QStringLiteral("ALTER TABLE T3 ADD C KEINTYP;")});
+    const QStringList log = runObjects(
+        {QStringLiteral("CREATE TABLE T2 (ID INTEGER);"), QStringLiteral("ALTER TABLE T2 ADD A INTEGER;"),
+         QStringLiteral("ALTER TABLE T2 ADD B KEINTYP;"), QStringLiteral("CREATE GENERATOR G2;"),
+         QStringLiteral("CREATE TABLE T3 (ID INTEGER);"), QStringLiteral("ALTER TABLE T3 ADD C KEINTYP;")});
     ASSERT_EQ(entries(log), (QStringList{QStringLiteral("SQLScript: 4"), QStringLiteral("SQLScript: 7")}));
     EXPECT_EQ(log.at(4), QStringLiteral("CREATE TABLE T2 (ID INTEGER, A INTEGER, B KEINTYP)\r\n"));
     EXPECT_EQ(log.at(8), QStringLiteral("CREATE TABLE T3 (ID INTEGER, C KEINTYP)\r\n"));
@@ -199,9 +198,10 @@ TEST_F(Runner, NewTableIsCreatedByOneStatement)
 TEST_F(Runner, ColumnOfExistingTableIsAddedOnlyWhenMissing)
 {
     probe->exec(QStringLiteral("CREATE TABLE T (ID INTEGER, A INTEGER)"));
-    EXPECT_TRUE(runObjects({QStringLiteral("CREATE TABLE T (ID INTEGER);"), QStringLiteral("ALTER TABLE T ADD A INTEGER;"),
-                            QStringLiteral("ALTER TABLE t ADD b INTEGER;")})
-                    .isEmpty());
+    EXPECT_TRUE(
+        runObjects({QStringLiteral("CREATE TABLE T (ID INTEGER);"), QStringLiteral("ALTER TABLE T ADD A INTEGER;"),
+                    QStringLiteral("ALTER TABLE t ADD b INTEGER;")})
+            .isEmpty());
     EXPECT_EQ(probe->rows(QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' "
                                          "ORDER BY RDB$FIELD_POSITION")),
               (QStringList{QStringLiteral("ID"), QStringLiteral("A"), QStringLiteral("B")}));
@@ -214,7 +214,7 @@ TEST_F(Runner, DropsFollowTheInventory)
     probe->exec(QStringLiteral("CREATE TABLE T (ID INTEGER)"));
     probe->exec(QStringLiteral("CREATE VIEW V (ID) AS SELECT ID FROM T"));
     probe->exec(QStringLiteral("CREATE VIEW W (ID) AS SELECT ID FROM T"));
-    probe->exec(QStringLiteral("CREATE VIEW W2 (ID) AS SELECT ID FROM W"));  // W cannot be dropped
+    probe->exec(QStringLiteral("CREATE VIEW W2 (ID) AS SELECT ID FROM W")); // W cannot be dropped
     const QStringList log = runObjects({
         QStringLiteral("CREATE TRIGGER TRG FOR T BEFORE INSERT AS BEGIN NEW.ID = NEW.ID + 1; END;"),
         QStringLiteral("DROP TRIGGER TRG;"),
@@ -264,7 +264,8 @@ TEST_F(Runner, VersionBlocks)
     for (const Case& c : cases) {
         probe->exec(QStringLiteral("DELETE FROM M"));
         EXPECT_TRUE(run(c.from, c.to).isEmpty());
-        EXPECT_EQ(probe->rows(QStringLiteral("SELECT WHAT FROM M ORDER BY WHAT")), c.expected) << c.from << ".." << c.to;
+        EXPECT_EQ(probe->rows(QStringLiteral("SELECT WHAT FROM M ORDER BY WHAT")), c.expected)
+            << c.from << ".." << c.to;
     }
 }
 
@@ -273,7 +274,8 @@ TEST_F(Runner, VersionBlocks)
 TEST_F(Runner, IndentedCommentBelongsToTheChangeStatement)
 {
     holder.SetSqlScript({QStringLiteral("   // CREATE GENERATOR NIE;")});
-    holder.SetUpdateScript({QStringLiteral("1!"), QStringLiteral("  // Kommentar"), QStringLiteral("CREATE GENERATOR G!")});
+    holder.SetUpdateScript(
+        {QStringLiteral("1!"), QStringLiteral("  // Kommentar"), QStringLiteral("CREATE GENERATOR G!")});
     const QStringList log = run(0, 1);
     EXPECT_EQ(entries(log), QStringList{QStringLiteral("UpdateScript: 3")});
     EXPECT_EQ(log.at(4), QStringLiteral("  // Kommentar\r\nCREATE GENERATOR G\r\n"));
@@ -281,7 +283,8 @@ TEST_F(Runner, IndentedCommentBelongsToTheChangeStatement)
 
 TEST_F(Runner, EveryPassLogsWithItsNameAndLine)
 {
-    holder.SetSqlScript({QStringLiteral("CREATE GENERATOR G;"), QStringLiteral(""), QStringLiteral("INSERT INTO FEHLT VALUES (1);")});
+    holder.SetSqlScript(
+        {QStringLiteral("CREATE GENERATOR G;"), QStringLiteral(""), QStringLiteral("INSERT INTO FEHLT VALUES (1);")});
     holder.SetUpdateScript({QStringLiteral("4!"), QStringLiteral("UPDATE FEHLT"), QStringLiteral("SET X = 1!")});
     holder.SetProcScript({QStringLiteral("CREATE PROCEDURE P AS"), QStringLiteral("BEGIN"), QStringLiteral("  EXIT;"),
                           QStringLiteral("END"), QStringLiteral("!"), QStringLiteral("SELECT * FROM FEHLT"),
@@ -289,10 +292,12 @@ TEST_F(Runner, EveryPassLogsWithItsNameAndLine)
     QStringList log = {QStringLiteral("schon da")};
     nvx::RunUpdate(&holder, &db, nullptr, 4, 3, log);
     ASSERT_EQ(log.size(), 1 + 2 + 3 * 4);
-    EXPECT_EQ(log.mid(0, 3), (QStringList{QStringLiteral("schon da"), QStringLiteral("Update (VER) von Version 3 nach 4"),
-                                          QString()}));
-    EXPECT_EQ(entries(log), (QStringList{QStringLiteral("SQLScript: 3"), QStringLiteral("UpdateScript: 3"),
-                                         QStringLiteral("ProcScript: 7")}));
+    EXPECT_EQ(
+        log.mid(0, 3),
+        (QStringList{QStringLiteral("schon da"), QStringLiteral("Update (VER) von Version 3 nach 4"), QString()}));
+    EXPECT_EQ(entries(log),
+              (QStringList{QStringLiteral("SQLScript: 3"), QStringLiteral("UpdateScript: 3"),
+                           QStringLiteral("ProcScript: 7")}));
     EXPECT_EQ(log.at(5), QStringLiteral("INSERT INTO FEHLT VALUES (1)"));
     EXPECT_EQ(log.at(9), QStringLiteral("UPDATE FEHLT\r\nSET X = 1\r\n"));
     EXPECT_EQ(log.at(13), QStringLiteral("SELECT * FROM FEHLT\r\n\r\n"));
@@ -317,7 +322,7 @@ TEST_F(Runner, DeleteDependenciesDropsAndRecreates)
     };
     for (const char* s : setup)
         probe->exec(QString::fromLatin1(s));
-    probe.reset();  // the objects must not be in use by another attachment
+    probe.reset(); // the objects must not be in use by another attachment
 
     const QStringList procScript = {QStringLiteral("INSERT INTO PROTOKOLL VALUES ('Prozedurskript')!")};
     holder.SetProcScript(procScript);
@@ -337,17 +342,21 @@ TEST_F(Runner, DeleteDependenciesDropsAndRecreates)
               (QStringList{QStringLiteral("abhaengig: 0"), QStringLiteral("Prozedurskript")}));
     for (const char* name : {"V_T", "P_T", "P_V", "TR_T"}) {
         const QString n = QString::fromLatin1(name);
-        EXPECT_EQ(probe->value(QStringLiteral("SELECT COUNT(*) FROM RDB$DEPENDENCIES WHERE RDB$DEPENDENT_NAME = '%1'").arg(n))
-                      .toInt() > 0,
-                  true)
+        EXPECT_EQ(
+            probe->value(QStringLiteral("SELECT COUNT(*) FROM RDB$DEPENDENCIES WHERE RDB$DEPENDENT_NAME = '%1'").arg(n))
+                    .toInt()
+                > 0,
+            true)
             << name << " is back";
     }
-    EXPECT_EQ(probe->value(QStringLiteral("SELECT RDB$TRIGGER_SEQUENCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TR_T'")),
-              QStringLiteral("3"));
+    EXPECT_EQ(
+        probe->value(QStringLiteral("SELECT RDB$TRIGGER_SEQUENCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TR_T'")),
+        QStringLiteral("3"));
     probe->exec(QStringLiteral("INSERT INTO T VALUES (1, 'eine ganz lange Bezeichnung')"));
     probe->exec(QStringLiteral("INSERT INTO T VALUES (2, 'zwei')"));
     EXPECT_EQ(probe->rows(QStringLiteral("SELECT ID, NAME FROM P_T(2)")), QStringList{QStringLiteral("2|ZWEI")});
-    EXPECT_EQ(probe->value(QStringLiteral("SELECT NAME FROM V_T WHERE ID = 1")), QStringLiteral("EINE GANZ LANGE BEZEICHNUNG"));
+    EXPECT_EQ(probe->value(QStringLiteral("SELECT NAME FROM V_T WHERE ID = 1")),
+              QStringLiteral("EINE GANZ LANGE BEZEICHNUNG"));
     EXPECT_EQ(probe->value(QStringLiteral("SELECT ANZAHL FROM P_V")), QStringLiteral("2"));
 }
 
@@ -357,9 +366,9 @@ TEST_F(Runner, DeleteDependenciesTakesTheNameAsWritten)
     probe->exec(QStringLiteral("CREATE VIEW V (ID) AS SELECT ID FROM T"));
     probe.reset();
     QStringList list;
-    nvx::DeleteDependencies(&db, QStringLiteral("t"), list);  // no object is named "t"
+    nvx::DeleteDependencies(&db, QStringLiteral("t"), list); // no object is named "t"
     EXPECT_TRUE(list.isEmpty());
-    nvx::DeleteDependencies(&db, QStringLiteral("O'T"), list);  // a quote is no SQL
+    nvx::DeleteDependencies(&db, QStringLiteral("O'T"), list); // a quote is no SQL
     EXPECT_TRUE(list.isEmpty());
     nvx::DeleteDependencies(&db, QStringLiteral("T"), list);
     ASSERT_EQ(list.size(), 1);

@@ -36,8 +36,7 @@ const nvx::TDBCredentials& credentials()
 // trace table, each change block and the procedure script add a row.
 void traceScripts(TNVXDBUpdate& h, const QString& name, int blocks)
 {
-    h.SetSqlScript({QStringLiteral("CREATE GENERATOR TRACESEQ;"),
-                    QStringLiteral("CREATE TABLE TRACE (N INTEGER);"),
+    h.SetSqlScript({QStringLiteral("CREATE GENERATOR TRACESEQ;"), QStringLiteral("CREATE TABLE TRACE (N INTEGER);"),
                     QStringLiteral("ALTER TABLE TRACE ADD WHAT VARCHAR(20);")});
     QStringList update;
     for (int v = 1; v <= blocks; ++v)
@@ -68,7 +67,8 @@ protected:
     QStringList trace()
     {
         Probe p(path);
-        if (p.value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TRACE'")) == QLatin1String("0"))
+        if (p.value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TRACE'"))
+            == QLatin1String("0"))
             return {};
         return p.rows(QStringLiteral("SELECT WHAT FROM TRACE ORDER BY N"));
     }
@@ -110,7 +110,8 @@ TEST_F(NvxIbDb, NewDatabaseWithoutCreateHandlerRunsOnceThenNothing)
     db.Close();
     EXPECT_EQ(trace(), (QStringList{QStringLiteral("A update 1"), QStringLiteral("A proc")}));
     EXPECT_EQ(generator(QStringLiteral("VER_A")), QStringLiteral("1"));
-    EXPECT_EQ(generator(QStringLiteral("DATABASE_NUMBER")), QStringLiteral("<none>")) << "kind 0 switches the check off";
+    EXPECT_EQ(generator(QStringLiteral("DATABASE_NUMBER")), QStringLiteral("<none>"))
+        << "kind 0 switches the check off";
 
     open(db);
     db.Close();
@@ -135,8 +136,9 @@ TEST_F(NvxIbDb, CreateHandlerRunsCreationStepThenUpdateStep)
     db.Close();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(versionInHandler, QStringLiteral("1"));
-    EXPECT_EQ(trace(), (QStringList{QStringLiteral("A update 1"), QStringLiteral("A proc"), QStringLiteral("A update 2"),
-                                    QStringLiteral("A proc")}));
+    EXPECT_EQ(trace(),
+              (QStringList{QStringLiteral("A update 1"), QStringLiteral("A proc"), QStringLiteral("A update 2"),
+                           QStringLiteral("A proc")}));
     EXPECT_EQ(generator(QStringLiteral("VER_A")), QStringLiteral("2"));
 }
 
@@ -173,8 +175,9 @@ TEST_F(NvxIbDb, NewerSchemaThanTheProgram)
         open(db);
         ADD_FAILURE() << "the too-old exception was expected";
     } catch (const nvx::ENVXDBUpdateProgTooOldError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Sie haben eine veraltete Programmversion, die nicht zur verwendeten "
-                                              "Datenbank passt.\rFühren Sie ein Update auf eine aktuelle Version durch."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Sie haben eine veraltete Programmversion, die nicht zur verwendeten "
+                                 "Datenbank passt.\rFühren Sie ein Update auf eine aktuelle Version durch."));
     }
     EXPECT_TRUE(db.Connected());
     db.Close();
@@ -190,14 +193,15 @@ TEST_F(NvxIbDb, NewerSchemaThanTheProgram)
 
 TEST_F(NvxIbDb, VersionlessHolderRunsOnEveryConnectAndVersionZeroNever)
 {
-    db.SetDatabaseVersion(1);  // no generator name
+    db.SetDatabaseVersion(1); // no generator name
     traceScripts(db.InternalHolder(), QStringLiteral("A"), 1);
     open(db);
     db.Close();
     open(db);
     db.Close();
-    EXPECT_EQ(trace(), (QStringList{QStringLiteral("A update 1"), QStringLiteral("A proc"), QStringLiteral("A update 1"),
-                                    QStringLiteral("A proc")}));
+    EXPECT_EQ(trace(),
+              (QStringList{QStringLiteral("A update 1"), QStringLiteral("A proc"), QStringLiteral("A update 1"),
+                           QStringLiteral("A proc")}));
 
     TNVXIbDb other;
     configure(other);
@@ -255,7 +259,7 @@ TEST_F(NvxIbDb, HoldersRunInDependencyOrder)
 {
     struct Case {
         const char* what;
-        QStringList dependentsOfB;  // DependentGenerators of holder B
+        QStringList dependentsOfB; // DependentGenerators of holder B
         QStringList dependentsOfC;
         QStringList expected;
     };
@@ -269,8 +273,8 @@ TEST_F(NvxIbDb, HoldersRunInDependencyOrder)
         TNVXIbDb c;
         configure(c);
         TNVXDBUpdate b, cc;
-        b.SetDefaultDatabase(&c);   // registered first
-        cc.SetDefaultDatabase(&c);  // registered second
+        b.SetDefaultDatabase(&c); // registered first
+        cc.SetDefaultDatabase(&c); // registered second
         b.SetGeneratorVersionName(QStringLiteral("VER_B"));
         cc.SetGeneratorVersionName(QStringLiteral("VER_C"));
         c.SetGeneratorVersionName(QStringLiteral("VER_INT"));
@@ -375,18 +379,21 @@ TEST_F(NvxIbDb, FailingStatementsGoToTheLogWithBackups)
         responder.answer(nvx::mrOk);
         open(db);
         db.Close();
-        EXPECT_EQ(generator(QStringLiteral("VER_A")), QStringLiteral("1")) << "the version is written despite the failure";
+        EXPECT_EQ(generator(QStringLiteral("VER_A")), QStringLiteral("1"))
+            << "the version is written despite the failure";
         // Each failed update tells the user where its log is.
         ASSERT_EQ(responder.asked().size(), std::size_t(run));
         EXPECT_EQ(responder.last().type, nvx::TMsgDlgType::mtInformation);
-        EXPECT_EQ(responder.last().text, QStringLiteral("Beim Erstellen der Datenbank \"%1\" sind Fehler aufgetreten.\r"
-                                                        "Die Einzelheiten stehen in der Protokolldatei\r\"%2\".")
-                                             .arg(path, logDir + QLatin1Char('/') + base + QStringLiteral(".log")));
+        EXPECT_EQ(responder.last().text,
+                  QStringLiteral("Beim Erstellen der Datenbank \"%1\" sind Fehler aufgetreten.\r"
+                                 "Die Einzelheiten stehen in der Protokolldatei\r\"%2\".")
+                      .arg(path, logDir + QLatin1Char('/') + base + QStringLiteral(".log")));
     }
     QStringList files = logFiles();
     files.sort();
-    EXPECT_EQ(files, (QStringList{base + QStringLiteral(".log"), base + QStringLiteral("1.log"),
-                                  base + QStringLiteral("2.log")}));
+    EXPECT_EQ(
+        files,
+        (QStringList{base + QStringLiteral(".log"), base + QStringLiteral("1.log"), base + QStringLiteral("2.log")}));
     auto content = [&](const QString& name) {
         QFile f(logDir + QLatin1Char('/') + name);
         f.open(QIODevice::ReadOnly);
@@ -475,7 +482,8 @@ TEST(FormProgressBar, Layout)
     EXPECT_EQ(form.size(), QSize(444, 90));
     EXPECT_EQ(form.LabelInfo->text(), QStringLiteral("Info"));
     EXPECT_EQ(form.LabelHinweis->text(), QStringLiteral("Warten Sie bitte einen Moment ..."));
-    const QString longName = QStringLiteral("server:/") + QString(300, QLatin1Char('x')) + QStringLiteral("/Blattwerk.gdb");
+    const QString longName = QStringLiteral("server:/") + QString(300, QLatin1Char('x'))
+        + QStringLiteral("/Blattwerk.gdb");
     form.SetInfo(longName);
     EXPECT_TRUE(form.LabelInfo->text().contains(QChar(0x2026)));
     EXPECT_TRUE(form.LabelInfo->text().endsWith(QStringLiteral("Blattwerk.gdb")));
@@ -509,15 +517,16 @@ TEST_F(NvxIbDb, ManyUsersRule)
         open(db);
         ADD_FAILURE() << "the many-users exception was expected";
     } catch (const nvx::ENVXDBUpdateManyUserError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Die Datenbank \"%1\"\n\rkonnte nicht aktualisiert werden, da mehrere "
-                                              "Anwender zur Zeit bei ihr angemeldet sind.")
-                                   .arg(path));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Die Datenbank \"%1\"\n\rkonnte nicht aktualisiert werden, da mehrere "
+                                 "Anwender zur Zeit bei ihr angemeldet sind.")
+                      .arg(path));
     }
     db.Close();
     EXPECT_TRUE(trace().isEmpty());
 
     db.SetExceptionByUpdateError(false);
-    open(db);  // without handler or exception the update runs anyway
+    open(db); // without handler or exception the update runs anyway
     db.Close();
     EXPECT_EQ(trace().size(), 2);
 }
@@ -533,14 +542,16 @@ TEST_F(NvxIbDb, CreateDatabaseFileWithQuoteInPathAndOpenWithCredentials)
     nvx::CreateDatabaseFile(c, credentials());
     EXPECT_FALSE(c.Connected());
     EXPECT_TRUE(QFileInfo::exists(c.DatabaseName()));
-    EXPECT_EQ(c.Params(), (QStringList{QStringLiteral("USER \"%1\"").arg(credentials().UserName),
-                                       QStringLiteral("PASSWORD \"%1\"").arg(credentials().Password),
-                                       QStringLiteral("DEFAULT CHARACTER SET ISO8859_1")}));
+    EXPECT_EQ(c.Params(),
+              (QStringList{QStringLiteral("USER \"%1\"").arg(credentials().UserName),
+                           QStringLiteral("PASSWORD \"%1\"").arg(credentials().Password),
+                           QStringLiteral("DEFAULT CHARACTER SET ISO8859_1")}));
     nvx::OpenWithCredentials(c, credentials());
     EXPECT_TRUE(c.Connected());
-    EXPECT_EQ(c.Params(), (QStringList{QStringLiteral("User_Name=") + credentials().UserName,
-                                       QStringLiteral("Password=") + credentials().Password,
-                                       QStringLiteral("LC_Ctype=ISO8859_1")}));
+    EXPECT_EQ(
+        c.Params(),
+        (QStringList{QStringLiteral("User_Name=") + credentials().UserName,
+                     QStringLiteral("Password=") + credentials().Password, QStringLiteral("LC_Ctype=ISO8859_1")}));
     EXPECT_EQ(c.GetGeneratorValue(QStringLiteral("DATABASE_NUMBER")), 3);
     EXPECT_THROW(c.Open(), nvx::ENVXDBError) << "opening an open connection is refused";
 }
@@ -560,7 +571,8 @@ TEST_F(NvxIbDb, GeneratorOperationsAndSqlErrors)
     responder.answer(nvx::mrOk);
     EXPECT_THROW(db.CreateGenerator(QStringLiteral("ZAEHLER")), fb::EFbClientError);
     ASSERT_EQ(responder.asked().size(), 1u);
-    EXPECT_EQ(responder.asked()[0].text, QStringLiteral("Fehler bei SQL Befehl CREATE GENERATOR\r\nCREATE GENERATOR ZAEHLER"));
+    EXPECT_EQ(responder.asked()[0].text,
+              QStringLiteral("Fehler bei SQL Befehl CREATE GENERATOR\r\nCREATE GENERATOR ZAEHLER"));
     EXPECT_FALSE(responder.asked()[0].details.isEmpty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("CREATE GENERATOR ZAEHLER"));
     EXPECT_FALSE(db.DefaultTransaction()->inTransaction());
@@ -584,12 +596,22 @@ TEST(NvxIbDbHelpers, SplitDatabaseName)
         QString server, path;
     };
     const Case cases[] = {
-        {QStringLiteral("/var/lib/blattwerk/Blattwerk.gdb"), nvx::TProtocol::Local, {}, QStringLiteral("/var/lib/blattwerk/Blattwerk.gdb")},
-        {QStringLiteral("C:\\Daten\\Blattwerk.gdb"), nvx::TProtocol::Local, {}, QStringLiteral("C:\\Daten\\Blattwerk.gdb")},
-        {QStringLiteral("dbserver:/srv/Blattwerk.gdb"), nvx::TProtocol::TCP, QStringLiteral("dbserver"), QStringLiteral("/srv/Blattwerk.gdb")},
-        {QStringLiteral("127.0.0.1/3055:C:\\x.gdb"), nvx::TProtocol::TCP, QStringLiteral("127.0.0.1/3055"), QStringLiteral("C:\\x.gdb")},
-        {QStringLiteral("nw@sys:daten\\x.gdb"), nvx::TProtocol::SPX, QStringLiteral("nw"), QStringLiteral("sys:daten\\x.gdb")},
-        {QStringLiteral("\\\\srv\\d\\x.gdb"), nvx::TProtocol::NamedPipe, QStringLiteral("srv"), QStringLiteral("d\\x.gdb")},
+        {QStringLiteral("/var/lib/blattwerk/Blattwerk.gdb"),
+         nvx::TProtocol::Local,
+         {},
+         QStringLiteral("/var/lib/blattwerk/Blattwerk.gdb")},
+        {QStringLiteral("C:\\Daten\\Blattwerk.gdb"),
+         nvx::TProtocol::Local,
+         {},
+         QStringLiteral("C:\\Daten\\Blattwerk.gdb")},
+        {QStringLiteral("dbserver:/srv/Blattwerk.gdb"), nvx::TProtocol::TCP, QStringLiteral("dbserver"),
+         QStringLiteral("/srv/Blattwerk.gdb")},
+        {QStringLiteral("127.0.0.1/3055:C:\\x.gdb"), nvx::TProtocol::TCP, QStringLiteral("127.0.0.1/3055"),
+         QStringLiteral("C:\\x.gdb")},
+        {QStringLiteral("nw@sys:daten\\x.gdb"), nvx::TProtocol::SPX, QStringLiteral("nw"),
+         QStringLiteral("sys:daten\\x.gdb")},
+        {QStringLiteral("\\\\srv\\d\\x.gdb"), nvx::TProtocol::NamedPipe, QStringLiteral("srv"),
+         QStringLiteral("d\\x.gdb")},
     };
     for (const Case& c : cases) {
         const nvx::TDatabaseNameParts p = nvx::SplitDatabaseName(c.name);
@@ -602,13 +624,14 @@ TEST(NvxIbDbHelpers, SplitDatabaseName)
 
 TEST(NvxIbDbHelpers, FileNamesKindsAndNames)
 {
-    EXPECT_EQ(nvx::ExtractDatabaseFileName(QStringLiteral("C:\\Daten\\Blattwerk.gdb")), QStringLiteral("Blattwerk.gdb"));
+    EXPECT_EQ(nvx::ExtractDatabaseFileName(QStringLiteral("C:\\Daten\\Blattwerk.gdb")),
+              QStringLiteral("Blattwerk.gdb"));
     EXPECT_EQ(nvx::ExtractDatabaseFileName(QStringLiteral("/srv/db/x.fdb")), QStringLiteral("x.fdb"));
     EXPECT_EQ(nvx::ExtractDatabaseFileName(QStringLiteral("c:x.fdb")), QStringLiteral("x.fdb"));
     EXPECT_EQ(nvx::ExtractDatabaseFileName(QStringLiteral("x.fdb")), QStringLiteral("x.fdb"));
 
-    const std::pair<int, const char*> kinds[] = {{0, "DB-Unbekannt"}, {1, "DB-Programm"}, {2, "DB-Global"},
-                                                 {3, "DB-Mandant"},   {4, "DB-Archiv"},   {7, "DB-Unbekannt(7)"},
+    const std::pair<int, const char*> kinds[] = {{0, "DB-Unbekannt"},     {1, "DB-Programm"}, {2, "DB-Global"},
+                                                 {3, "DB-Mandant"},       {4, "DB-Archiv"},   {7, "DB-Unbekannt(7)"},
                                                  {-1, "DB-Unbekannt(-1)"}};
     for (const auto& [n, name] : kinds)
         EXPECT_EQ(nvx::DatabaseKindName(n), QString::fromLatin1(name)) << n;
@@ -627,11 +650,11 @@ TEST(NvxIbDbHelpers, FileNamesKindsAndNames)
     EXPECT_EQ(c.LogFileName(), QStringLiteral("/tmp/logs/DB-Mandant.Blattwerk.gdb.log"));
 
     fb::Transaction tr;
-    for (const auto& [params, readOnly] : std::vector<std::pair<QStringList, bool>>{
-             {{QStringLiteral("read_committed")}, false},
-             {{QStringLiteral("READ")}, true},
-             {{QStringLiteral("isc_tpb_read")}, true},
-             {{QStringLiteral("read_only")}, false}}) {
+    for (const auto& [params, readOnly] :
+         std::vector<std::pair<QStringList, bool>>{{{QStringLiteral("read_committed")}, false},
+                                                   {{QStringLiteral("READ")}, true},
+                                                   {{QStringLiteral("isc_tpb_read")}, true},
+                                                   {{QStringLiteral("read_only")}, false}}) {
         tr.setParams(params);
         EXPECT_EQ(nvx::IsReadOnlyTransaction(&tr), readOnly) << params.join(',').toStdString();
     }

@@ -25,7 +25,7 @@ TEST(DataReview, RefusedDatabaseAtStartKeepsTheOtherSettings)
         ScriptedResponder responder;
         responder.answer(nvx::mrOk);
         TdmMain dm;
-        ASSERT_EQ(responder.asked().size(), 1u);  // the refusal in the default error box
+        ASSERT_EQ(responder.asked().size(), 1u); // the refusal in the default error box
         EXPECT_FALSE(dm.Connected());
         EXPECT_EQ(dm.DatabaseName(), db);
         EXPECT_TRUE(dm.CheckForUpdates);

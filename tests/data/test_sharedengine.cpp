@@ -51,7 +51,7 @@ TEST_F(SharedEngineTest, ProcessesStartedTogetherShareTheDatabase)
         for (int i = 0; i < 6; ++i)
             probes.push_back(probe(fresh));
         for (auto& p : probes)
-            p->post(QStringLiteral("open"));  // all asked before any answers
+            p->post(QStringLiteral("open")); // all asked before any answers
         for (auto& p : probes)
             EXPECT_EQ(p->answer(), "ok") << "round " << round << ": " << p->errors().toStdString();
         for (auto& p : probes)
@@ -106,8 +106,10 @@ TEST(PrivateFolder, RefusesFoldersOthersCouldChange)
         bool safe;
     } cases[] = {
         {"owner-only", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, false, true},
-        {"group-writable", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup | QFile::ExeGroup, false, false},
-        {"readable-by-all", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther, false, false},
+        {"group-writable", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup | QFile::ExeGroup,
+         false, false},
+        {"readable-by-all", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther,
+         false, false},
         {"link", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, true, false},
     };
     for (const Case& c : cases) {
@@ -127,8 +129,9 @@ TEST(PrivateFolder, RefusesFoldersOthersCouldChange)
     // Below a folder that everybody can write (without the sticky bit).
     const QString open = base + QStringLiteral("/offen");
     QDir().mkpath(open);
-    QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                    QFile::WriteOther | QFile::ExeOther);
+    QFile::setPermissions(open,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::WriteOther
+                              | QFile::ExeOther);
     EXPECT_FALSE(nvx::MakeOwnerOnlyFolder(open + QStringLiteral("/blattwerk")));
     EXPECT_FALSE(QFileInfo::exists(open + QStringLiteral("/blattwerk")));
 }

@@ -35,7 +35,8 @@ inline void writePdf(const QString& fileName, const std::vector<PdfPage>& pages)
         p.setPen(Qt::black);
         p.setFont(QFont("DejaVu Sans", 9));
         for (int y = 40; y < r.height() - 40; y += 14)
-            p.drawText(30, y, QStringLiteral("Seite %1 Zeile %2: Name, Vorname, Straße, PLZ, Ort, Datum").arg(i + 1).arg(y));
+            p.drawText(30, y,
+                       QStringLiteral("Seite %1 Zeile %2: Name, Vorname, Straße, PLZ, Ort, Datum").arg(i + 1).arg(y));
         for (int x = 20; x < r.width(); x += 37)
             p.drawLine(x, 20, x, r.height() - 20);
     }
@@ -60,7 +61,8 @@ inline void writeLockedPdf(const QString& fileName)
     for (int off : offsets)
         pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
     pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1)
-        + " /Root 1 0 R /Encrypt 4 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>] >>\n";
+        + " /Root 1 0 R /Encrypt 4 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>] "
+          ">>\n";
     pdf += "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     QFile f(fileName);
     f.open(QIODevice::WriteOnly);

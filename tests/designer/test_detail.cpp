@@ -14,7 +14,7 @@ struct PlacementCase {
     Qt::WindowState mainState;
 };
 
-class DetailPlacement : public ::testing::TestWithParam<PlacementCase> {};
+class DetailPlacement : public ::testing::TestWithParam<PlacementCase> { };
 
 // The main window's bounds are taken in every state: without a window
 // manager that honours maximising they are the bounds the window shows
@@ -70,8 +70,8 @@ TEST(Detail, CtrlPageUpAndDownTurnThePagesRoundOnThePress)
         {"ab", QEvent::KeyPress, Qt::Key_PageDown, Qt::ControlModifier, false, 0, 3, 1},
         {"ab von der letzten", QEvent::KeyPress, Qt::Key_PageDown, Qt::ControlModifier, false, 2, 3, 0},
         {"auf von der ersten", QEvent::KeyPress, Qt::Key_PageUp, Qt::ControlModifier, false, 0, 3, 2},
-        {"auf vom Ziffernblock", QEvent::KeyPress, Qt::Key_PageUp, Qt::ControlModifier | Qt::KeypadModifier, false,
-         1, 3, 0},
+        {"auf vom Ziffernblock", QEvent::KeyPress, Qt::Key_PageUp, Qt::ControlModifier | Qt::KeypadModifier, false, 1,
+         3, 0},
         {"gehalten", QEvent::KeyPress, Qt::Key_PageDown, Qt::ControlModifier, true, 1, 3, 1},
         {"keine Seiten", QEvent::KeyPress, Qt::Key_PageDown, Qt::ControlModifier, false, -1, 0, -1},
         {"losgelassen", QEvent::KeyRelease, Qt::Key_PageDown, Qt::ControlModifier, false, 0, 3, std::nullopt},

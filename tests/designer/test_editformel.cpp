@@ -87,7 +87,7 @@ TEST_F(FormelEditor, DropInsertsAtTheCaretNotAtTheDropPoint)
     EXPECT_FALSE(ed.MemoDragOver(nullptr));
     TfrmEditFormel other;
     other.lbxFields->addItem("Fremd");
-    EXPECT_FALSE(ed.MemoDragOver(other.lbxFields));  // only from this editor's list
+    EXPECT_FALSE(ed.MemoDragOver(other.lbxFields)); // only from this editor's list
 
     // The list's drag carries the field's name in the editor's own format.
     std::unique_ptr<QMimeData> data(ed.lbxFields->model()->mimeData({ed.lbxFields->currentIndex()}));
@@ -100,7 +100,7 @@ TEST_F(FormelEditor, DropInsertsAtTheCaretNotAtTheDropPoint)
     EXPECT_TRUE(ed.Memo->hasFocus());
 
     ed.lbxFields->clearSelection();
-    EXPECT_FALSE(ed.MemoDragOver(ed.lbxFields));  // nothing to insert
+    EXPECT_FALSE(ed.MemoDragOver(ed.lbxFields)); // nothing to insert
 }
 
 TEST_F(FormelEditor, ExecuteGivesTheTextOnlyOnUebernehmen)
@@ -190,9 +190,9 @@ TEST(FormelEditorDrag, FieldDraggedWithTheMouseGoesToTheCaret)
         const char* expected;
         Qt::KeyboardModifiers modifiers;
     } cases[] = {
-        {"1+x+2", 2, 3, 2, "1+<Betrag>+2", {}},   // the selection is replaced
-        {"1+2", 1, 1, 0, "1<Feld1>+2", {}},       // at the caret, far from the release point
-        {"", 0, 0, 1, "<Feld2>", Qt::ShiftModifier},  // Shift asks to move: the field stays in the list
+        {"1+x+2", 2, 3, 2, "1+<Betrag>+2", {}}, // the selection is replaced
+        {"1+2", 1, 1, 0, "1<Feld1>+2", {}}, // at the caret, far from the release point
+        {"", 0, 0, 1, "<Feld2>", Qt::ShiftModifier}, // Shift asks to move: the field stays in the list
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -69,7 +69,8 @@ protected:
         grid->EditRow(row);
         QWidget* editor = grid->EditorOf(row);
         ASSERT_NE(editor, nullptr) << key.toStdString();
-        auto* edit = qobject_cast<QLineEdit*>(editor) ? qobject_cast<QLineEdit*>(editor) : editor->findChild<QLineEdit*>();
+        auto* edit = qobject_cast<QLineEdit*>(editor) ? qobject_cast<QLineEdit*>(editor)
+                                                      : editor->findChild<QLineEdit*>();
         auto* combo = qobject_cast<QComboBox*>(editor);
         QWidget* target = edit ? static_cast<QWidget*>(edit) : combo->lineEdit();
         ASSERT_NE(target, nullptr);
@@ -107,26 +108,29 @@ TEST_F(Designer, NewFormAsksOnCloseEvenUnchangedAndStoresOnYes)
 {
     DesignerRun run;
     responder.answerWith([&](const nvx::DialogRequest& q) {
-        return drive(q, [&](TfrmFormular& f) {
-            // The page settings of the first page follow the window.
-            EXPECT_EQ(responder.asked().size(), 2u);
-            EXPECT_FALSE(f.NewFormFlag());
-            EXPECT_EQ(f.TabSet->count(), 1);
-            EXPECT_EQ(f.TabSet->tabText(0), " Seite 1 ");
-            responder.answer(nvx::mrYes);
-            responder.answer(nvx::mrOk);
-            f.close();
-            EXPECT_FALSE(run.closed);  // the empty name is refused
-            EXPECT_EQ(responder.asked().at(2).text, kSaveQuestion);
-            EXPECT_EQ(responder.asked().at(3).text,
-                      "Es kann nicht gespeichert werden so lange Das Feld \"Bezeichnung\" leer ist.");
-            EXPECT_TRUE(f.dbedtBez->hasFocus());
-            f.dbedtBez->setText("Einkommensteuer");
-            responder.answer(nvx::mrYes);
-            f.close();
-        }, run);
+        return drive(
+            q,
+            [&](TfrmFormular& f) {
+                // The page settings of the first page follow the window.
+                EXPECT_EQ(responder.asked().size(), 2u);
+                EXPECT_FALSE(f.NewFormFlag());
+                EXPECT_EQ(f.TabSet->count(), 1);
+                EXPECT_EQ(f.TabSet->tabText(0), " Seite 1 ");
+                responder.answer(nvx::mrYes);
+                responder.answer(nvx::mrOk);
+                f.close();
+                EXPECT_FALSE(run.closed); // the empty name is refused
+                EXPECT_EQ(responder.asked().at(2).text, kSaveQuestion);
+                EXPECT_EQ(responder.asked().at(3).text,
+                          "Es kann nicht gespeichert werden so lange Das Feld \"Bezeichnung\" leer ist.");
+                EXPECT_TRUE(f.dbedtBez->hasFocus());
+                f.dbedtBez->setText("Einkommensteuer");
+                responder.answer(nvx::mrYes);
+                f.close();
+            },
+            run);
     });
-    responder.answer(nvx::mrOk);  // the page settings
+    responder.answer(nvx::mrOk); // the page settings
 
     TfrmFormular::NewFormular(nullptr, gruppe);
     EXPECT_TRUE(run.closed);
@@ -141,13 +145,16 @@ TEST_F(Designer, NewFormClosedWithNoStoresNothing)
     const int before = countRows("BLW_FORMULAR");
     DesignerRun run;
     responder.answerWith([&](const nvx::DialogRequest& q) {
-        return drive(q, [&](TfrmFormular& f) {
-            f.dbedtBez->setText("Verworfen");
-            responder.answer(nvx::mrNo);
-            f.close();
-            EXPECT_TRUE(run.closed);
-            EXPECT_EQ(f.Record().ID, -1);
-        }, run);
+        return drive(
+            q,
+            [&](TfrmFormular& f) {
+                f.dbedtBez->setText("Verworfen");
+                responder.answer(nvx::mrNo);
+                f.close();
+                EXPECT_TRUE(run.closed);
+                EXPECT_EQ(f.Record().ID, -1);
+            },
+            run);
     });
     responder.answer(nvx::mrOk);
     TfrmFormular::NewFormular(nullptr, gruppe);
@@ -162,17 +169,20 @@ TEST_F(Designer, OpeningAStoredFormAndClosingAtOnceAsksNothing)
     const int id = addFormular(gruppe, "Umsatz", definition({{"Betrag", 20, 30}, {"Datum", 20, 40}}, 2));
     DesignerRun run;
     responder.answerWith([&](const nvx::DialogRequest& q) {
-        return drive(q, [&](TfrmFormular& f) {
-            EXPECT_EQ(f.windowTitle(), " Formular \"Umsatz\" bearbeiten");
-            EXPECT_EQ(f.dbedtBez->text(), "Umsatz");
-            EXPECT_EQ(f.TabSet->count(), 2);
-            EXPECT_EQ(f.lbxControls->count(), 2);
-            f.close();
-        }, run);
+        return drive(
+            q,
+            [&](TfrmFormular& f) {
+                EXPECT_EQ(f.windowTitle(), " Formular \"Umsatz\" bearbeiten");
+                EXPECT_EQ(f.dbedtBez->text(), "Umsatz");
+                EXPECT_EQ(f.TabSet->count(), 2);
+                EXPECT_EQ(f.lbxControls->count(), 2);
+                f.close();
+            },
+            run);
     });
     TfrmFormular::EditFormular(nullptr, id);
     EXPECT_TRUE(run.closed);
-    EXPECT_EQ(responder.asked().size(), 1u);  // the window only: no page settings, no question
+    EXPECT_EQ(responder.asked().size(), 1u); // the window only: no page settings, no question
     processEvents();
     EXPECT_EQ(refreshes.count, 0);
 }
@@ -216,7 +226,8 @@ TEST_F(Designer, ASaveRefusedForAnotherUsersChangeKeepsTheWindowAndItsContent)
     processEvents();
     ASSERT_EQ(responder.asked().size(), 1u);
     EXPECT_EQ(responder.asked()[0].text,
-              nvx::DefaultErrorText(datatest::recordChangedText(QStringLiteral("Das Formular"), QStringLiteral("Umsatz"), id)));
+              nvx::DefaultErrorText(
+                  datatest::recordChangedText(QStringLiteral("Das Formular"), QStringLiteral("Umsatz"), id)));
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->Workspace->Textmark(0)->Top, 55);
     EXPECT_EQ(refreshes.count, 0);
@@ -265,7 +276,7 @@ TEST_F(Designer, PagesAreAddedAndDeleted)
 
     // Ctrl+Page Up and Down turn the pages round, on the press: the release
     // often comes after Ctrl was let go and turns nothing more.
-    f->actNewPage->trigger();  // three pages, the last shown
+    f->actNewPage->trigger(); // three pages, the last shown
     QTest::sendKeyEvent(QTest::Press, f->Workspace, Qt::Key_PageDown, QString(), Qt::ControlModifier);
     EXPECT_EQ(f->TabSet->currentIndex(), 0);
     QTest::sendKeyEvent(QTest::Release, f->Workspace, Qt::Key_PageDown, QString(), Qt::NoModifier);
@@ -318,7 +329,7 @@ TEST_F(Designer, GridShowsTheSelectedMarkAndEditsReachTheMarkAndTheSurface)
     EXPECT_EQ(f->Workspace->TextmarkText(mark), "Geburtsdatum");
     grid->SetValues("Alignment", "Rechts");
     EXPECT_EQ(mark->Alignment, taRightJustify);
-    grid->SetValues("Alignment", "Quer");  // no alignment: unchanged
+    grid->SetValues("Alignment", "Quer"); // no alignment: unchanged
     EXPECT_EQ(mark->Alignment, taRightJustify);
 
     // Dragging writes the new place into the grid.
@@ -330,7 +341,7 @@ TEST_F(Designer, GridShowsTheSelectedMarkAndEditsReachTheMarkAndTheSurface)
     EXPECT_EQ(grid->Values("Name"), "");
     EXPECT_EQ(grid->Values("Top"), "0");
     EXPECT_EQ(grid->Values("CharCount"), "1");
-    EXPECT_EQ(mark->Name, "Geburtsdatum");  // filling changes no mark
+    EXPECT_EQ(mark->Name, "Geburtsdatum"); // filling changes no mark
 
     responder.answer(nvx::mrNo);
     f->close();
@@ -346,7 +357,7 @@ TEST_F(Designer, GridRefusesBadValuesAndKeepsTheCell)
     struct Case {
         const char* key;
         const char* value;
-        const char* message;  // empty: accepted
+        const char* message; // empty: accepted
     };
     const Case cases[] = {
         {"Top", "12a", "\"12a\" ist keine gültige Zahl."},
@@ -357,8 +368,9 @@ TEST_F(Designer, GridRefusesBadValuesAndKeepsTheCell)
         {"Format", "000", "Das Format kann nicht nur aus \"0\" bestehen und muss mindestens ein \"#\" enthalten."},
         {"Format", "", "Das Format kann nicht nur aus \"0\" bestehen und muss mindestens ein \"#\" enthalten."},
         {"Format", "dd/mm/yyyy", ""},
-        {"Name", "Summe=1", "Der Feldname \"Summe=1\" enthält ein \"=\". Ein Feldname darf kein \"=\" enthalten, "
-                            "sonst gehen die Eingaben für dieses Feld beim Speichern verloren."},
+        {"Name", "Summe=1",
+         "Der Feldname \"Summe=1\" enthält ein \"=\". Ein Feldname darf kein \"=\" enthalten, "
+         "sonst gehen die Eingaben für dieses Feld beim Speichern verloren."},
         {"Name", "Summe", ""},
     };
     for (const Case& c : cases) {
@@ -398,7 +410,7 @@ TEST_F(Designer, GridRefusesBadValuesAndKeepsTheCell)
     processEvents();
     EXPECT_EQ(responder.last().text, "\"7b\" ist keine gültige Zahl.");
     EXPECT_EQ(grid->currentRow(), grid->RowOfKey("Top"));
-    EXPECT_EQ(mark->Top, 0);  // taken as 0 while it is no number
+    EXPECT_EQ(mark->Top, 0); // taken as 0 while it is no number
 
     // Saving with the refused text still in its cell stores nothing.
     responder.answer(nvx::mrOk);
@@ -460,18 +472,18 @@ TEST_F(Designer, ZoomBoxAndWheel)
     edit->selectAll();
     QTest::keyClicks(edit, "0");
     EXPECT_EQ(f->Workspace->Zoom(), 0);
-    QTest::keyClicks(edit, "x%a");  // no letters
+    QTest::keyClicks(edit, "x%a"); // no letters
     EXPECT_EQ(edit->text(), "0");
     QTest::keyClick(edit, Qt::Key_Backspace);
-    EXPECT_EQ(f->Workspace->Zoom(), 100);  // empty: 100
+    EXPECT_EQ(f->Workspace->Zoom(), 100); // empty: 100
     QTest::keyClicks(edit, "250");
     EXPECT_EQ(f->Workspace->Zoom(), 250);
-    f->Workspace->setFocus();  // leaving the box
+    f->Workspace->setFocus(); // leaving the box
     EXPECT_EQ(edit->text(), "250%");
 
     auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
-        QWheelEvent e(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase,
-                      false);
+        QWheelEvent e(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
         QApplication::sendEvent(f->ScrollBox->viewport(), &e);
         return e.isAccepted();
     };
@@ -548,7 +560,7 @@ TEST_F(Designer, FontFieldOpensTheFontDialogByButtonAndF3)
     EXPECT_TRUE(f->edtFont->isReadOnly());
     EXPECT_EQ(f->edtFont->DropDownTyp(), nvx::TDropDownTyp::ddSelf);
 
-    responder.answer(0);  // the dialog cancelled
+    responder.answer(0); // the dialog cancelled
     QTest::mouseClick(f->edtFont->EditButton(), Qt::LeftButton);
     ASSERT_EQ(responder.asked().size(), 1u);
     EXPECT_EQ(responder.last().kind, nvx::DialogRequest::Font);
@@ -573,7 +585,8 @@ TEST_F(Designer, FontFieldOpensTheFontDialogByButtonAndF3)
 
 TEST_F(Designer, FontAndFormulaButtonsOfTheGrid)
 {
-    const int id = addFormular(gruppe, "Formel", definition({{"Netto", 20, 30}, {"Steuer", 20, 40}, {"Netto", 20, 50}}));
+    const int id = addFormular(gruppe, "Formel",
+                               definition({{"Netto", 20, 30}, {"Steuer", 20, 40}, {"Netto", 20, 50}}));
     auto f = open(id);
     f->Workspace->SelectTextmark(1);
 
@@ -583,7 +596,7 @@ TEST_F(Designer, FontAndFormulaButtonsOfTheGrid)
         if (!ed)
             return nvx::DialogAnswer{};
         EXPECT_EQ(ed->windowTitle(), "Formel bearbeiten");
-        EXPECT_EQ(ed->lbxFields->count(), 3);  // duplicates and the mark itself included
+        EXPECT_EQ(ed->lbxFields->count(), 3); // duplicates and the mark itself included
         ed->Memo->setPlainText("0,19*");
         ed->Memo->moveCursor(QTextCursor::End);
         ed->lbxFields->setCurrentRow(0);

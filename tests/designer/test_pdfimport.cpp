@@ -29,7 +29,11 @@ protected:
     {
         dir = testenv::makeDir(QStringLiteral("pdf%1").arg(++counter));
         fourPages = dir + "/vier.pdf";
-        writePdf(fourPages, {{QPageSize::A4, Qt::red}, {QPageSize::A4, Qt::green}, {QPageSize::DLE, Qt::blue}, {QPageSize::A4, Qt::yellow}});
+        writePdf(fourPages,
+                 {{QPageSize::A4, Qt::red},
+                  {QPageSize::A4, Qt::green},
+                  {QPageSize::DLE, Qt::blue},
+                  {QPageSize::A4, Qt::yellow}});
         for (const QString& f : tempFiles())
             QFile::remove(QDir::tempPath() + "/" + f);
     }
@@ -45,7 +49,8 @@ QColor centre(const QImage& img)
 
 bool near(const QColor& a, const QColor& b)
 {
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+        && std::abs(a.blue() - b.blue()) < 40;
 }
 
 } // namespace
@@ -199,7 +204,7 @@ TEST_F(PdfImport, OkLeavesOnlyItsOwnPictureInTheTemporaryFolder)
     ASSERT_EQ(dlg.result(), QDialog::Accepted);
     const QStringList files = QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     EXPECT_EQ(files, QStringList{QFileInfo(dlg.FileName()).fileName()});
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(lstat(QFile::encodeName(dlg.FileName()).constData(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -238,8 +243,8 @@ void TakeCraftedPages(const QString& pdf)
         dlg.btnOkClick();
         ADD_FAILURE() << "the page was taken";
     } catch (const nvx::Exception& e) {
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("Die Seite 2 der PDF-Datei ist zu groß für ein Hintergrundbild: 508,0 x 508,0 cm ergeben bei 96 dpi")))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral(
+            "Die Seite 2 der PDF-Datei ist zu groß für ein Hintergrundbild: 508,0 x 508,0 cm ergeben bei 96 dpi")))
             << e.message().toStdString();
     }
     EXPECT_NE(dlg.result(), QDialog::Accepted);
@@ -274,7 +279,7 @@ TEST_F(PdfImport, CraftedPageSizesStayWithinMemory)
     EXPECT_LT(QFileInfo(pdf).size(), 1000);
     if (qEnvironmentVariableIsSet("BLW_CRAFTED_PDF_CHILD")) {
         TakeCraftedPages(pdf);
-        rusage usage {};
+        rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("peak-kb=%ld\n", usage.ru_maxrss);
         return;

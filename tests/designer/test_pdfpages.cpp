@@ -32,9 +32,7 @@ QString ThreePages()
                                        {QPageSize::A5, QPageLayout::Portrait, Qt::blue}};
     QPdfWriter writer(file);
     writer.setResolution(72);
-    auto layout = [](const Sheet& s) {
-        return QPageLayout(QPageSize(s.size), s.orientation, QMarginsF(0, 0, 0, 0));
-    };
+    auto layout = [](const Sheet& s) { return QPageLayout(QPageSize(s.size), s.orientation, QMarginsF(0, 0, 0, 0)); };
     writer.setPageLayout(layout(sheets[0]));
     QPainter p(&writer);
     for (std::size_t i = 0; i < sheets.size(); ++i) {

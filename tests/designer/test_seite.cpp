@@ -107,13 +107,10 @@ TEST_F(PageSettings, EnteredSizesDeriveTheFormat)
         const char* format;
     };
     const Case cases[] = {
-        {false, "29,7", "20,0", ""},
-        {false, "29,7", "21,0", "A4"},
-        {false, "21,0", "29,7", ""},      // long side as Breite in portrait: no format
-        {true, "21,0", "29,7", "A4"},
-        {true, "29,7", "42,0", "A3"},
-        {false, "21,0", "14,8", "A5"},
-        {false, "29,74", "21,0", "A4"},   // compared with one decimal
+        {false, "29,7", "20,0", ""},   {false, "29,7", "21,0", "A4"},
+        {false, "21,0", "29,7", ""}, // long side as Breite in portrait: no format
+        {true, "21,0", "29,7", "A4"},  {true, "29,7", "42,0", "A3"},
+        {false, "21,0", "14,8", "A5"}, {false, "29,74", "21,0", "A4"}, // compared with one decimal
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.hoehe) + " x " + c.breite);
@@ -158,10 +155,8 @@ TEST_F(PageSettings, PictureFilesKeepTheirBytes)
         TPicture::Kind kind;
     };
     const Case cases[] = {
-        {"bild.bmp", encode(img, "BMP"), TPicture::pkBitmap},
-        {"bild.jpg", encode(img, "JPG"), TPicture::pkJpeg},
-        {"bild.JPEG", encode(img, "JPG"), TPicture::pkJpeg},
-        {"bild.png", encode(img, "PNG"), TPicture::pkPng},
+        {"bild.bmp", encode(img, "BMP"), TPicture::pkBitmap}, {"bild.jpg", encode(img, "JPG"), TPicture::pkJpeg},
+        {"bild.JPEG", encode(img, "JPG"), TPicture::pkJpeg},  {"bild.png", encode(img, "PNG"), TPicture::pkPng},
         {"bild.ico", encode(img, "ICO"), TPicture::pkIcon},
     };
     for (const Case& c : cases) {
@@ -190,7 +185,8 @@ TEST_F(PageSettings, UnknownOrBrokenPictureFilesAreRefused)
     const Case cases[] = {
         {"bild.gif", QByteArray("GIF89a\x01\x00\x01\x00", 10), "Unbekannte Bilddateierweiterung (.gif)"},
         {"notiz.txt", "Hallo", "Unbekannte Bilddateierweiterung (.txt)"},
-        {"kaputt.jpg", "kein Bild", "Die Datei kaputt.jpg enthält kein Bild in einem unterstützten Format (JPEG, BMP, PNG, ICO)."},
+        {"kaputt.jpg", "kein Bild",
+         "Die Datei kaputt.jpg enthält kein Bild in einem unterstützten Format (JPEG, BMP, PNG, ICO)."},
         {"falsch.bmp", encode(img, "PNG"), "Die Datei falsch.bmp enthält kein gültiges Bild der Art .bmp."},
     };
     for (const Case& c : cases) {
@@ -202,7 +198,7 @@ TEST_F(PageSettings, UnknownOrBrokenPictureFilesAreRefused)
         d.show();
         r.answerFile(write(c.name, c.bytes));
         r.answer(nvx::mrOk);
-        QTest::mouseClick(d.btnFile, Qt::LeftButton);  // the message comes through the error box
+        QTest::mouseClick(d.btnFile, Qt::LeftButton); // the message comes through the error box
         ASSERT_EQ(r.asked().size(), 2u);
         EXPECT_EQ(r.last().type, nvx::TMsgDlgType::mtError);
         EXPECT_TRUE(r.last().text.startsWith(QString::fromUtf8(c.message))) << r.last().text.toStdString();
@@ -216,7 +212,7 @@ TEST_F(PageSettings, SaveWritesThePicturesOwnBytes)
     ScriptedResponder r;
     TfrmSeite d;
     d.img->setPicture(TPicture::FromJpeg(jpeg));
-    const QString target = dir + "/kopie.bmp";  // the picture's own format, whatever the name
+    const QString target = dir + "/kopie.bmp"; // the picture's own format, whatever the name
     r.answerFile(target);
     d.btnSaveClick();
     EXPECT_EQ(r.last().kind, nvx::DialogRequest::SaveFile);
@@ -291,7 +287,7 @@ TEST_F(PageSettings, PictureFromAPdfPage)
     EXPECT_NEAR(img.height(), 1123, 1);
     EXPECT_EQ(d.lblSize->text(), QStringLiteral("Größe: %1 x %2").arg(img.height()).arg(img.width()));
     EXPECT_FALSE(exported.isEmpty());
-    EXPECT_FALSE(QFile::exists(exported));  // the temporary picture is gone
+    EXPECT_FALSE(QFile::exists(exported)); // the temporary picture is gone
 }
 
 TEST_F(PageSettings, PdfThatCannotBeOpenedGivesTheMessage)
@@ -304,7 +300,8 @@ TEST_F(PageSettings, PdfThatCannotBeOpenedGivesTheMessage)
     r.answerFile(locked);
     r.answer(nvx::mrOk);
     QTest::mouseClick(d.btnPdf, Qt::LeftButton);
-    ASSERT_EQ(r.asked().size(), 2u);  // file dialog, error box; no import window
-    EXPECT_EQ(r.last().text, "Die PDF-Datei geheim.pdf ist durch ein Kennwort geschützt und kann nicht geöffnet werden.");
+    ASSERT_EQ(r.asked().size(), 2u); // file dialog, error box; no import window
+    EXPECT_EQ(r.last().text,
+              "Die PDF-Datei geheim.pdf ist durch ein Kennwort geschützt und kann nicht geöffnet werden.");
     EXPECT_TRUE(d.img->Picture().IsEmpty());
 }

@@ -83,9 +83,8 @@ TEST(SurfaceConversion, MillimetresAndPixels)
         int ppi, zoom, mm, px;
     };
     const Case cases[] = {
-        {96, 100, 210, 794}, {96, 100, 297, 1123}, {96, 50, 210, 397}, {96, 50, 297, 561},
-        {96, 200, 210, 1587}, {96, 200, 297, 2245}, {96, 100, 5, 19}, {120, 100, 100, 472},
-        {96, 0, 297, 0}, {96, 100, -1, -4},
+        {96, 100, 210, 794},  {96, 100, 297, 1123}, {96, 50, 210, 397},   {96, 50, 297, 561}, {96, 200, 210, 1587},
+        {96, 200, 297, 2245}, {96, 100, 5, 19},     {120, 100, 100, 472}, {96, 0, 297, 0},    {96, 100, -1, -4},
     };
     TFormularWorkspace ws;
     for (const Case& c : cases) {
@@ -97,7 +96,7 @@ TEST(SurfaceConversion, MillimetresAndPixels)
     ws.SetZoom(100);
     EXPECT_EQ(ws.PixelsToMM(100), 26);
     EXPECT_EQ(ws.PixelsToMM(378), 100);
-    ws.SetZoom(0);  // a zoom typed as 0 must not divide by zero
+    ws.SetZoom(0); // a zoom typed as 0 must not divide by zero
     EXPECT_EQ(ws.MMToPixels(210), 0);
     EXPECT_GE(ws.PixelsToMM(10), 0);
 }
@@ -131,7 +130,7 @@ TEST_F(Surface, RectanglesOfMarks)
     EXPECT_EQ(ws->TextmarkRect(comb, QStringLiteral("abc")).width(), 57);
 
     const QRect r = ws->TextmarkRect(right);
-    EXPECT_EQ(r.left() + r.width(), 378);  // ends at 100 mm
+    EXPECT_EQ(r.left() + r.width(), 378); // ends at 100 mm
     EXPECT_LT(r.left(), 378);
     EXPECT_EQ(r.top(), ws->MMToPixels(30));
 
@@ -186,7 +185,7 @@ TEST_F(Surface, DraggingSnapsToAnEarlierMarkWithinTheRaster)
         EXPECT_EQ(b->Left, 20) << "raster " << c.raster;
         EXPECT_EQ(ws->SelectedIndex(), 1);
         EXPECT_FALSE(ws->Dragging());
-        EXPECT_GE(selects, 2);  // the selection, then the end of the drag
+        EXPECT_GE(selects, 2); // the selection, then the end of the drag
         ws->OnSelect = nullptr;
     }
 }
@@ -208,7 +207,7 @@ TEST_F(Surface, SmallMouseMovesDoNotDrag)
 TEST_F(Surface, OverlappingMarksHitTheEarlierOne)
 {
     add("Unten", 30, 30, 5);
-    add("Oben", 31, 30, 5);  // drawn on top of the first
+    add("Oben", 31, 30, 5); // drawn on top of the first
     show();
     ws->SetDesignMode(true);
     QTest::mouseClick(ws, Qt::LeftButton, Qt::NoModifier, ws->TextmarkRect(ws->Textmark(1)).topLeft() + QPoint(2, 2));
@@ -228,7 +227,7 @@ TEST_F(Surface, UpAndDownWrapThroughTheMarks)
     ws->SetDesignMode(true);
     ws->setFocus();
     QTest::keyClick(ws, Qt::Key_Up);
-    EXPECT_EQ(ws->SelectedIndex(), -1);  // nothing selected: arrows do nothing
+    EXPECT_EQ(ws->SelectedIndex(), -1); // nothing selected: arrows do nothing
     ws->SelectTextmark(2);
     QTest::keyClick(ws, Qt::Key_Down);
     EXPECT_EQ(ws->SelectedIndex(), 0);
@@ -255,7 +254,7 @@ TEST_F(Surface, CtrlArrowsMoveByOneMillimetre)
     int selects = 0;
     ws->OnSelect = [&](TFormularWorkspace*) { ++selects; };
     QTest::keyClick(ws, Qt::Key_Left, Qt::ControlModifier);
-    EXPECT_EQ(a->Left, -1);  // no limits
+    EXPECT_EQ(a->Left, -1); // no limits
     QTest::keyClick(ws, Qt::Key_Right, Qt::ControlModifier);
     QTest::keyClick(ws, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(a->Left, 1);
@@ -287,7 +286,7 @@ TEST_F(Surface, PlacingANewMarkAnchorsItByTheAlignment)
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(ws->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(ws, &move);
-        EXPECT_FALSE(ws->grab().isNull());  // the preview is drawn
+        EXPECT_FALSE(ws->grab().isNull()); // the preview is drawn
         QTest::mouseClick(ws, Qt::LeftButton, Qt::NoModifier, at);
         EXPECT_FALSE(ws->InsertMode());
         const int n = page->TextmarkCount();
@@ -346,7 +345,7 @@ TEST_F(Surface, ChangeIndexCanRefuse)
     ws->OnChangeIndex = [](int index) { return index != 1; };
     QTest::mouseClick(ws, Qt::LeftButton, Qt::NoModifier, inside(ws->Textmark(1)));
     EXPECT_EQ(ws->SelectedIndex(), 0);
-    ws->SelectTextmark(5);  // out of range: ignored
+    ws->SelectTextmark(5); // out of range: ignored
     ws->SelectTextmark(-2);
     EXPECT_EQ(ws->SelectedIndex(), 0);
     ws->SelectTextmark(-1);
@@ -368,11 +367,11 @@ TEST_F(Surface, SelectNextInputBothWays)
         int to;
     };
     const Case cases[] = {
-        {-1, true, true, 0}, {0, true, true, 2}, {2, true, false, 2}, {1, true, true, 2},
+        {-1, true, true, 0},  {0, true, true, 2},  {2, true, false, 2}, {1, true, true, 2},
         {-1, false, true, 2}, {2, false, true, 0}, {1, false, true, 0}, {0, false, false, 0},
     };
     for (const Case& c : cases) {
-        ws->SetDesignMode(true);  // to put the selection anywhere
+        ws->SetDesignMode(true); // to put the selection anywhere
         ws->SelectTextmark(c.from);
         ws->SetDesignMode(false);
         EXPECT_EQ(ws->SelectNextInput(c.forward), c.found) << c.from << (c.forward ? " forward" : " backward");
@@ -398,7 +397,7 @@ TEST_F(Surface, MoveSelectedKeepsTheMarkSelected)
 TEST_F(Surface, PitchTextDrawsEveryCharacterAtItsPitch)
 {
     TTextmark* comb = add("Kamm", 20, 20, 6);
-    comb->CharSpacing = 7;  // 26 pixels at 96 ppi
+    comb->CharSpacing = 7; // 26 pixels at 96 ppi
     comb->Font.SetSize(16);
     show();
     ws->OnGetText = [](const QString&, QString& text) { text = QStringLiteral("IIIIII"); };
@@ -442,7 +441,7 @@ TEST_F(Surface, SelectionIsFilledWithFocusAndFramedWithout)
     box->setFocus();
     EXPECT_FALSE(ws->hasFocus());
     img = ws->grab().toImage();
-    EXPECT_EQ(QColor(img.pixel(r.left() - 2, r.top() + 2)), highlight);  // two pixels wide
+    EXPECT_EQ(QColor(img.pixel(r.left() - 2, r.top() + 2)), highlight); // two pixels wide
     EXPECT_NE(QColor(img.pixel(r.right() - 1, r.bottom() - 1)), highlight);
 }
 
@@ -511,7 +510,7 @@ protected:
         b->FixedText = true;
         b->Text = QStringLiteral("Fester Text ÄÖÜ jg");
         b->Font.Style = fsItalic;
-        TTextmark* c = add("Rechts", 80, 40, 8);  // over the end of "Fest"
+        TTextmark* c = add("Rechts", 80, 40, 8); // over the end of "Fest"
         c->Alignment = taRightJustify;
         TTextmark* d = add("Mitte", 60, 60, 5);
         d->Alignment = taCenter;
@@ -567,10 +566,10 @@ TEST_F(SurfacePainting, DraggingRepaintsEverythingTheMarkTouched)
     // what a fresh paint of the whole surface shows.
     ws->setFocus();
     const TTextmark* c = page->Textmarks(2);
-    const QPoint from = ws->TextmarkRect(c).topRight() + QPoint(-3, 2);  // clear of "Fest"
+    const QPoint from = ws->TextmarkRect(c).topRight() + QPoint(-3, 2); // clear of "Fest"
     QTest::mousePress(ws, Qt::LeftButton, Qt::NoModifier, from);
     ASSERT_EQ(ws->SelectedIndex(), 2);
-    QApplication::processEvents();  // painted in full once; from here on only the drag paints
+    QApplication::processEvents(); // painted in full once; from here on only the drag paints
     const QRect part(0, 0, 420, 320);
     const QPoint threshold(QApplication::startDragDistance() + 1, 0);
     for (const QPoint step : {threshold, QPoint(-60, -40), QPoint(-130, -75), QPoint(-200, 30), QPoint(-100, 60)}) {
@@ -610,5 +609,5 @@ TEST_F(Surface, SelectingScrollsTheMarkIntoView)
         const QRect seen(ws->mapTo(box->viewport(), r.topLeft()), r.size());
         EXPECT_TRUE(box->viewport()->rect().contains(seen)) << i << ": " << seen.x() << "," << seen.y();
     }
-    EXPECT_GT(box->VertPosition(), 0);  // scrolled back only as far as needed
+    EXPECT_GT(box->VertPosition(), 0); // scrolled back only as far as needed
 }

@@ -61,7 +61,8 @@ TEST(CsvBatch, ThousandRowsOneTransactionEachNoneHalfStoredWhenOneIsRefused)
         if (expected == 500)
             ++expected;
         const QString n = QString::number(expected++);
-        ASSERT_EQ(row, "Nr " + n + "|" + WriteInhalt({{"Name", "Nr " + n}, {"Betrag", n + ",50"}, {"Ort", "Ort " + n}}));
+        ASSERT_EQ(row,
+                  "Nr " + n + "|" + WriteInhalt({{"Name", "Nr " + n}, {"Betrag", n + ",50"}, {"Ort", "Ort " + n}}));
     }
 }
 
@@ -72,12 +73,12 @@ TEST(CsvBatch, BadRowsAreSkippedByNumberGoodRowsStoredAndPrinted)
     exporttest::ExportDb db;
     db.AddCopy("Anna", {});
     const QByteArray csv = "NAME;ort;Unbekannt\r\n"
-                           "Anna;Bonn;x\r\n"                 // 2: "Anna" is taken
-                           "Berta;Köln\r\n"                  // 3: too few values
+                           "Anna;Bonn;x\r\n" // 2: "Anna" is taken
+                           "Berta;Köln\r\n" // 3: too few values
                            "\"Carl\nCarlsen\";\"Ulm\nDonau\";y\r\n" // 4: line breaks become blanks
-                           "Dora;\xce\xa9 Athen;z\r\n"       // 5: a character the database cannot hold
-                           ";Kiel;z\r\n"                     // 6: no name
-                           "anna;Trier;z\r\n";               // 7: taken twice now
+                           "Dora;\xce\xa9 Athen;z\r\n" // 5: a character the database cannot hold
+                           ";Kiel;z\r\n" // 6: no name
+                           "anna;Trier;z\r\n"; // 7: taken twice now
     TCsvBatch batch(db.FormularID, ReadCsv(csv));
     EXPECT_EQ(batch.MatchedFields(), QStringList({"Name", "Ort"}));
     EXPECT_EQ(batch.UnmatchedFields(), QStringList({"Betrag"}));
@@ -97,13 +98,12 @@ TEST(CsvBatch, BadRowsAreSkippedByNumberGoodRowsStoredAndPrinted)
     EXPECT_TRUE(result.Errors[1].Message.contains(QChar(0x03A9))) << result.Errors[1].Message.toStdString();
 
     datatest::Probe probe(db.Path());
-    EXPECT_EQ(probe.rows(QString("SELECT BEZEICHNUNG, DATEN FROM BLW_INHALT WHERE FORMULARID = %1 ORDER BY ID")
-                             .arg(db.FormularID)),
-              QStringList({"Anna|",
-                           "Anna (2)|Name=Anna\r\nBetrag=\r\nOrt=Bonn\r\n",
-                           "Carl Carlsen|Name=Carl Carlsen\r\nBetrag=\r\nOrt=Ulm Donau\r\n",
-                           "Zeile 6|Name=\r\nBetrag=\r\nOrt=Kiel\r\n",
-                           "anna (3)|Name=anna\r\nBetrag=\r\nOrt=Trier\r\n"}));
+    EXPECT_EQ(
+        probe.rows(
+            QString("SELECT BEZEICHNUNG, DATEN FROM BLW_INHALT WHERE FORMULARID = %1 ORDER BY ID").arg(db.FormularID)),
+        QStringList({"Anna|", "Anna (2)|Name=Anna\r\nBetrag=\r\nOrt=Bonn\r\n",
+                     "Carl Carlsen|Name=Carl Carlsen\r\nBetrag=\r\nOrt=Ulm Donau\r\n",
+                     "Zeile 6|Name=\r\nBetrag=\r\nOrt=Kiel\r\n", "anna (3)|Name=anna\r\nBetrag=\r\nOrt=Trier\r\n"}));
 
     const auto pages = rt::ReadPdf(options.PdfFile);
     ASSERT_EQ(pages.size(), 8u);

@@ -48,14 +48,17 @@ TEST(ExportArgs, FaultsInOrder)
         {{"--copy", "-5", "--output", "a.pdf"}, "--copy erwartet eine Nummer, nicht \"-5\"."},
         {{"--copy", "1", "--output"}, "--output erwartet einen Wert."},
         {{"--copy", "1", "--output="}, "--output erwartet einen Wert."},
-        {{"--copy", "1", "--csv", "a.csv", "--output", "a.pdf"}, "--csv und --store gehören zu --form, nicht zu --copy."},
+        {{"--copy", "1", "--csv", "a.csv", "--output", "a.pdf"},
+         "--csv und --store gehören zu --form, nicht zu --copy."},
         {{"--form", "1", "--output", "a.pdf"}, "Zu --form gehört --csv mit der Datei der Werte."},
         {{"--copy", "1", "--output", "a.pdf", "--farbig"}, "Unbekannte Angabe \"--farbig\"."},
         {{"--copy", "1", "--output", "a.pdf", "--paper=ja"}, "Unbekannte Angabe \"--paper=ja\"."},
         {{"17"}, "Unbekannte Angabe \"17\"."},
         {{"--backup"}, "--backup erwartet einen Wert."},
-        {{"--backup", "b.fbk", "--copy", "1"}, "--backup steht für sich allein (nur die Angaben zur Datenbank können dazukommen)."},
-        {{"--backup", "b.fbk", "--output", "a.pdf"}, "--backup steht für sich allein (nur die Angaben zur Datenbank können dazukommen)."},
+        {{"--backup", "b.fbk", "--copy", "1"},
+         "--backup steht für sich allein (nur die Angaben zur Datenbank können dazukommen)."},
+        {{"--backup", "b.fbk", "--output", "a.pdf"},
+         "--backup steht für sich allein (nur die Angaben zur Datenbank können dazukommen)."},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -83,7 +86,7 @@ TEST(PasswordFile, FirstLineIsThePassword)
 {
     const struct {
         QByteArray content;
-        const char* password;  // nullptr: refused
+        const char* password; // nullptr: refused
         const char* message;
     } cases[] = {
         {"geheim\n", "geheim", ""},
@@ -92,7 +95,9 @@ TEST(PasswordFile, FirstLineIsThePassword)
         {"Kennwört\n", "Kennwört", ""},
         {"\n geheim\n", nullptr, "Die Kennwortdatei \"pw\" enthält kein Kennwort in der ersten Zeile."},
         {"", nullptr, "Die Kennwortdatei \"pw\" enthält kein Kennwort in der ersten Zeile."},
-        {"geh\xFF" "eim\n", nullptr, "Die Kennwortdatei \"pw\" ist kein UTF-8-Text."},
+        {"geh\xFF"
+         "eim\n",
+         nullptr, "Die Kennwortdatei \"pw\" ist kein UTF-8-Text."},
         {QByteArray("geh\0eim", 7), nullptr, "Die Kennwortdatei \"pw\" ist kein UTF-8-Text."},
         {QByteArray(5000, 'x'), nullptr, "Das Kennwort in der Kennwortdatei \"pw\" ist zu lang."},
     };
@@ -120,18 +125,15 @@ TEST(PasswordFile, OnlyAFileOfTheUsersOwnReadableByNoOneElse)
         const char* name;
         mode_t mode;
         bool otherOwner;
-        const char* fault;  // "" when taken
+        const char* fault; // "" when taken
     } cases[] = {
-        {"privat", 0600, false, ""},
-        {"nur-lesen", 0400, false, ""},
-        {"gruppe", 0640, false, "refused"},
-        {"alle", 0604, false, "refused"},
-        {"fremd", 0600, true, "refused"},
+        {"privat", 0600, false, ""},      {"nur-lesen", 0400, false, ""},   {"gruppe", 0640, false, "refused"},
+        {"alle", 0604, false, "refused"}, {"fremd", 0600, true, "refused"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.otherOwner && geteuid() != 0)
-            continue;  // only the administrator can give a file away
+            continue; // only the administrator can give a file away
         const QString name = dir.filePath(c.name);
         {
             QFile f(name);
@@ -158,5 +160,6 @@ TEST(PasswordFile, OnlyAFileOfTheUsersOwnReadableByNoOneElse)
     EXPECT_EQ(ReadPasswordFile(dir.path(), password),
               std::optional<QString>(QString("Die Kennwortdatei \"%1\" ist keine Datei.").arg(dir.path())));
     EXPECT_EQ(ReadPasswordFile(dir.filePath("fehlt"), password),
-              std::optional<QString>(QString("Die Kennwortdatei \"%1\" kann nicht gelesen werden.").arg(dir.filePath("fehlt"))));
+              std::optional<QString>(
+                  QString("Die Kennwortdatei \"%1\" kann nicht gelesen werden.").arg(dir.filePath("fehlt"))));
 }

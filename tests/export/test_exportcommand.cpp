@@ -56,12 +56,13 @@ TEST(ExportCommand, ExitCodesAndMessages)
         database = db.Path();
     } // the data module writes the database into the settings and detaches
     const QString dir = testenv::makeDir("cli");
-    WriteFile(dir + "/rows.csv", "Name;betrag;Ort;Extra\r\n"
-                                 "Anna;1,00;Bonn;x\r\n"
-                                 "Berta;2,00;Köln\r\n"
-                                 "Carl;3,00;Ulm;y\r\n"
-                                 "\xce\xa9mega;4,00;Athen;z\r\n"
-                                 "Dora;5,00;Kiel;\r\n");
+    WriteFile(dir + "/rows.csv",
+              "Name;betrag;Ort;Extra\r\n"
+              "Anna;1,00;Bonn;x\r\n"
+              "Berta;2,00;Köln\r\n"
+              "Carl;3,00;Ulm;y\r\n"
+              "\xce\xa9mega;4,00;Athen;z\r\n"
+              "Dora;5,00;Kiel;\r\n");
     WriteFile(dir + "/keine-datenbank.gdb", "Das ist keine Datenbank.");
     const QString csv = dir + "/rows.csv";
     const QString pdf = dir + "/out.pdf";
@@ -71,9 +72,9 @@ TEST(ExportCommand, ExitCodesAndMessages)
     struct Case {
         QStringList args;
         int code;
-        QString err;   // contained in standard error
-        QString out;   // contained in standard output
-        bool usage;    // the usage text follows on standard error
+        QString err; // contained in standard error
+        QString out; // contained in standard output
+        bool usage; // the usage text follows on standard error
     };
     const QString missingDb = dir + "/fehlt.gdb";
     const QString badDb = dir + "/keine-datenbank.gdb";
@@ -83,26 +84,53 @@ TEST(ExportCommand, ExitCodesAndMessages)
         {{"--help"}, 0, "", "blattwerk-export [--database VERBINDUNG] --copy NR", false},
         {{"--copy", id, "--output", pdf}, 0, "", "", false},
         {{"--copy", id, "--output", pdf, "--paper", "--database", database}, 0, "", "", false},
-        {{"--copy", "99999", "--output", pdf}, 2,
-         "Das ausgefüllte Formular (Nr. 99999) ist nicht mehr in der Datenbank vorhanden.", "", false},
-        {{"--database", missingDb, "--copy", id, "--output", pdf}, 2,
-         QString("Die Datenbank \"%1\" wurde nicht gefunden.").arg(missingDb), "", false},
-        {{"--database", badDb, "--copy", id, "--output", pdf}, 2,
-         QString("Die Datenbank \"%1\" konnte nicht geöffnet werden:").arg(badDb), "", false},
-        {{"--copy", id, "--output", dir + "/fehlt/out.pdf"}, 3,
-         QString("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(dir + "/fehlt/out.pdf"), "", false},
-        {{"--form", formId, "--csv", csv, "--output", pdf, "--store", "name"}, 0,
-         "Zeile 3: ", "3 Zeilen ausgefüllt, 3 gespeichert, 2 übersprungen.", false},
-        {{"--form", formId, "--csv", csv, "--output", pdf, "--store", "Nummer"}, 1,
-         QString("Die CSV-Datei \"%1\" hat keine Spalte \"Nummer\" (--store).").arg(csv), "", true},
+        {{"--copy", "99999", "--output", pdf},
+         2,
+         "Das ausgefüllte Formular (Nr. 99999) ist nicht mehr in der Datenbank vorhanden.",
+         "",
+         false},
+        {{"--database", missingDb, "--copy", id, "--output", pdf},
+         2,
+         QString("Die Datenbank \"%1\" wurde nicht gefunden.").arg(missingDb),
+         "",
+         false},
+        {{"--database", badDb, "--copy", id, "--output", pdf},
+         2,
+         QString("Die Datenbank \"%1\" konnte nicht geöffnet werden:").arg(badDb),
+         "",
+         false},
+        {{"--copy", id, "--output", dir + "/fehlt/out.pdf"},
+         3,
+         QString("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(dir + "/fehlt/out.pdf"),
+         "",
+         false},
+        {{"--form", formId, "--csv", csv, "--output", pdf, "--store", "name"},
+         0,
+         "Zeile 3: ",
+         "3 Zeilen ausgefüllt, 3 gespeichert, 2 übersprungen.",
+         false},
+        {{"--form", formId, "--csv", csv, "--output", pdf, "--store", "Nummer"},
+         1,
+         QString("Die CSV-Datei \"%1\" hat keine Spalte \"Nummer\" (--store).").arg(csv),
+         "",
+         true},
         {{"--form", formId, "--csv", dir + "/fehlt.csv", "--output", pdf}, 2, dir + "/fehlt.csv", "", false},
-        {{"--form", "99999", "--csv", csv, "--output", pdf}, 2,
-         "Das Formular (Nr. 99999) ist nicht mehr in der Datenbank vorhanden.", "", false},
-        {{"--form", formId, "--csv", csv, "--output", dir}, 3,
-         QString("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(dir), "", false},
+        {{"--form", "99999", "--csv", csv, "--output", pdf},
+         2,
+         "Das Formular (Nr. 99999) ist nicht mehr in der Datenbank vorhanden.",
+         "",
+         false},
+        {{"--form", formId, "--csv", csv, "--output", dir},
+         3,
+         QString("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(dir),
+         "",
+         false},
         {{"--backup", dir + "/fehlt/b.fbk"}, 3, "ist fehlgeschlagen", "", false},
-        {{"--backup", dir + "/b.fbk", "--database", missingDb}, 2,
-         QString("Die Datenbank \"%1\" wurde nicht gefunden.").arg(missingDb), "", false},
+        {{"--backup", dir + "/b.fbk", "--database", missingDb},
+         2,
+         QString("Die Datenbank \"%1\" wurde nicht gefunden.").arg(missingDb),
+         "",
+         false},
         {{"--backup", dir + "/b.fbk", "--copy", id}, 1, "--backup steht für sich allein", "", true},
     };
     for (const Case& c : cases) {
@@ -141,8 +169,8 @@ TEST(ExportCommand, ExitCodesAndMessages)
     super.insert("FIREBIRD", nvx::SystemFirebirdRoot());
     const CommandRun busy = RunExport({"--copy", id, "--output", pdf}, super);
     EXPECT_EQ(busy.code, 2);
-    EXPECT_TRUE(busy.err.contains(QString("Die Datenbank \"%1\" ist von einem anderen Programm (Blattwerk) geöffnet.")
-                                      .arg(database)))
+    EXPECT_TRUE(busy.err.contains(
+        QString("Die Datenbank \"%1\" ist von einem anderen Programm (Blattwerk) geöffnet.").arg(database)))
         << busy.err.toStdString();
     EXPECT_EQ(probe.rows(QString("SELECT BEZEICHNUNG FROM BLW_INHALT WHERE FORMULARID = %1 ORDER BY ID").arg(form)),
               QStringList({"Erika", "Anna", "Carl", "Dora"}));
@@ -151,7 +179,8 @@ TEST(ExportCommand, ExitCodesAndMessages)
     const QString backup = dir + "/sicherung.fbk";
     const CommandRun saved = RunExport({"--backup", backup});
     EXPECT_EQ(saved.code, 0) << saved.err.toStdString();
-    EXPECT_TRUE(saved.out.contains(QString("wurde in die Datei \"%1\" gesichert.").arg(backup))) << saved.out.toStdString();
+    EXPECT_TRUE(saved.out.contains(QString("wurde in die Datei \"%1\" gesichert.").arg(backup)))
+        << saved.out.toStdString();
     const QString restored = dir + "/zurueck.fdb";
     nvx::TDBCredentials credentials;
     credentials.UserName = datatest::connectParams().user;
@@ -185,8 +214,8 @@ struct CountingServer {
                 server.nextPendingConnection()->abort();
             }
         }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 };
 
@@ -197,7 +226,7 @@ struct CountingServer {
 TEST(ExportCommand, StoredPasswordGoesOnlyToTheDatabaseOfTheSettings)
 {
     {
-        exporttest::ExportDb db;  // the settings name this database
+        exporttest::ExportDb db; // the settings name this database
     }
     const QString dir = testenv::makeDir("fremd");
     const QString pw = dir + "/kennwort";
@@ -265,9 +294,10 @@ TEST(ExportCommand, MemoryIsClosedToOtherProcessesOfTheUser)
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir);
-    p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(BLW_EXPORT_EXE),
-                        "--database", "127.0.0.1/1:/daten/x.fdb", "--user", "ERIKA", "--password-file", fifo,
-                        "--copy", "1", "--output", dir + "/a.pdf"});
+    p.start("setpriv",
+            {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(BLW_EXPORT_EXE), "--database",
+             "127.0.0.1/1:/daten/x.fdb", "--user", "ERIKA", "--password-file", fifo, "--copy", "1", "--output",
+             dir + "/a.pdf"});
     ASSERT_TRUE(p.waitForStarted());
     const QString proc = QString("/proc/%1").arg(p.processId());
     // Waiting on the FIFO: the program is running as the user and has

@@ -14,7 +14,7 @@
 namespace fbtest {
 
 struct TestServer {
-    QString server;    // "127.0.0.1/3055"
+    QString server; // "127.0.0.1/3055"
     QString user;
     QString password;
     // A connection string for a file on that server.
@@ -58,8 +58,8 @@ inline std::optional<TestServer> testServer()
 
 } // namespace fbtest
 
-#define BLW_REQUIRE_FBSERVER(var)                                                            \
-    const std::optional<fbtest::TestServer> var##_opt = fbtest::testServer();                \
-    if (!var##_opt)                                                                          \
-        GTEST_SKIP() << "no Firebird test server (run through ctest: fixture fbserver)";   \
+#define BLW_REQUIRE_FBSERVER(var)                                                                                      \
+    const std::optional<fbtest::TestServer> var##_opt = fbtest::testServer();                                          \
+    if (!var##_opt)                                                                                                    \
+        GTEST_SKIP() << "no Firebird test server (run through ctest: fixture fbserver)";                               \
     const fbtest::TestServer& var = *var##_opt

@@ -108,7 +108,7 @@ TEST(DmServer, SecondAttachmentAndTheManyUsersRule)
     other.SetUpdateOnConnect(false);
     nvx::OpenWithCredentials(other, credentialsOf(srv));
     EXPECT_EQ(dm.dbMandant.GetAttachmentCount(), 2);
-    other.SetGeneratorValue(QStringLiteral("DBVERSIONBLW"), 0);  // an update is due
+    other.SetGeneratorValue(QStringLiteral("DBVERSIONBLW"), 0); // an update is due
 
     int handled = 0;
     dm.dbMandant.OnUpdateManyUserError = [&](nvx::TNVXIbDb* sender) {
@@ -125,9 +125,10 @@ TEST(DmServer, SecondAttachmentAndTheManyUsersRule)
         dm.dbMandant.UpdateDatabase();
         ADD_FAILURE() << "the many-users exception was expected";
     } catch (const nvx::ENVXDBUpdateManyUserError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Die Datenbank \"%1\"\n\rkonnte nicht aktualisiert werden, da mehrere "
-                                              "Anwender zur Zeit bei ihr angemeldet sind.")
-                                   .arg(name));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Die Datenbank \"%1\"\n\rkonnte nicht aktualisiert werden, da mehrere "
+                                 "Anwender zur Zeit bei ihr angemeldet sind.")
+                      .arg(name));
     }
     EXPECT_EQ(other.GetGeneratorValue(QStringLiteral("DBVERSIONBLW")), 0);
 
@@ -217,7 +218,7 @@ TEST(DmServer, LocalFileHeldByTheServerIsReportedAsHeld)
     params.user = srv.user;
     params.password = srv.password;
     fb::Database server;
-    server.create(srv.connectionString(path), params);  // stays attached
+    server.create(srv.connectionString(path), params); // stays attached
 
     datatest::removeSettings();
     TdmMain dm;
@@ -225,8 +226,7 @@ TEST(DmServer, LocalFileHeldByTheServerIsReportedAsHeld)
     responder.answer(nvx::mrOk);
     dm.OpenDatabase(path);
     ASSERT_EQ(responder.asked().size(), 1u);
-    EXPECT_EQ(responder.asked()[0].text,
-              datatest::heldText(path));
+    EXPECT_EQ(responder.asked()[0].text, datatest::heldText(path));
     EXPECT_FALSE(dm.Connected());
     server.detach();
 }

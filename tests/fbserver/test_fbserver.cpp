@@ -25,7 +25,8 @@ const QStringList kTpb = {QStringLiteral("read_committed"), QStringLiteral("rec_
 TEST(FbServer, ServerPathCreatesAndOpens)
 {
     BLW_REQUIRE_FBSERVER(srv);
-    const QString name = srv.connectionString(testenv::makeDir(QStringLiteral("srv")) + QStringLiteral("/Blattwerk.gdb"));
+    const QString name = srv.connectionString(testenv::makeDir(QStringLiteral("srv"))
+                                              + QStringLiteral("/Blattwerk.gdb"));
     fb::Database db;
     db.create(name, params(srv));
     db.detach();

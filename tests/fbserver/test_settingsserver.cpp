@@ -26,7 +26,7 @@ TEST(SettingsServer, DatabaseOnTheServerChosenThroughTheDialog)
     nvx::WriteSettings(s);
 
     ScriptedResponder responder;
-    responder.answer(nvx::mrYes);  // the local start database is created
+    responder.answer(nvx::mrYes); // the local start database is created
     TfrmBlattwerkMain window;
     TdmMain dm;
     window.show();
@@ -44,7 +44,7 @@ TEST(SettingsServer, DatabaseOnTheServerChosenThroughTheDialog)
         QTest::mouseClick(d->btnUbernehmen, Qt::LeftButton);
         return nvx::DialogAnswer{d->result(), {}, {}};
     });
-    responder.answer(nvx::mrYes);  // create it on the server
+    responder.answer(nvx::mrYes); // create it on the server
     window.actSettings->trigger();
     QCoreApplication::processEvents();
 

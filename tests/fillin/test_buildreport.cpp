@@ -50,7 +50,7 @@ struct Paper {
     TPrinterOrientation orientation;
 };
 
-class FilledPositions : public ::testing::TestWithParam<Paper> {};
+class FilledPositions : public ::testing::TestWithParam<Paper> { };
 
 } // namespace
 
@@ -71,10 +71,11 @@ TEST_P(FilledPositions, EveryValueWithinItsMillimetres)
     AddField(page, "Unten", 10, bottom);
 
     TfrxReport report;
-    BuildReport(report, form, "Kopie", FieldValuesOf({{"Name", "Erika Mustermann"},
-                                                      {"Betrag", "1234567,8"},
-                                                      {"Ort", "Musterstadt an der Weinstraße"},
-                                                      {"Unten", "Fußzeile"}}));
+    BuildReport(report, form, "Kopie",
+                FieldValuesOf({{"Name", "Erika Mustermann"},
+                               {"Betrag", "1234567,8"},
+                               {"Ort", "Musterstadt an der Weinstraße"},
+                               {"Unten", "Fußzeile"}}));
     ASSERT_EQ(report.PageCount(), 1);
     const TfrxReportPage* rp = report.Pages(0);
     EXPECT_EQ(rp->PaperSize(), DMPAPER_USER);
@@ -114,8 +115,7 @@ TEST_P(FilledPositions, EveryValueWithinItsMillimetres)
 INSTANTIATE_TEST_SUITE_P(Papers, FilledPositions,
                          ::testing::Values(Paper{"A4_portrait", 210, 297, poPortrait},
                                            Paper{"A4_landscape", 297, 210, poLandscape},
-                                           Paper{"A5", 148, 210, poPortrait},
-                                           Paper{"user_size", 120, 95, poLandscape}),
+                                           Paper{"A5", 148, 210, poPortrait}, Paper{"user_size", 120, 95, poLandscape}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // What the value callback makes of an entry, by the field's format.
@@ -192,8 +192,7 @@ TEST(ReportTexts, FixedTextsAndFormulas)
     TfrxReport report;
     BuildReport(report, form, "Formeln", FieldValuesOf({{"Preis", "21"}}));
     report.FixedNow = QDateTime(QDate(2009, 4, 3), QTime(12, 0));
-    EXPECT_EQ(PreparedTexts(report)[0],
-              QStringList({"Summe: 22 (Seite 1)", "Nur Text", "42", "03.04.2009", "21"}));
+    EXPECT_EQ(PreparedTexts(report)[0], QStringList({"Summe: 22 (Seite 1)", "Nur Text", "42", "03.04.2009", "21"}));
 
     // what the preview shows is what paper gets
     const auto pages = rt::ReadPdf(rt::PrintToPdf(report));
@@ -218,9 +217,9 @@ TEST(ReportTexts, AnyFieldNamePrints)
     AddField(second, "NAME", 100, 100, taRightJustify);
 
     TfrxReport report;
-    BuildReport(report, form, "Namen",
-                FieldValuesOf({{"Straße", "Hauptstraße 1"}, {"Preis €", "12"}, {"1. Zeile", "Erste"},
-                               {"Name", "Müller"}}));
+    BuildReport(
+        report, form, "Namen",
+        FieldValuesOf({{"Straße", "Hauptstraße 1"}, {"Preis €", "12"}, {"1. Zeile", "Erste"}, {"Name", "Müller"}}));
     const auto pages = rt::ReadPdf(rt::PrintToPdf(report));
     ASSERT_EQ(pages.size(), 2u);
     const struct {
@@ -228,8 +227,11 @@ TEST(ReportTexts, AnyFieldNamePrints)
         const char* text;
         double x; // left edge, or right edge on the second page
         double y;
-    } expected[] = {{0, "Hauptstraße 1", 20, 20}, {0, "12", 20, 30},    {0, "Erste", 20, 40},
-                    {0, "Müller", 20, 50},        {1, "Müller", 100, 100}};
+    } expected[] = {{0, "Hauptstraße 1", 20, 20},
+                    {0, "12", 20, 30},
+                    {0, "Erste", 20, 40},
+                    {0, "Müller", 20, 50},
+                    {1, "Müller", 100, 100}};
     for (const auto& e : expected) {
         const QRectF box = rt::FindText(pages[e.page], QString::fromUtf8(e.text));
         ASSERT_FALSE(box.isNull()) << e.text << " in " << rt::PageText(pages[e.page]).toStdString();

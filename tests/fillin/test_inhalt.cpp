@@ -249,7 +249,7 @@ TEST_F(FillIn, TableAndPageViewShareTheValues)
 
     editField(*w, 1, "Ort");
     type(w->edtEditor, "Köln");
-    EXPECT_EQ(w->Value("Ort"), "");  // not before the editor closes
+    EXPECT_EQ(w->Value("Ort"), ""); // not before the editor closes
     // A click on an empty spot of the page closes the editor with its text.
     QTest::mouseClick(ws, Qt::LeftButton, {}, QPoint(ws->width() - 5, ws->height() - 5));
     processEvents();
@@ -354,12 +354,12 @@ namespace {
 
 struct KeyCase {
     const char* label;
-    int tab;             // the tab shown at the start
-    const char* start;   // "Feld <name>", "Bezeichnung", "Zoom", "Zeile <n>"
+    int tab; // the tab shown at the start
+    const char* start; // "Feld <name>", "Bezeichnung", "Zoom", "Zeile <n>"
     int key;
     Qt::KeyboardModifiers mods;
     bool enterAsTab;
-    const char* result;  // as where() says
+    const char* result; // as where() says
 };
 
 const KeyCase kKeyCases[] = {
@@ -369,8 +369,7 @@ const KeyCase kKeyCases[] = {
     {"Tab vom letzten Feld auf die nächste Seite", 1, "Feld PLZ", Qt::Key_Tab, {}, false, "2 Feld ort"},
     {"Shift+Tab vom ersten Feld auf die vorige Seite", 2, "Feld ort", Qt::Key_Backtab, Qt::ShiftModifier, false,
      "1 Feld PLZ"},
-    {"Shift+Tab vom ersten Feld der ersten Seite", 1, "Feld Name", Qt::Key_Backtab, Qt::ShiftModifier, false,
-     "1 Zoom"},
+    {"Shift+Tab vom ersten Feld der ersten Seite", 1, "Feld Name", Qt::Key_Backtab, Qt::ShiftModifier, false, "1 Zoom"},
     {"Tab vom letzten Feld der letzten Seite", 2, "Feld Datum", Qt::Key_Tab, {}, false, "2 Bezeichnung"},
     {"Enter als Tab im Feld", 1, "Feld Name", Qt::Key_Return, {}, true, "1 Feld Ort"},
     {"Enter ohne Einstellung im Feld", 1, "Feld Name", Qt::Key_Return, {}, false, "1 Feld Name"},
@@ -396,8 +395,7 @@ const KeyCase kKeyCases[] = {
     {"Enter ohne Einstellung in der Tabelle", 0, "Zeile 1", Qt::Key_Return, {}, false, "0 Bezeichnung"},
     // Turning the tabs.
     {"Strg+Bild ab von der Tabelle", 0, "Zeile 1", Qt::Key_PageDown, Qt::ControlModifier, false, "1 Seite"},
-    {"Strg+Bild auf von der Tabelle", 0, "Bezeichnung", Qt::Key_PageUp, Qt::ControlModifier, false,
-     "2 Bezeichnung"},
+    {"Strg+Bild auf von der Tabelle", 0, "Bezeichnung", Qt::Key_PageUp, Qt::ControlModifier, false, "2 Bezeichnung"},
     {"Strg+Bild ab von der letzten Seite", 2, "Bezeichnung", Qt::Key_PageDown, Qt::ControlModifier, false,
      "0 Bezeichnung"},
     {"Strg+Bild ab aus dem Feld", 1, "Feld Ort", Qt::Key_PageDown, Qt::ControlModifier, false, "2 Feld ort"},
@@ -411,7 +409,7 @@ void PrintTo(const KeyCase& c, std::ostream* os)
     *os << c.label;
 }
 
-class KeyboardFlow : public FillIn, public ::testing::WithParamInterface<KeyCase> {};
+class KeyboardFlow : public FillIn, public ::testing::WithParamInterface<KeyCase> { };
 
 } // namespace
 
@@ -440,7 +438,9 @@ TEST_P(KeyboardFlow, MovesAsTheUserExpects)
 }
 
 INSTANTIATE_TEST_SUITE_P(FillIn, KeyboardFlow, ::testing::ValuesIn(kKeyCases),
-                         [](const ::testing::TestParamInfo<KeyCase>& info) { return "Fall" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<KeyCase>& info) {
+                             return "Fall" + std::to_string(info.index);
+                         });
 
 // What is typed on a page is in the table once Tab has moved on, also when
 // the move goes to another page.
@@ -466,21 +466,24 @@ TEST_F(FillIn, CopyIsStoredReopenedAndRenamed)
     DesignerRun run;
     int storedId = -1;
     responder.answerWith([&](const nvx::DialogRequest& q) {
-        return drive<TfrmInhalt>(q, [&](TfrmInhalt& w) {
-            EXPECT_EQ(w.windowTitle(), QString(" Formular \"%1\" ausfüllen").arg(formName));
-            EXPECT_EQ(w.edtBez->text(), "");
-            EXPECT_TRUE(w.Record().IsNew());
-            w.vleInhalt->item(0, 1)->setText("Erika Mustermann");
-            editField(w, 2, "Datum");
-            QTest::keyClicks(w.edtEditor, "3.4.2009");
-            w.edtBez->setText("Mustermann 2009");
-            w.actSaveAndClose->trigger();
-            storedId = w.Record().ID;
-        }, run);
+        return drive<TfrmInhalt>(
+            q,
+            [&](TfrmInhalt& w) {
+                EXPECT_EQ(w.windowTitle(), QString(" Formular \"%1\" ausfüllen").arg(formName));
+                EXPECT_EQ(w.edtBez->text(), "");
+                EXPECT_TRUE(w.Record().IsNew());
+                w.vleInhalt->item(0, 1)->setText("Erika Mustermann");
+                editField(w, 2, "Datum");
+                QTest::keyClicks(w.edtEditor, "3.4.2009");
+                w.edtBez->setText("Mustermann 2009");
+                w.actSaveAndClose->trigger();
+                storedId = w.Record().ID;
+            },
+            run);
     });
     TfrmInhalt::FillOut(nullptr, formular);
     EXPECT_TRUE(run.closed);
-    EXPECT_EQ(responder.asked().size(), 1u);  // stored: no question on closing
+    EXPECT_EQ(responder.asked().size(), 1u); // stored: no question on closing
     processEvents();
     EXPECT_EQ(refreshes.count, 1);
     const QStringList names = TBLWInhalt::NamesOfFormular(formular);
@@ -605,8 +608,9 @@ TEST_F(FillIn, ASaveRefusedForAnotherUsersChangeKeepsTheWindowAndItsValues)
     responder.answer(nvx::mrOk);
     w->actSaveAndClose->trigger();
     ASSERT_EQ(responder.asked().size(), 1u);
-    EXPECT_EQ(responder.last().text, nvx::DefaultErrorText(datatest::recordChangedText(
-                                         QStringLiteral("Das ausgefüllte Formular"), QStringLiteral("Meier"), id)));
+    EXPECT_EQ(responder.last().text,
+              nvx::DefaultErrorText(datatest::recordChangedText(QStringLiteral("Das ausgefüllte Formular"),
+                                                                QStringLiteral("Meier"), id)));
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->Record().Modified);
     EXPECT_EQ(w->Value("Name"), "Müller");
@@ -640,7 +644,7 @@ TEST_F(FillIn, PrintAndPreviewOfAStoredCopy)
     EXPECT_NEAR(ort.right(), 150, 0.3);
     EXPECT_NEAR(rt::FindText(pages[1], "Bonn").left(), 20, 0.3);
     EXPECT_FALSE(rt::FindText(pages[1], "24.12.2010").isEmpty());
-    EXPECT_FALSE(rt::FindText(pages[0], "2").isEmpty());  // the computed 1+1
+    EXPECT_FALSE(rt::FindText(pages[0], "2").isEmpty()); // the computed 1+1
 
     QFile::remove(file);
     responder.answer(0);
@@ -675,7 +679,8 @@ TEST_F(FillIn, PreviewTakesTheUnsavedValuesAndReportsBadPages)
     w->actPreview->trigger();
     ASSERT_EQ(responder.asked().size(), 1u);
     const auto& texts = w->Report().PreparedPages().at(0).Texts;
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const TfrxPreparedText& t) { return t.Text == "Ungespeichert"; }));
+    EXPECT_TRUE(
+        std::any_of(texts.begin(), texts.end(), [](const TfrxPreparedText& t) { return t.Text == "Ungespeichert"; }));
     // The editor stays open on its field.
     EXPECT_EQ(w->ActiveEditor(), w->edtEditor);
     EXPECT_TRUE(w->edtEditor->isVisible());

@@ -64,7 +64,7 @@ TEST(Formular, AssignNewNameTakesTheFirstFreeNumber)
         {{}, {}, "Feld1"},
         {{"Feld1", "FELD2"}, {}, "Feld3"},
         {{"Feld1", "feld2", "Feld4"}, {}, "Feld3"},
-        {{"Feld2"}, {"feld1"}, "Feld3"},  // names of all pages count
+        {{"Feld2"}, {"feld1"}, "Feld3"}, // names of all pages count
         {{"Feld01", "Feld 1"}, {}, "Feld1"}, // only the exact "Feld" + number counts
     };
     for (const Case& c : cases) {

@@ -39,11 +39,14 @@ QString markText(std::initializer_list<QString> markLines)
 QString oneMarkText(std::initializer_list<QString> before, std::initializer_list<QString> after)
 {
     QStringList lines(before);
-    lines << "Font.Charset = DEFAULT_CHARSET" << "Font.Color = clWindowText" << "Font.Height = -11"
-          << "Font.Name = 'Tahoma'" << "Font.Style = []";
+    lines << "Font.Charset = DEFAULT_CHARSET"
+          << "Font.Color = clWindowText"
+          << "Font.Height = -11"
+          << "Font.Name = 'Tahoma'"
+          << "Font.Style = []";
     lines << QStringList(after);
-    QString t = crlf({"object TFormular", "  Pages = <", "    item", "      PrintBackPicture = True", "      Width = 210",
-                      "      Height = 297", "      Controls = <", "        item"});
+    QString t = crlf({"object TFormular", "  Pages = <", "    item", "      PrintBackPicture = True",
+                      "      Width = 210", "      Height = 297", "      Controls = <", "        item"});
     for (const QString& l : lines)
         t += (l.startsWith(' ') ? QString() : QStringLiteral("          ")) + l + QStringLiteral("\r\n");
     t += crlf({"        end>", "    end>", "end"});
@@ -159,31 +162,32 @@ TEST(FormularStream, OmissionRules)
     m->Font.Style = fsBold | fsItalic | fsUnderline | fsStrikeOut;
     m->Format = "#,##0.00";
     m->Text = "<A>";
-    EXPECT_EQ(f.SaveToText(), crlf({
-                                  "object TFormular",
-                                  "  Pages = <",
-                                  "    item",
-                                  "      PrintBackPicture = False",
-                                  "      Width = 297",
-                                  "      Height = 210",
-                                  "      Orientation = poLandscape",
-                                  "      Controls = <",
-                                  "        item",
-                                  "          Alignment = taCenter",
-                                  "          CharCount = 0",
-                                  "          Font.Charset = DEFAULT_CHARSET",
-                                  "          Font.Color = clWindowText",
-                                  "          Font.Height = -11",
-                                  "          Font.Name = 'Tahoma'",
-                                  "          Font.Orientation = 900",
-                                  "          Font.Pitch = fpFixed",
-                                  "          Font.Style = [fsBold, fsItalic, fsUnderline, fsStrikeOut]",
-                                  "          Format = '#,##0.00'",
-                                  "          Text = '<A>'",
-                                  "        end>",
-                                  "    end>",
-                                  "end",
-                              }));
+    EXPECT_EQ(f.SaveToText(),
+              crlf({
+                  "object TFormular",
+                  "  Pages = <",
+                  "    item",
+                  "      PrintBackPicture = False",
+                  "      Width = 297",
+                  "      Height = 210",
+                  "      Orientation = poLandscape",
+                  "      Controls = <",
+                  "        item",
+                  "          Alignment = taCenter",
+                  "          CharCount = 0",
+                  "          Font.Charset = DEFAULT_CHARSET",
+                  "          Font.Color = clWindowText",
+                  "          Font.Height = -11",
+                  "          Font.Name = 'Tahoma'",
+                  "          Font.Orientation = 900",
+                  "          Font.Pitch = fpFixed",
+                  "          Font.Style = [fsBold, fsItalic, fsUnderline, fsStrikeOut]",
+                  "          Format = '#,##0.00'",
+                  "          Text = '<A>'",
+                  "        end>",
+                  "    end>",
+                  "end",
+              }));
 }
 
 TEST(FormularStream, StringQuotingAndNumbering)
@@ -208,10 +212,8 @@ TEST(FormularStream, StringQuotingAndNumbering)
         {s64, {"Name = '" + s64 + "'"}},
         {s100, {"Name = ", "  '" + QString(64, 'b') + "' +", "  '" + QString(36, 'b') + "'"}},
         // A numbered character counts as one; pieces end where the line is full.
-        {QString(63, 'c') + QString::fromUtf8("ä") + "dd",
-         {"Name = ", "  '" + QString(63, 'c') + "'#228 +", "  'dd'"}},
-        {QString(62, 'c') + "'" + QString(3, 'e'),
-         {"Name = ", "  '" + QString(62, 'c') + "'#39'e' +", "  'ee'"}},
+        {QString(63, 'c') + QString::fromUtf8("ä") + "dd", {"Name = ", "  '" + QString(63, 'c') + "'#228 +", "  'dd'"}},
+        {QString(62, 'c') + "'" + QString(3, 'e'), {"Name = ", "  '" + QString(62, 'c') + "'#39'e' +", "  'ee'"}},
     };
     for (const Case& c : cases) {
         TFormular f;
@@ -240,14 +242,17 @@ TEST(FormularStream, BinaryLayout)
     } cases[] = {
         {12, {"      Picture.Data = {0B58595A0102030405060708}"}},
         {32,
-         {"      Picture.Data = {", "        0B58595A01020304050607080910111213141516171819202122232425262728"
-                                   "}"}},
+         {"      Picture.Data = {",
+          "        0B58595A01020304050607080910111213141516171819202122232425262728"
+          "}"}},
         {40,
          {"      Picture.Data = {", "        0B58595A01020304050607080910111213141516171819202122232425262728",
           "        2930313233343536}"}},
     };
     for (const Case& c : cases) {
-        QByteArray data("\x0B" "XYZ", 4); // a tag length that does not fit: kept as it is
+        QByteArray data("\x0B"
+                        "XYZ",
+                        4); // a tag length that does not fit: kept as it is
         for (int i = 1; data.size() < c.bytes; ++i)
             data.append(char((i / 10) * 16 + i % 10));
         TFormular f;
@@ -256,7 +261,8 @@ TEST(FormularStream, BinaryLayout)
         for (const QString& l : c.lines)
             lines += l + "\r\n";
         const QString text = f.SaveToText();
-        EXPECT_TRUE(text.startsWith(crlf({"object TFormular", "  Pages = <", "    item"}) + lines)) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(crlf({"object TFormular", "  Pages = <", "    item"}) + lines))
+            << text.toStdString();
 
         TFormular back;
         back.LoadFromText(text);
@@ -450,7 +456,8 @@ TEST(FormularStream, TextThatBreaksTheGrammarFailsWithItsLine)
         QString message;
     } cases[] = {
         {"", "'object' erwartet in Zeile 1"},
-        {crlf({"object TFormular", "  Pages = <", "    item", "      Name = 'x'", "    end>"}), "'end' erwartet in Zeile 5"},
+        {crlf({"object TFormular", "  Pages = <", "    item", "      Name = 'x'", "    end>"}),
+         "'end' erwartet in Zeile 5"},
         {markText({"Name = 'A"}), "Ungültige Zeichenkette in Zeile 7"},
         {markText({"Name = 'A' +", "  Top = 3"}), "Zeichenkette erwartet in Zeile 8"},
         {markText({"Name 'A'"}), "'=' erwartet in Zeile 7"},
@@ -492,20 +499,20 @@ TEST(FormularStream, TextThatBreaksTheGrammarFailsWithItsLine)
 TEST(FormularStream, FaultyPropertiesAreSkippedAndNothingElseIsLost)
 {
     const QString faults[] = {
-        "Colour = clRed",              // no such property
-        "Font.Size = 12",              // not stored by this program
-        "Left = 'zwanzig'",            // wrong kind
+        "Colour = clRed", // no such property
+        "Font.Size = 12", // not stored by this program
+        "Left = 'zwanzig'", // wrong kind
         "Left = taCenter",
-        "Left = 99999999999",          // beyond an integer
+        "Left = 99999999999", // beyond an integer
         "Left = 1.5",
-        "Alignment = taJustify",       // no such value
+        "Alignment = taJustify", // no such value
         "FixedText = Yes",
         "Font.Style = [fsBold, fsShadow]",
         "Font.Charset = 256",
         "Font.Color = clPink",
         "Font.Color = 4294967296",
-        "Name = Feld9",                // an identifier is no string
-        "Controls = <",                // a collection where none belongs
+        "Name = Feld9", // an identifier is no string
+        "Controls = <", // a collection where none belongs
         "Extra = (1 'zwei' [drei] {04})",
     };
     for (const QString& fault : faults) {
@@ -515,8 +522,9 @@ TEST(FormularStream, FaultyPropertiesAreSkippedAndNothingElseIsLost)
         QString markLines;
         for (const QString& l : faultLines)
             markLines += "          " + l + "\r\n";
-        const QString text = crlf({"object TFormular", "  Pages = <", "    item", "      Name = 'Seite 1'", "      Controls = <",
-                                   "        item", "          Name = 'A'", "        end", "        item", "          Left = 5"})
+        const QString text = crlf({"object TFormular", "  Pages = <", "    item", "      Name = 'Seite 1'",
+                                   "      Controls = <", "        item", "          Name = 'A'", "        end",
+                                   "        item", "          Left = 5"})
             + markLines
             + crlf({"          Top = 6", "          Name = 'B'", "        end", "        item", "          Name = 'C'",
                     "        end>", "    end", "    item", "      Name = 'Seite 2'", "    end>", "end"});
@@ -548,16 +556,25 @@ TEST(FormularStream, FaultyPropertiesAreSkippedAndNothingElseIsLost)
 
 TEST(FormularStream, PicturesThatCannotBeShownKeepTheirBytes)
 {
-    auto data = [](const QByteArray& tag, const QByteArray& payload) {
-        return char(tag.size()) + tag + payload;
-    };
+    auto data = [](const QByteArray& tag, const QByteArray& payload) { return char(tag.size()) + tag + payload; };
     const QByteArray cases[] = {
-        data("TJPEGImage", QByteArray("\x05\x00\x00\x00" "kaput", 9)), // undecodable JPEG
-        data("TBitmap", QByteArray("\xFF\xFF\x00\x00" "BM", 6)),       // length beyond the data
-        data("TMetafile", QByteArray("\xD7\xCD\xC6\x9A" "wmf", 7)),
+        data("TJPEGImage",
+             QByteArray("\x05\x00\x00\x00"
+                        "kaput",
+                        9)), // undecodable JPEG
+        data("TBitmap",
+             QByteArray("\xFF\xFF\x00\x00"
+                        "BM",
+                        6)), // length beyond the data
+        data("TMetafile",
+             QByteArray("\xD7\xCD\xC6\x9A"
+                        "wmf",
+                        7)),
         data("TGIFImage", "GIF89a"),
-        data("", ""),                                                   // a picture holder without graphic
-        QByteArray("\x3F" "short", 6),                                  // tag length beyond the data
+        data("", ""), // a picture holder without graphic
+        QByteArray("\x3F"
+                   "short",
+                   6), // tag length beyond the data
     };
     for (const QByteArray& bytes : cases) {
         TFormular f;

@@ -87,8 +87,8 @@ TEST(InhaltText, LineEndsFirstMatchAndOddLines)
         QString text;
         QStringList values;
     } cases[] = {
-        {"A=1\rB=2\nC=3\r\nD=4", {"1", "2", "3", "4", "", ""}},        // any line end, none at the end
-        {"A=1\r\na=2\r\nA=3\r\n", {"1", "", "", "", "", ""}},           // the first line counts
+        {"A=1\rB=2\nC=3\r\nD=4", {"1", "2", "3", "4", "", ""}}, // any line end, none at the end
+        {"A=1\r\na=2\r\nA=3\r\n", {"1", "", "", "", "", ""}}, // the first line counts
         {"A\r\nB = 2\r\n=5\r\nC= 3 \r\n", {"", "", " 3 ", "", "", ""}}, // no trimming, "B " is no key
         {"\r\n\r\nE=\r\nE=x\r\n", {"", "", "", "", "", ""}},
         {QString::fromUtf8("GRÖSSE=x\r\ngrÖße=y\r\n"), {"", "", "", "", "", "y"}},
@@ -105,5 +105,6 @@ TEST(InhaltText, LineBreaksCannotStartAnotherLine)
 {
     const QString text = WriteInhalt({{"A", "x\r\nB=gefälscht"}, {"B", "echt"}, {"C", "1\r2\n3"}});
     EXPECT_EQ(text, QString::fromUtf8("A=x B=gefälscht\r\nB=echt\r\nC=1 2 3\r\n"));
-    EXPECT_EQ(ReadInhaltValues(text, {"A", "B", "C"}), QStringList({QString::fromUtf8("x B=gefälscht"), "echt", "1 2 3"}));
+    EXPECT_EQ(ReadInhaltValues(text, {"A", "B", "C"}),
+              QStringList({QString::fromUtf8("x B=gefälscht"), "echt", "1 2 3"}));
 }

@@ -12,12 +12,12 @@ namespace {
 struct PlacementCase {
     const char* label;
     TAlignment alignment;
-    int left;       // mm
+    int left; // mm
     int charSpacing; // mm, 0 for proportional text
     int charCount;
     const char* text;
     double measured; // what the text measures in its font, in the unit
-    double spanLeft;  // expected, in the unit
+    double spanLeft; // expected, in the unit
     double spanRight;
 };
 

@@ -39,7 +39,7 @@ struct Paper {
     TPrinterOrientation orientation;
 };
 
-class PrintedPositions : public ::testing::TestWithParam<Paper> {};
+class PrintedPositions : public ::testing::TestWithParam<Paper> { };
 
 } // namespace
 
@@ -187,8 +187,8 @@ TEST(PrintedBackground, OnPaperOnlyWhenPrintable)
 TEST(PrintedBackground, EachPageShowsItsPicture)
 {
     const TPicture red = SolidPicture(Qt::red, {40, 60});
-    const TPicture colours[] = {red, SolidPicture(Qt::green, {40, 60}), SolidPicture(Qt::blue, {40, 60}), red,
-                                SolidPicture(Qt::green, {41, 60}), SolidPicture(Qt::blue, {40, 61})};
+    const TPicture colours[] = {red, SolidPicture(Qt::green, {40, 60}), SolidPicture(Qt::blue, {40, 60}),
+                                red, SolidPicture(Qt::green, {41, 60}), SolidPicture(Qt::blue, {40, 61})};
     TfrxReport report;
     for (const TPicture& picture : colours)
         rt::AddPaper(report, 210, 297, poPortrait)->BackPicture = picture;

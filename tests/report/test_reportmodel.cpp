@@ -18,9 +18,9 @@ struct NameCase {
 
 TEST(ObjectNames, OnlyIdentifiersAreAccepted)
 {
-    const NameCase cases[] = {{"", true},        {"Feld1", true},   {"_x", true},     {"abc_DEF9", true},
-                              {"1Feld", false},  {"Feld 1", false}, {"Straße", false}, {"Feld-1", false},
-                              {" ", false},      {"Ärger", false}};
+    const NameCase cases[] = {{"", true},       {"Feld1", true},   {"_x", true},      {"abc_DEF9", true},
+                              {"1Feld", false}, {"Feld 1", false}, {"Straße", false}, {"Feld-1", false},
+                              {" ", false},     {"Ärger", false}};
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
@@ -36,10 +36,11 @@ TEST(ObjectNames, OnlyIdentifiersAreAccepted)
             memo->SetName(name);
             ADD_FAILURE() << "accepted";
         } catch (const EfrxError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("\"%1\" ist kein gültiger Objektname. Ein Objektname beginnt mit "
-                                                  "einem Buchstaben (A-Z) oder \"_\" und enthält nur Buchstaben, "
-                                                  "Ziffern und \"_\", keine Leerzeichen und keine Umlaute.")
-                                       .arg(name));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("\"%1\" ist kein gültiger Objektname. Ein Objektname beginnt mit "
+                                     "einem Buchstaben (A-Z) oder \"_\" und enthält nur Buchstaben, "
+                                     "Ziffern und \"_\", keine Leerzeichen und keine Umlaute.")
+                          .arg(name));
         }
         EXPECT_EQ(memo->Name(), "Vorher");
     }
@@ -62,9 +63,10 @@ TEST(ObjectNames, UniqueInTheReport)
             second->SetName(taken);
             FAIL() << "accepted " << taken;
         } catch (const EfrxError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Der Objektname \"%1\" kommt im Bericht mehrfach vor. Jedes "
-                                                  "Objekt braucht einen eigenen Namen.")
-                                       .arg(taken));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Der Objektname \"%1\" kommt im Bericht mehrfach vor. Jedes "
+                                     "Objekt braucht einen eigenen Namen.")
+                          .arg(taken));
         }
     }
     TfrxMemoView* first = p1->Memos(0);
@@ -106,7 +108,7 @@ struct AutoWidthCase {
     TAlignment alignment;
     const char* label;
 };
-class AutoWidth : public ::testing::TestWithParam<AutoWidthCase> {};
+class AutoWidth : public ::testing::TestWithParam<AutoWidthCase> { };
 } // namespace
 
 // The final text widens the object around its anchor: left edge, right edge
@@ -160,7 +162,8 @@ TEST(Preparing, FormatsEachExpressionAndCountsPages)
     };
     for (int i = 0; i < 2; ++i) {
         TfrxReportPage* page = rt::AddPaper(report, 210, 297, poPortrait);
-        TfrxMemoView* m = rt::AddMark(page, QStringLiteral("Summe%1").arg(i), "[Betrag] und [Leer] ([Page#]/[TotalPages#])", 10, 10);
+        TfrxMemoView* m = rt::AddMark(page, QStringLiteral("Summe%1").arg(i),
+                                      "[Betrag] und [Leer] ([Page#]/[TotalPages#])", 10, 10);
         m->DisplayFormat = {fkNumeric, "#,##0.00"};
         m->HideZeros = true;
     }

@@ -24,9 +24,18 @@ using namespace nvx;
 
 TEST(DefaultErrorBox, AppendsFullStopAfterCharactersSortingAfterIt)
 {
-    const struct { const char* in; const char* out; } cases[] = {
-        {"Fehler", "Fehler."}, {"Fehler.", "Fehler."}, {"Wirklich?", "Wirklich?."}, {"Achtung!", "Achtung!"},
-        {"Zeile 3", "Zeile 3."}, {"(x)", "(x)"}, {"", ""}, {"Größe ß", "Größe ß."},
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Fehler", "Fehler."},
+        {"Fehler.", "Fehler."},
+        {"Wirklich?", "Wirklich?."},
+        {"Achtung!", "Achtung!"},
+        {"Zeile 3", "Zeile 3."},
+        {"(x)", "(x)"},
+        {"", ""},
+        {"Größe ß", "Größe ß."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DefaultErrorText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
@@ -64,9 +73,14 @@ TEST(MessageBoxes, CaptionsIconsButtonsAndResults)
     ShowInformationCaption("Titel", "i2");
     ShowError("e");
     ShowErrorCaption("Eigener Titel", "e2");
-    const struct { TMsgDlgType type; const char* caption; const char* text; } expected[] = {
-        {TMsgDlgType::mtInformation, "Informationen", "i"}, {TMsgDlgType::mtInformation, "Titel", "i2"},
-        {TMsgDlgType::mtError, "Fehler", "e"}, {TMsgDlgType::mtError, "Eigener Titel", "e2"}};
+    const struct {
+        TMsgDlgType type;
+        const char* caption;
+        const char* text;
+    } expected[] = {{TMsgDlgType::mtInformation, "Informationen", "i"},
+                    {TMsgDlgType::mtInformation, "Titel", "i2"},
+                    {TMsgDlgType::mtError, "Fehler", "e"},
+                    {TMsgDlgType::mtError, "Eigener Titel", "e2"}};
     ASSERT_EQ(r.asked().size(), 4u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(r.asked()[i].type, expected[i].type);
@@ -97,8 +111,8 @@ TEST(MessageBoxes, Questions)
 
 TEST(MessageBoxes, StandardTextsOfButtonsAndCaptions)
 {
-    const QStringList captions = {"&Ja", "&Nein", "OK", "Abbrechen", "&Abbrechen", "&Wiederholen",
-                                  "&Ignorieren", "&Alle", "&Alle Nein", "A&lle Ja", "&Hilfe"};
+    const QStringList captions = {"&Ja",         "&Nein", "OK",         "Abbrechen", "&Abbrechen", "&Wiederholen",
+                                  "&Ignorieren", "&Alle", "&Alle Nein", "A&lle Ja",  "&Hilfe"};
     const int results[] = {6, 7, 1, 2, 3, 4, 5, 8, 9, 10, 0};
     for (int i = 0; i <= int(TMsgDlgBtn::mbHelp); ++i) {
         EXPECT_EQ(ButtonCaption(TMsgDlgBtn(i)), captions[i]);
@@ -115,7 +129,8 @@ namespace {
 
 // The real message box of the dialog service, answered by what a user does
 // in it once it is on screen: the action gets the box and returns nothing.
-int withRealBox(const std::function<int()>& ask, const std::function<void(QMessageBox&)>& act, QString* shownText = nullptr)
+int withRealBox(const std::function<int()>& ask, const std::function<void(QMessageBox&)>& act,
+                QString* shownText = nullptr)
 {
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -138,8 +153,14 @@ QPushButton* buttonOf(QMessageBox& box, const QString& caption)
     return nullptr;
 }
 
-void pressEscape(QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }
-void closeBox(QMessageBox& box) { box.close(); }
+void pressEscape(QMessageBox& box)
+{
+    QTest::keyClick(&box, Qt::Key_Escape);
+}
+void closeBox(QMessageBox& box)
+{
+    box.close();
+}
 
 } // namespace
 
@@ -176,18 +197,19 @@ TEST(MessageBoxes, EnterPressesTheFocusedButton)
     } cases[] = {{"&Nein", mrNo}, {"Abbrechen", mrCancel}, {"&Ja", mrYes}, {nullptr, mrYes}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.focused ? c.focused : "default");
-        const int r = withRealBox([] { return AskYesNoCancel("Speichern?", true); }, [&](QMessageBox& box) {
-            QWidget* target = &box;
-            if (c.focused) {
-                target = buttonOf(box, c.focused);
-                if (!target) {
-                    box.close();
-                    return;
-                }
-                target->setFocus();
-            }
-            QTest::keyClick(target, Qt::Key_Return);
-        });
+        const int r = withRealBox([] { return AskYesNoCancel("Speichern?", true); },
+                                  [&](QMessageBox& box) {
+                                      QWidget* target = &box;
+                                      if (c.focused) {
+                                          target = buttonOf(box, c.focused);
+                                          if (!target) {
+                                              box.close();
+                                              return;
+                                          }
+                                          target->setFocus();
+                                      }
+                                      QTest::keyClick(target, Qt::Key_Return);
+                                  });
         EXPECT_EQ(r, c.result);
     }
 }
@@ -199,13 +221,18 @@ TEST(MessageBoxes, LineBreaksOfTheRealBox)
         const char* text;
         const char* shown;
     } cases[] = {
-        {"Eins\r\nZwei", "Eins\nZwei"}, {"Eins\rZwei", "Eins\nZwei"}, {"Eins\nZwei", "Eins\nZwei"},
+        {"Eins\r\nZwei", "Eins\nZwei"},       {"Eins\rZwei", "Eins\nZwei"},     {"Eins\nZwei", "Eins\nZwei"},
         {"Eins\r\n\r\nZwei", "Eins\n\nZwei"}, {"Eins\n\rZwei", "Eins\n\nZwei"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         QString shown;
-        withRealBox([&] { ShowInformation(c.text); return 0; }, [](QMessageBox& box) { box.close(); }, &shown);
+        withRealBox(
+            [&] {
+                ShowInformation(c.text);
+                return 0;
+            },
+            [](QMessageBox& box) { box.close(); }, &shown);
         EXPECT_EQ(shown, c.shown);
     }
 }
@@ -252,11 +279,17 @@ QStringList textsOfEditContextMenu()
         std::function<QStringList()> texts;
         QStringList expected;
     } cases[] = {
-        {"Datei öffnen", [] { return textsOfModalWindow([] { DialogService::getOpenFileName(nullptr, "Bild laden", {}, "Bilder|*.png"); }); },
+        {"Datei öffnen",
+         [] {
+             return textsOfModalWindow(
+                 [] { DialogService::getOpenFileName(nullptr, "Bild laden", {}, "Bilder|*.png"); });
+         },
          {"&Öffnen", "Abbrechen", "Suchen in:", "Datei&name:", "Dateien des Typs:"}},
-        {"Datei speichern", [] { return textsOfModalWindow([] { DialogService::getSaveFileName(nullptr, "Sichern", {}, "PDF|*.pdf"); }); },
+        {"Datei speichern",
+         [] { return textsOfModalWindow([] { DialogService::getSaveFileName(nullptr, "Sichern", {}, "PDF|*.pdf"); }); },
          {"S&peichern", "Abbrechen"}},
-        {"Schriftart", [] { return textsOfModalWindow([] { DialogService::getFont(nullptr, QFont()); }); },
+        {"Schriftart",
+         [] { return textsOfModalWindow([] { DialogService::getFont(nullptr, QFont()); }); },
          {"&Schriftart", "Schrifts&til", "OK", "Abbrechen"}},
         {"Kontextmenü eines Eingabefelds", textsOfEditContextMenu, {"&Rückgängig", "&Kopieren", "Alles auswählen"}},
     };
@@ -266,11 +299,12 @@ QStringList textsOfEditContextMenu()
         for (const QString& text : c.expected)
             if (!seen.contains(text)) {
                 ++missing;
-                std::fprintf(stderr, "%s: \"%s\" fehlt; zu sehen: %s\n", c.what, qPrintable(text), qPrintable(seen.join(" | ")));
+                std::fprintf(stderr, "%s: \"%s\" fehlt; zu sehen: %s\n", c.what, qPrintable(text),
+                             qPrintable(seen.join(" | ")));
             }
     }
     std::fflush(stderr);
-    QDir(testenv::root()).removeRecursively();  // this process's own temporary home
+    QDir(testenv::root()).removeRecursively(); // this process's own temporary home
     _exit(missing == 0 ? 0 : 1);
 }
 
@@ -294,10 +328,11 @@ TEST(FileDialogs, FilterListsEachPatternOnce)
         const char* program;
         const char* qt;
     } cases[] = {
-        {"Datenbanken (*.gdb; *.fdb)|*.gdb; *.fdb|Alle Dateien (*.*)|*.*", "Datenbanken (*.gdb *.fdb);;Alle Dateien (*)"},
+        {"Datenbanken (*.gdb; *.fdb)|*.gdb; *.fdb|Alle Dateien (*.*)|*.*",
+         "Datenbanken (*.gdb *.fdb);;Alle Dateien (*)"},
         {"Bilder|*.jpg;*.png", "Bilder (*.jpg *.png)"},
         {"PDF-Dateien (*.pdf)|*.pdf", "PDF-Dateien (*.pdf)"},
-        {"Bilder (*.jpg *.png);;Alle Dateien (*)", "Bilder (*.jpg *.png);;Alle Dateien (*)"},  // Qt's own form
+        {"Bilder (*.jpg *.png);;Alle Dateien (*)", "Bilder (*.jpg *.png);;Alle Dateien (*)"}, // Qt's own form
     };
     for (const auto& c : cases)
         EXPECT_EQ(nvx::QtFileFilter(QString::fromUtf8(c.program)), QString::fromUtf8(c.qt)) << c.program;

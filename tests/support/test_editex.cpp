@@ -16,7 +16,7 @@ TEST(EditExDate, ShortFormsOnAPinnedDay)
     SetFixedToday(popuptest::kToday);
     const struct {
         const char* typed;
-        QDate expected;  // invalid: no date
+        QDate expected; // invalid: no date
     } cases[] = {
         {"5", QDate(2026, 12, 5)},
         {"31", QDate(2026, 12, 31)},
@@ -26,9 +26,9 @@ TEST(EditExDate, ShortFormsOnAPinnedDay)
         {"3/4/2009", QDate(2009, 4, 3)},
         {"3.4.2009", QDate(2009, 4, 3)},
         {"3/4", QDate(2026, 4, 3)},
-        {"3102", QDate()},       // 31 February
-        {"0013", QDate()},       // day 0, month 13
-        {"12345", QDate()},      // a length without a meaning
+        {"3102", QDate()}, // 31 February
+        {"0013", QDate()}, // day 0, month 13
+        {"12345", QDate()}, // a length without a meaning
         {"3102200", QDate()},
         {"320109", QDate()},
     };
@@ -274,7 +274,8 @@ TEST_F(EditFixture, ClickingElsewhereClosesThePopupWithoutChangingTheEdit)
     QTest::keyClicks(rechner, "5+5=");
     EXPECT_EQ(QApplication::activePopupWidget(), rechner);
     // While it is open the pop-up receives every press, also one outside it.
-    QTest::mouseClick(rechner, Qt::LeftButton, {}, rechner->mapFromGlobal(other->mapToGlobal(QPoint(other->width() - 3, 3))));
+    QTest::mouseClick(rechner, Qt::LeftButton, {},
+                      rechner->mapFromGlobal(other->mapToGlobal(QPoint(other->width() - 3, 3))));
     processEvents();
     EXPECT_EQ(edit->ActivePopup(), nullptr);
     EXPECT_EQ(edit->text(), "4711");

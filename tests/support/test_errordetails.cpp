@@ -148,13 +148,13 @@ TEST(ErrorDetails, CtrlCCopiesCaptionMessageDetailsAndButtons)
     const QString expected = kDivider + "Fehler\r\n" + kDivider + "Die Verbindung ist gescheitert.\r\n\r\n"
         + "SQL-Fehlernummer: -902\r\nDB-Fehlernummer: 335544344\r\n\r\nI/O error\r\n\r\n" + kDivider
         + "OK   Details...   \r\n" + kDivider;
-    withErrorDetails("Die Verbindung ist gescheitert.", "SQL-Fehlernummer: -902\rDB-Fehlernummer: 335544344\r\rI/O error",
-                     [&](TErrorDetailsForm& dlg) {
+    withErrorDetails("Die Verbindung ist gescheitert.",
+                     "SQL-Fehlernummer: -902\rDB-Fehlernummer: 335544344\r\rI/O error", [&](TErrorDetailsForm& dlg) {
                          QClipboard* cb = QGuiApplication::clipboard();
                          // From the dialog, from a button and from the details area alike.
-                         for (QWidget* target : {static_cast<QWidget*>(&dlg),
-                                                 static_cast<QWidget*>(dlg.standardButton(TMsgDlgBtn::mbOK)),
-                                                 static_cast<QWidget*>(dlg.memo())}) {
+                         for (QWidget* target :
+                              {static_cast<QWidget*>(&dlg), static_cast<QWidget*>(dlg.standardButton(TMsgDlgBtn::mbOK)),
+                               static_cast<QWidget*>(dlg.memo())}) {
                              cb->setText("vorher");
                              QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
                              EXPECT_EQ(cb->text(), expected) << target->metaObject()->className();
@@ -183,7 +183,9 @@ TEST(MessageForm, LayoutInDialogUnits)
         TMsgDlgButtons buttons;
         const char* message;
     } cases[] = {
-        {TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, "Bisherige Änderungen speichern?"},
+        {TMsgDlgType::mtWarning,
+         {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel},
+         "Bisherige Änderungen speichern?"},
         {TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, "Ohne Symbol"},
         {TMsgDlgType::mtInformation, {TMsgDlgBtn::mbNoToAll}, "Eine Zeile\rund noch eine\rund eine dritte"},
     };

@@ -125,9 +125,9 @@ TEST(VersionInfo, TrailingZeroPartsAreLeftOut)
         int parts;
         const char* text;
     } cases[] = {
-        {{2, 1, 0, 0}, 4, "2.1"},     {{3, 0, 2, 0}, 4, "3.0.2"}, {{1, 0, 0, 0}, 4, "1"},
+        {{2, 1, 0, 0}, 4, "2.1"},     {{3, 0, 2, 0}, 4, "3.0.2"},   {{1, 0, 0, 0}, 4, "1"},
         {{2, 1, 0, 5}, 4, "2.1.0.5"}, {{0, 0, 0, 7}, 4, "0.0.0.7"}, {{2, 1, 3, 4}, 1, "2"},
-        {{2, 1, 3, 4}, 2, "2.1"},     {{2, 1, 3, 4}, 3, "2.1.3"}, {{2, 0, 0, 4}, 3, "2"},
+        {{2, 1, 3, 4}, 2, "2.1"},     {{2, 1, 3, 4}, 3, "2.1.3"},   {{2, 0, 0, 4}, 3, "2"},
         {{2, 0, 3, 0}, 2, "2"},
     };
     for (const auto& c : cases)
@@ -139,7 +139,8 @@ TEST(VersionInfo, RunningProgramCarriesTheBuildsValues)
 {
     const QString self = QCoreApplication::applicationFilePath();
     EXPECT_EQ(GetFileVersionString(self, 4),
-              FormatFileVersion(BLW_VERSION_MAJOR + 0, BLW_VERSION_MINOR + 0, BLW_VERSION_PATCH + 0, BLW_VERSION_TWEAK + 0, 4));
+              FormatFileVersion(BLW_VERSION_MAJOR + 0, BLW_VERSION_MINOR + 0, BLW_VERSION_PATCH + 0,
+                                BLW_VERSION_TWEAK + 0, 4));
     EXPECT_FALSE(GetFileVersionString(self, 1).isEmpty());
     EXPECT_EQ(GetAppVersionInfoValue("CompanyName"), "NVX-Software");
     EXPECT_EQ(GetAppVersionInfoValue("companyname"), "NVX-Software");
@@ -166,7 +167,8 @@ TEST(SystemName, FromTheOsReleaseFile)
         const char* content;
         const char* name;
     } cases[] = {
-        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n", "Debian GNU/Linux 12 (bookworm)"},
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n",
+         "Debian GNU/Linux 12 (bookworm)"},
         {"# Kommentar\nPRETTY_NAME='Mein \"System\"'\n", "Mein \"System\""},
         {"PRETTY_NAME=\"Ein \\\"Zitat\\\" \\\\ und \\$\"\n", "Ein \"Zitat\" \\ und $"},
         {"PRETTY_NAME=Unquoted\n", "Unquoted"},
@@ -193,7 +195,7 @@ TEST(SystemName, FromTheOsReleaseFile)
 // The permission bits of a file (not of a link's target).
 static mode_t modeOf(const QString& name)
 {
-    struct stat st {};
+    struct stat st { };
     return lstat(QFile::encodeName(name).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
@@ -259,12 +261,14 @@ TEST(TempFile, AnotherUserCannotPlantAnythingAtTheName)
     writeFile(victim, "Datenbank");
     const struct {
         const char* plant;
-        std::function<int(const QByteArray&, const QByteArray&)> act;  // in the other user's process
+        std::function<int(const QByteArray&, const QByteArray&)> act; // in the other user's process
     } cases[] = {
-        {"a link to the user's database", [](const QByteArray& name, const QByteArray& target) {
+        {"a link to the user's database",
+         [](const QByteArray& name, const QByteArray& target) {
              return symlink(target.constData(), name.constData());
          }},
-        {"a file everybody may write", [](const QByteArray& name, const QByteArray&) {
+        {"a file everybody may write",
+         [](const QByteArray& name, const QByteArray&) {
              const int fd = open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
              return fd < 0 ? -1 : fchmod(fd, 0666);
          }},
@@ -301,8 +305,8 @@ TEST(RotateBackups, ShiftsNumberedBackups)
     const struct {
         const char* name;
         int count;
-        QStringList before;  // existing backup numbers
-        QStringList after;   // number -> content after rotating ("" = gone)
+        QStringList before; // existing backup numbers
+        QStringList after; // number -> content after rotating ("" = gone)
     } cases[] = {
         // The file and backups 1 and 2: 2 is deleted, 1 becomes 2, the file becomes 1.
         {"DB-Mandant.Blattwerk.gdb.log", 2, {"1", "2"}, {"1=neu", "2=alt1", "3="}},
@@ -382,9 +386,10 @@ TEST(Processes, ConsentProgramIsNeverTakenFromThePath)
     const EnvOverride path("PATH", fake + ":" + qEnvironmentVariable("PATH"));
     const QString consent = ElevationProgram();
     EXPECT_TRUE(consent.isEmpty() || consent == "/usr/bin/pkexec" || consent == "/bin/pkexec") << consent.toStdString();
-    EXPECT_EQ(consent, QFileInfo::exists("/usr/bin/pkexec") ? QString("/usr/bin/pkexec")
-                       : QFileInfo::exists("/bin/pkexec")   ? QString("/bin/pkexec")
-                                                            : QString());
+    EXPECT_EQ(consent,
+              QFileInfo::exists("/usr/bin/pkexec")   ? QString("/usr/bin/pkexec")
+                  : QFileInfo::exists("/bin/pkexec") ? QString("/bin/pkexec")
+                                                     : QString());
 }
 
 TEST(Processes, RightsAndSystemErrors)
@@ -403,7 +408,7 @@ TEST(Processes, RightsAndSystemErrors)
 // What IsAdministrator says in a child process that first gives up rights.
 struct AdministratorCase {
     const char* who;
-    std::function<bool()> becomeIt;  // false when the change failed
+    std::function<bool()> becomeIt; // false when the change failed
     bool administrator;
 };
 

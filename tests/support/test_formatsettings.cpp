@@ -19,9 +19,12 @@ TEST(FormatSettings, GermanSeparatorsAndFormats)
 
 TEST(FormatSettings, FloatToStrUsesDecimalCommaAndShortestDigits)
 {
-    const struct { double v; const char* text; } cases[] = {
-        {0, "0"}, {1.5, "1,5"}, {-2.25, "-2,25"}, {1234567.125, "1234567,125"},
-        {0.1, "0,1"}, {1e15, "1E15"}, {1e-5, "1E-5"}, {0.0001, "0,0001"}, {123456789012345.0, "123456789012345"},
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {
+        {0, "0"},       {1.5, "1,5"},   {-2.25, "-2,25"},   {1234567.125, "1234567,125"},           {0.1, "0,1"},
+        {1e15, "1E15"}, {1e-5, "1E-5"}, {0.0001, "0,0001"}, {123456789012345.0, "123456789012345"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FloatToStr(c.v), QString::fromUtf8(c.text)) << c.v;
@@ -29,11 +32,26 @@ TEST(FormatSettings, FloatToStrUsesDecimalCommaAndShortestDigits)
 
 TEST(FormatSettings, StrToFloatAcceptsGermanNumbersOnly)
 {
-    const struct { const char* text; std::optional<double> v; } cases[] = {
-        {"1,5", 1.5}, {" -2,25 ", -2.25}, {"1.234,5", 1234.5}, {"1.234.567", 1234567}, {"12", 12},
-        {",5", 0.5}, {"3,", 3}, {"1,5E3", 1500}, {"+7", 7},
-        {"1.5", std::nullopt}, {"12.34", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
-        {"1,2,3", std::nullopt}, {",", std::nullopt}, {"1 000", std::nullopt},
+    const struct {
+        const char* text;
+        std::optional<double> v;
+    } cases[] = {
+        {"1,5", 1.5},
+        {" -2,25 ", -2.25},
+        {"1.234,5", 1234.5},
+        {"1.234.567", 1234567},
+        {"12", 12},
+        {",5", 0.5},
+        {"3,", 3},
+        {"1,5E3", 1500},
+        {"+7", 7},
+        {"1.5", std::nullopt},
+        {"12.34", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"1,2,3", std::nullopt},
+        {",", std::nullopt},
+        {"1 000", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto v = TryStrToFloat(QString::fromUtf8(c.text));
@@ -82,13 +100,16 @@ TEST(FormatSettings, DateTimeValueCountsDaysFrom1899)
 TEST(FormatSettings, FormatDateTimePictures)
 {
     const QDateTime dt(QDate(2009, 4, 3), QTime(14, 5, 9, 7)); // a Friday
-    const struct { const char* picture; const char* text; } cases[] = {
+    const struct {
+        const char* picture;
+        const char* text;
+    } cases[] = {
         {"dd.mm.yyyy", "03.04.2009"},
         {"d.m.yy", "3.4.09"},
         {"ddd, dddd", "Fr, Freitag"},
         {"mmm mmmm", "Apr April"},
         {"hh:nn", "14:05"},
-        {"h:mm", "14:05"},          // minutes right after the hour
+        {"h:mm", "14:05"}, // minutes right after the hour
         {"hh:mm:ss", "14:05:09"},
         {"mm/dd/yyyy", "04.03.2009"}, // "/" is the date separator
         {"h:nn am/pm", "2:05 pm"},

@@ -27,7 +27,7 @@ protected:
     static QString shown(TfrmKalender* k)
     {
         return k->Date().toString("dd.MM.yyyy") + " " + k->lblMonat->text() + " " + k->lblJahr->text() + " "
-               + QString::number(k->UpDown->Position());
+            + QString::number(k->UpDown->Position());
     }
 };
 
@@ -56,8 +56,8 @@ TEST_F(KalenderTest, MonthAndYearSteps)
 {
     const struct {
         const char* from;
-        Qt::Key key;     // with Ctrl
-        const char* to;  // date, month label, year label, up-down
+        Qt::Key key; // with Ctrl
+        const char* to; // date, month label, year label, up-down
     } cases[] = {
         {"31.01.2026", Qt::Key_Right, "28.02.2026 Februar 2026 2026"},
         {"31.01.2008", Qt::Key_Right, "29.02.2008 Februar 2008 2008"},
@@ -103,8 +103,9 @@ TEST_F(KalenderTest, ButtonsMenuAndUpDown)
     QStringList captions;
     for (QAction* a : k->PopupMenuMonat->actions())
         captions << a->text() + "=" + a->data().toString();
-    EXPECT_EQ(captions.join(' '), QString::fromUtf8("Januar=1 Februar=2 März=3 April=4 Mai=5 Juni=6 Juli=7 August=8 "
-                                                    "September=9 Oktober=10 November=11 Dezember=12"));
+    EXPECT_EQ(captions.join(' '),
+              QString::fromUtf8("Januar=1 Februar=2 März=3 April=4 Mai=5 Juni=6 Juli=7 August=8 "
+                                "September=9 Oktober=10 November=11 Dezember=12"));
 }
 
 TEST_F(KalenderTest, TodayLabelGoesToTodayWithoutTaking)
@@ -120,7 +121,7 @@ TEST_F(KalenderTest, TodayLabelGoesToTodayWithoutTaking)
 TEST_F(KalenderTest, EnterOrDoubleClickTakesEscapeCancels)
 {
     TfrmKalender* k = open("03.04.2009");
-    QTest::keyClick(grid(k), Qt::Key_Right);   // the grid moves the day
+    QTest::keyClick(grid(k), Qt::Key_Right); // the grid moves the day
     QTest::keyClick(grid(k), Qt::Key_Return);
     processEvents();
     EXPECT_EQ(edit->text(), "04.04.2009");
@@ -135,7 +136,7 @@ TEST_F(KalenderTest, EnterOrDoubleClickTakesEscapeCancels)
     EXPECT_EQ(edit->text(), "03.04.2009");
 
     k = open("03.04.2009");
-    emit k->Kalender->activated(QDate(2009, 4, 20));  // a double click on a day
+    emit k->Kalender->activated(QDate(2009, 4, 20)); // a double click on a day
     processEvents();
     EXPECT_EQ(edit->text(), "20.04.2009");
 }

@@ -112,7 +112,9 @@ TEST(StockButton, UebernehmenLoadsSixteenPixelGlyphWithGreyDisabledCopy)
                 EXPECT_EQ(dis, transparent);
                 continue;
             }
-            const int grey = (LightenChannel(qRed(src), 100) + LightenChannel(qGreen(src), 100) + LightenChannel(qBlue(src), 100)) / 3;
+            const int grey = (LightenChannel(qRed(src), 100) + LightenChannel(qGreen(src), 100)
+                              + LightenChannel(qBlue(src), 100))
+                / 3;
             EXPECT_EQ(dis, qRgb(grey, grey, grey)) << x << "," << y;
             coloured += qRed(src) != qGreen(src);
         }
@@ -124,17 +126,17 @@ TEST(StockButton, CaptionRules)
     TNVXBitBtn btn;
     btn.setCaption("Weg");
     btn.setButtonType(TButtonType::btnAbbrechen);
-    EXPECT_EQ(btn.text(), "Weg");  // the stored caption stays
+    EXPECT_EQ(btn.text(), "Weg"); // the stored caption stays
 
     btn.setDefaultCaption(true);
     EXPECT_EQ(btn.text(), "&Abbrechen");
-    btn.setCaption("Anders");      // ignored while the default caption rules
+    btn.setCaption("Anders"); // ignored while the default caption rules
     EXPECT_EQ(btn.text(), "&Abbrechen");
     EXPECT_EQ(btn.Caption(), "Weg");
 
     btn.setButtonText(false);
     EXPECT_EQ(btn.text(), "");
-    EXPECT_FALSE(btn.icon().isNull());  // picture only
+    EXPECT_FALSE(btn.icon().isNull()); // picture only
     btn.setButtonText(true);
     EXPECT_EQ(btn.text(), "&Abbrechen");
 
@@ -163,8 +165,8 @@ TEST(StockButton, GlyphSizeFollowsButtonSize)
     struct Case {
         int w, h;
         TButtonType type;
-        int size;        // size class chosen
-        int height;      // height of the picture loaded
+        int size; // size class chosen
+        int height; // height of the picture loaded
     };
     const Case cases[] = {
         {100, 25, TButtonType::btnUebernehmen, 16, 16},
@@ -172,8 +174,8 @@ TEST(StockButton, GlyphSizeFollowsButtonSize)
         {33, 33, TButtonType::btnUebernehmen, 24, 24},
         {40, 60, TButtonType::btnUebernehmen, 24, 24},
         {41, 41, TButtonType::btnUebernehmen, 32, 32},
-        {50, 50, TButtonType::btnUebernehmen, 32, 32},  // the _32 variant exists
-        {50, 50, TButtonType::btnLoeschen, 32, 16},     // no _32 or _24 variant: the plain one
+        {50, 50, TButtonType::btnUebernehmen, 32, 32}, // the _32 variant exists
+        {50, 50, TButtonType::btnLoeschen, 32, 16}, // no _32 or _24 variant: the plain one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -191,7 +193,7 @@ TEST(GlyphLoader, GlyphCountRoundsHalvesUpAndClamps)
     struct Case {
         int w, h, count;
     };
-    const Case cases[] = {{0, 0, 1}, {16, 16, 1}, {8, 16, 1}, {23, 16, 1}, {24, 16, 2},
+    const Case cases[] = {{0, 0, 1},   {16, 16, 1}, {8, 16, 1},  {23, 16, 1}, {24, 16, 2},
                           {32, 16, 2}, {40, 16, 3}, {64, 16, 4}, {96, 16, 4}};
     for (const Case& c : cases) {
         const QImage img = c.w ? solid(c.w, c.h, Qt::white) : QImage();
@@ -203,11 +205,11 @@ TEST(GlyphLoader, DisabledCopyLightensThenGreys)
 {
     EXPECT_EQ(LightenChannel(0, 100), 100);
     EXPECT_EQ(LightenChannel(255, 100), 255);
-    EXPECT_EQ(LightenChannel(128, 100), 178);  // 100 + 128 - 12800/255 (50)
+    EXPECT_EQ(LightenChannel(128, 100), 178); // 100 + 128 - 12800/255 (50)
 
     QImage pic = solid(2, 2, QColor(10, 20, 30));
-    pic.setPixel(0, 1, qRgb(0, 128, 0));  // bottom-left: the transparent colour
-    pic.setPixel(1, 0, qRgb(0, 128, 0));  // the same colour elsewhere stays too
+    pic.setPixel(0, 1, qRgb(0, 128, 0)); // bottom-left: the transparent colour
+    pic.setPixel(1, 0, qRgb(0, 128, 0)); // the same colour elsewhere stays too
     const QImage dis = DisabledGlyph(pic);
     EXPECT_EQ(dis.pixel(0, 1), qRgb(0, 128, 0));
     EXPECT_EQ(dis.pixel(1, 0), qRgb(0, 128, 0));
@@ -235,7 +237,7 @@ TEST(GlyphLoader, LargerOfPngAndBitmapWinsAndStripsStayUnchanged)
     module.bitmap("STRIP", solid(64, 16, Qt::yellow));
 
     QImage g;
-    ASSERT_TRUE(LoadGlyph(g, "bigbmp", 16));  // names are found whatever their case
+    ASSERT_TRUE(LoadGlyph(g, "bigbmp", 16)); // names are found whatever their case
     EXPECT_EQ(g.size(), QSize(40, 20));
     EXPECT_EQ(g.pixel(1, 1), qRgb(0, 0, 255));
     ASSERT_TRUE(LoadGlyph(g, "BIGPNG", 16));

@@ -66,22 +66,22 @@ TEST(NVXIntEdit, TypingAndLeaving)
 {
     struct Case {
         int min, max;
-        const char* typed;     // typed into the emptied control
-        const char* text;      // what the control then shows
-        int zahl;              // Zahl after the last change notification
-        const char* message;   // on leaving: "range", "number" or nullptr
+        const char* typed; // typed into the emptied control
+        const char* text; // what the control then shows
+        int zahl; // Zahl after the last change notification
+        const char* message; // on leaving: "range", "number" or nullptr
     };
     const Case cases[] = {
         {0, 100, "150", "150", 150, "range"},
         {0, 100, "100", "100", 100, nullptr},
-        {0, 100, "-5", "5", 5, nullptr},               // no "-" with Min 0
+        {0, 100, "-5", "5", 5, nullptr}, // no "-" with Min 0
         {-10, 10, "-5", "-5", -5, nullptr},
-        {-10, 10, "--5", "-5", -5, nullptr},           // a second "-" is refused
-        {-10, 10, "5-", "5-", 0, "number"},            // "-" behind the digits does not read
-        {-10, 10, "-", "-", 0, nullptr},               // a lone "-" counts as 0
-        {0, 100, "", "", 0, nullptr},                  // so does an empty text
+        {-10, 10, "--5", "-5", -5, nullptr}, // a second "-" is refused
+        {-10, 10, "5-", "5-", 0, "number"}, // "-" behind the digits does not read
+        {-10, 10, "-", "-", 0, nullptr}, // a lone "-" counts as 0
+        {0, 100, "", "", 0, nullptr}, // so does an empty text
         {5, 10, "", "", 0, "range"},
-        {0, 100, "1a2,3.", "123", 123, "range"},       // only digits pass
+        {0, 100, "1a2,3.", "123", 123, "range"}, // only digits pass
         {0, 0, "0", "0", 0, nullptr},
         {0, 0, "1", "1", 1, "range"},
         {-2147483647, 2147483647, "99999999999", "99999999999", 0, "number"},
@@ -124,7 +124,7 @@ TEST(NVXIntEdit, TypingAndLeaving)
         }
         EXPECT_EQ(exits.count(), 0);
         EXPECT_TRUE(w.focusStayed());
-        EXPECT_EQ(w.edit->text(), QString::fromUtf8(c.text));  // the text stays for correcting
+        EXPECT_EQ(w.edit->text(), QString::fromUtf8(c.text)); // the text stays for correcting
     }
 }
 
@@ -235,11 +235,11 @@ TEST(NVXNumEdit, EnteringTypingLeaving)
         int decimals;
         bool comma;
         double value;
-        const char* entered;   // text on entering (all of it selected)
-        bool toEnd;            // caret to the end before typing, else typing replaces all
+        const char* entered; // text on entering (all of it selected)
+        bool toEnd; // caret to the end before typing, else typing replaces all
         const char* typed;
         const char* typedText; // text after typing
-        const char* left;      // text after leaving; nullptr: refused with the number message
+        const char* left; // text after leaving; nullptr: refused with the number message
         double result;
     };
     const Case cases[] = {
@@ -300,7 +300,7 @@ TEST(NVXNumEdit, EnteringTypingLeaving)
         EXPECT_TRUE(r.asked().empty());
         EXPECT_EQ(w.edit->text(), QString::fromUtf8(c.left));
         EXPECT_DOUBLE_EQ(w.edit->Value(), c.result);
-        EXPECT_EQ(w.edit->isModified(), typedSomething);  // formatting is no change by the user
+        EXPECT_EQ(w.edit->isModified(), typedSomething); // formatting is no change by the user
         EXPECT_EQ(exits.count(), 1);
         EXPECT_FALSE(w.focusStayed());
     }
@@ -331,7 +331,7 @@ TEST(NVXNumEdit, EuroAndDeutscheMark)
         {10, Qt::Key_D, Qt::ControlModifier, "19,56"},
         {19.56, Qt::Key_E, Qt::ControlModifier, "10,00"},
         {1000, Qt::Key_D, Qt::ControlModifier, "1.955,83"},
-        {10, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, "10,00"},  // Ctrl alone only
+        {10, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, "10,00"}, // Ctrl alone only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

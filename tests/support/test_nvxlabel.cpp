@@ -50,25 +50,63 @@ TEST(NVXLabel, EdgesAsPainted)
     };
     const int W = 40, H = 20;
     const Case cases[] = {
-        {"lowered box", L::bvLowered, L::bsBox, L::bsNone,
+        {"lowered box",
+         L::bvLowered,
+         L::bsBox,
+         L::bsNone,
          {{0, 5, kShadow}, {5, 0, kShadow}, {W - 1, 5, kHighlight}, {5, H - 1, kHighlight}, {1, 1, kFace}}},
-        {"raised box", L::bvRaised, L::bsBox, L::bsNone,
+        {"raised box",
+         L::bvRaised,
+         L::bsBox,
+         L::bsNone,
          {{0, 5, kHighlight}, {5, 0, kHighlight}, {W - 1, 5, kShadow}, {5, H - 1, kShadow}}},
-        {"lowered box with border", L::bvLowered, L::bsBox, L::bsSingle,
-         {{0, 5, kShadow}, {1, 5, kBorder}, {5, 1, kBorder}, {W - 2, 5, kBorder}, {W - 1, 5, kHighlight}, {5, H - 1, kHighlight}, {2, 2, kFace}}},
-        {"raised box with border", L::bvRaised, L::bsBox, L::bsSingle,
-         {{0, 5, kBorder}, {5, 0, kBorder}, {W - 1, 5, kBorder}, {1, 5, kHighlight}, {W - 2, 5, kShadow}, {5, H - 2, kShadow}, {2, 2, kFace}}},
-        {"frame", L::bvLowered, L::bsFrame, L::bsNone,
+        {"lowered box with border",
+         L::bvLowered,
+         L::bsBox,
+         L::bsSingle,
+         {{0, 5, kShadow},
+          {1, 5, kBorder},
+          {5, 1, kBorder},
+          {W - 2, 5, kBorder},
+          {W - 1, 5, kHighlight},
+          {5, H - 1, kHighlight},
+          {2, 2, kFace}}},
+        {"raised box with border",
+         L::bvRaised,
+         L::bsBox,
+         L::bsSingle,
+         {{0, 5, kBorder},
+          {5, 0, kBorder},
+          {W - 1, 5, kBorder},
+          {1, 5, kHighlight},
+          {W - 2, 5, kShadow},
+          {5, H - 2, kShadow},
+          {2, 2, kFace}}},
+        {"frame",
+         L::bvLowered,
+         L::bsFrame,
+         L::bsNone,
          {{0, 5, kShadow}, {1, 5, kHighlight}, {W - 3, 5, kShadow}, {W - 2, 5, kHighlight}, {W - 1, 5, kFace}}},
-        {"top line", L::bvLowered, L::bsTopLine, L::bsNone,
+        {"top line",
+         L::bvLowered,
+         L::bsTopLine,
+         L::bsNone,
          {{5, 0, kShadow}, {5, 1, kHighlight}, {5, H - 1, kFace}, {0, 5, kFace}}},
-        {"bottom line", L::bvLowered, L::bsBottomLine, L::bsNone,
+        {"bottom line",
+         L::bvLowered,
+         L::bsBottomLine,
+         L::bsNone,
          {{5, H - 2, kShadow}, {5, H - 1, kHighlight}, {5, 0, kFace}}},
-        {"left line", L::bvRaised, L::bsLeftLine, L::bsNone,
-         {{0, 5, kHighlight}, {1, 5, kShadow}, {W - 1, 5, kFace}}},
-        {"right line", L::bvLowered, L::bsRightLine, L::bsNone,
+        {"left line", L::bvRaised, L::bsLeftLine, L::bsNone, {{0, 5, kHighlight}, {1, 5, kShadow}, {W - 1, 5, kFace}}},
+        {"right line",
+         L::bvLowered,
+         L::bsRightLine,
+         L::bsNone,
          {{W - 2, 5, kShadow}, {W - 1, 5, kHighlight}, {0, 5, kFace}}},
-        {"plain border", L::bvNone, L::bsBox, L::bsSingle,
+        {"plain border",
+         L::bvNone,
+         L::bsBox,
+         L::bsSingle,
          {{0, 5, kBorder}, {W - 1, 5, kBorder}, {5, H - 1, kBorder}, {1, 1, kFace}}},
         {"nothing", L::bvNone, L::bsBox, L::bsNone, {{0, 0, kFace}, {W - 1, H - 1, kFace}}},
     };
@@ -89,7 +127,7 @@ TEST(NVXLabel, TextAreaLessEdgeAndStartOffset)
         L::TBevelStyle style;
         L::TBorderStyle border;
         Qt::Alignment align;
-        QRect expected;  // within a 100 x 21 label, StartLeft 2
+        QRect expected; // within a 100 x 21 label, StartLeft 2
     };
     const Case cases[] = {
         {L::bvLowered, L::bsBox, L::bsNone, Qt::AlignLeft, QRect(QPoint(3, 1), QPoint(98, 19))},
@@ -134,7 +172,7 @@ TEST(NVXLabel, GroupSharesWidestTextPlusTwenty)
         EXPECT_EQ(l->width(), widest);
         EXPECT_EQ(l->height(), 21);
     }
-    EXPECT_EQ(other->width(), 33);  // not in the group
+    EXPECT_EQ(other->width(), 33); // not in the group
 
     // The widest text gets shorter: the group shrinks to the next widest.
     b->setText("K");

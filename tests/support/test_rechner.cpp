@@ -33,19 +33,19 @@ TEST_F(EditFixture, CalculatorKeySequences)
         const char* keys;
         const char* display;
         const char* label;
-        const char* error;  // the default error box, or none
+        const char* error; // the default error box, or none
     } cases[] = {
         {"7+5=", "12", "=", nullptr},
         {"7+5\n", "12", "=", nullptr},
         {"10/4=", "2,5", "=", nullptr},
-        {"2+3*4=", "20", "=", nullptr},          // strictly from left to right
-        {"5+*2=", "10", "=", nullptr},           // the second operator replaces the first
-        {"3+4=9=", "9", "=", nullptr},           // a digit after equals starts anew
+        {"2+3*4=", "20", "=", nullptr}, // strictly from left to right
+        {"5+*2=", "10", "=", nullptr}, // the second operator replaces the first
+        {"3+4=9=", "9", "=", nullptr}, // a digit after equals starts anew
         {"9-12=", "-3", "=", nullptr},
         {"1,5*3-", "4,5", "-", nullptr},
-        {"1,25*4", "4", "*", nullptr},            // typed, not yet computed
+        {"1,25*4", "4", "*", nullptr}, // typed, not yet computed
         {"0,1+0,2=", "0,3", "=", nullptr},
-        {"12a\b#", "12", "", nullptr},           // other keys, Backspace included, do nothing
+        {"12a\b#", "12", "", nullptr}, // other keys, Backspace included, do nothing
         {"5/0=", "0", "/", "Gleitkommadivision durch Null"},
         {"0/0=", "0", "/", "Ungültige Gleitkommaoperation"},
         {"1,,2+", "1,,2", "", "'1,,2' ist kein gültiger Gleitkommawert"},
@@ -128,8 +128,9 @@ TEST_F(EditFixture, CalculatorStaysOpenBehindItsErrorBox)
 TEST_F(EditFixture, CalculatorButtons)
 {
     auto* rechner = openPopup<TfrmRechner>(TDropDownTyp::ddRechner);
-    for (QToolButton* b : {rechner->SpeedButton1, rechner->SpeedButton2, rechner->SpeedButtonKomma, rechner->SpeedButton5,
-                           rechner->SpeedButtonMal, rechner->SpeedButton4, rechner->SpeedButtonGleich})
+    for (QToolButton* b :
+         {rechner->SpeedButton1, rechner->SpeedButton2, rechner->SpeedButtonKomma, rechner->SpeedButton5,
+          rechner->SpeedButtonMal, rechner->SpeedButton4, rechner->SpeedButtonGleich})
         QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_EQ(rechner->edtFormel->text(), "50");
     QTest::mouseClick(rechner->SpeedButtonC, Qt::LeftButton);

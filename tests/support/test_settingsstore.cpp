@@ -84,7 +84,8 @@ TEST_F(SettingsStore, RoundTripOfAllValuesOwnerOnly)
 
     const QString file = TSettingsStore(TSettingsStore::ReadOnly).fileName();
     EXPECT_TRUE(file.endsWith("NVX-Software/Blattwerk.conf")) << file.toStdString();
-    EXPECT_EQ(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+    EXPECT_EQ(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              0);
 }
 
 TEST_F(SettingsStore, StoredKindsAreThoseOfTheOriginalStore)
@@ -111,17 +112,16 @@ TEST_F(SettingsStore, MissingValuesKeepDefaultsAndAnyNonZeroIsTrue)
 
 TEST_F(SettingsStore, WrongTypeIsReportedAndItAndLaterValuesKeepDefaults)
 {
-    writeRaw({{"CheckForUpdates", 1}, {"LastUpdateCheck", "gestern"}, {"EnterAsTab", 1},
-              {"DesignerRaster", 4}});
+    writeRaw({{"CheckForUpdates", 1}, {"LastUpdateCheck", "gestern"}, {"EnterAsTab", 1}, {"DesignerRaster", 4}});
     ScriptedResponder r;
     r.answer(mrOk);
     const TBlattwerkSettings s = readAll();
     ASSERT_EQ(r.asked().size(), 1u);
     EXPECT_EQ(r.asked()[0].type, TMsgDlgType::mtError);
-    EXPECT_EQ(r.asked()[0].text, "Ungültiger Datentyp für 'LastUpdateCheck'");  // no "." after a quote
-    EXPECT_TRUE(s.CheckForUpdates);        // before the faulty value
-    EXPECT_EQ(s.LastUpdateCheck, 0.0);     // the faulty value
-    EXPECT_FALSE(s.EnterAsTab);            // after it
+    EXPECT_EQ(r.asked()[0].text, "Ungültiger Datentyp für 'LastUpdateCheck'"); // no "." after a quote
+    EXPECT_TRUE(s.CheckForUpdates); // before the faulty value
+    EXPECT_EQ(s.LastUpdateCheck, 0.0); // the faulty value
+    EXPECT_FALSE(s.EnterAsTab); // after it
     EXPECT_EQ(s.DesignerRaster, 8);
 }
 
@@ -148,14 +148,15 @@ TEST_F(SettingsStore, PasswordFallsBackToTheOwnerOnlyFileAndTheDefaultIsNeverWri
     const QString defaultPassword = TBlattwerkSettings().DatabasePassword;
     struct Case {
         const char* what;
-        std::optional<QString> inFileBefore;  // as an older version left it
-        QString written;                      // what the run ends with
+        std::optional<QString> inFileBefore; // as an older version left it
+        QString written; // what the run ends with
         std::optional<QString> inFileAfter;
     };
     const Case cases[] = {
         {"default on a first start", std::nullopt, defaultPassword, std::nullopt},
         {"default an older version wrote", defaultPassword, defaultPassword, std::nullopt},
-        {"own password an older version wrote", QStringLiteral("geheim"), QStringLiteral("geheim"), QStringLiteral("geheim")},
+        {"own password an older version wrote", QStringLiteral("geheim"), QStringLiteral("geheim"),
+         QStringLiteral("geheim")},
         {"own password set in this run", std::nullopt, QStringLiteral("Kennwört€"), QStringLiteral("Kennwört€")},
         {"back to the default", QStringLiteral("geheim"), defaultPassword, std::nullopt},
     };
@@ -177,8 +178,9 @@ TEST_F(SettingsStore, PasswordFallsBackToTheOwnerOnlyFileAndTheDefaultIsNeverWri
             EXPECT_EQ(raw.value("DatabasePassword").toString(), *c.inFileAfter);
         }
         EXPECT_EQ(raw.value("DatabaseUser").toString(), "ANNA");
-        EXPECT_EQ(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+        EXPECT_EQ(QFile::permissions(file)
+                      & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                  0);
         EXPECT_EQ(readAll().DatabasePassword, c.written);
     }
 }
-

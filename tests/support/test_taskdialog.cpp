@@ -128,8 +128,9 @@ TEST(TaskDialog, UpdateQuestionReturnsOwnResultOrCancel)
         EXPECT_EQ(q.kind, DialogRequest::Window);
         EXPECT_EQ(q.type, TMsgDlgType::mtConfirmation);
         EXPECT_EQ(q.caption, "Update-Programm");
-        EXPECT_EQ(q.text, QString::fromUtf8("Das Update-Programm muss aktualisiert werden.\r\n"
-                                            "Klicken Sie Fortsetzen, damit die Änderungen wirksam werden."));
+        EXPECT_EQ(q.text,
+                  QString::fromUtf8("Das Update-Programm muss aktualisiert werden.\r\n"
+                                    "Klicken Sie Fortsetzen, damit die Änderungen wirksam werden."));
         EXPECT_EQ(q.buttons, (QStringList{"&Fortsetzen", "Abbrechen"}));
     }
 }

@@ -21,7 +21,9 @@ TEST(Win1252, GermanTextAndEuro)
 {
     const QString text = QString::fromUtf8("Größe 5 € – „Maß“");
     const QByteArray bytes = ToWin1252(text);
-    EXPECT_EQ(bytes, QByteArray("Gr\xF6\xDF" "e 5 \x80 \x96 \x84Ma\xDF\x93"));
+    EXPECT_EQ(bytes,
+              QByteArray("Gr\xF6\xDF"
+                         "e 5 \x80 \x96 \x84Ma\xDF\x93"));
     EXPECT_EQ(FromWin1252(bytes), text);
 }
 

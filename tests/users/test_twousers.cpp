@@ -83,8 +83,9 @@ protected:
         code.append(QByteArray(QFileInfo(system + QStringLiteral("/intl/libfbintl.so")).size() - code.size(), '\0'));
         plant(root + QStringLiteral("/intl/libfbintl.so"), code);
         QFile::copy(system + QStringLiteral("/intl/fbintl.conf"), root + QStringLiteral("/intl/fbintl.conf"));
-        QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2099-01-01"),
-                                                    root + QStringLiteral("/intl/libfbintl.so")});
+        QProcess::execute(
+            QStringLiteral("touch"),
+            {QStringLiteral("-d"), QStringLiteral("2099-01-01"), root + QStringLiteral("/intl/libfbintl.so")});
         QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-hR"), QStringLiteral("%1:%1").arg(kOther), root});
         QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("755"), root, root + QStringLiteral("/intl")});
     }
@@ -99,7 +100,7 @@ TEST_F(TwoUsers, SecondUserOnAnEmbeddedFileIsRefused)
     const QString database = shared + QStringLiteral("/gemeinsam.gdb");
     DbProbe first(BLW_DBPROBE_EXE, database, UserEnvironment(userHome, userRun), kUser);
     ASSERT_EQ(first.send(QStringLiteral("create")), "ok") << first.errors().toStdString();
-    ::chmod(QFile::encodeName(database).constData(), 0666);  // the other user could open it
+    ::chmod(QFile::encodeName(database).constData(), 0666); // the other user could open it
 
     DbProbe second(BLW_DBPROBE_EXE, database, UserEnvironment(otherHome, otherRun), kOther);
     const QString refused = second.send(QStringLiteral("open"));
@@ -146,12 +147,14 @@ TEST_F(TwoUsers, PlantedEngineConfigurationIsNeverOpened)
 // program from starting.
 TEST_F(TwoUsers, PlantedInstanceLockDoesNotStopTheStart)
 {
-    QProcess holder;  // a running process of the other user named in the locks
-    holder.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(kOther), QStringLiteral("--regid=%1").arg(kOther),
-                                             QStringLiteral("--clear-groups"), QStringLiteral("sleep"), QStringLiteral("60")});
+    QProcess holder; // a running process of the other user named in the locks
+    holder.start(QStringLiteral("setpriv"),
+                 {QStringLiteral("--reuid=%1").arg(kOther), QStringLiteral("--regid=%1").arg(kOther),
+                  QStringLiteral("--clear-groups"), QStringLiteral("sleep"), QStringLiteral("60")});
     ASSERT_TRUE(holder.waitForStarted());
     QThread::msleep(200);
-    const QByteArray lock = QByteArray::number(holder.processId()) + "\nsleep\n" + QHostInfo::localHostName().toUtf8() + "\n";
+    const QByteArray lock = QByteArray::number(holder.processId()) + "\nsleep\n" + QHostInfo::localHostName().toUtf8()
+        + "\n";
     plant(shared + QStringLiteral("/Blattwerk.lock"), lock);
     const QString planted = makeFolder(QStringLiteral("shared/runtime-nobody"), kOther, 0755);
     plant(planted + QStringLiteral("/Blattwerk.lock"), lock);
@@ -159,11 +162,13 @@ TEST_F(TwoUsers, PlantedInstanceLockDoesNotStopTheStart)
     QProcess program;
     QProcessEnvironment env = UserEnvironment(userHome, QString(), shared);
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(kUser), QStringLiteral("--regid=%1").arg(kUser),
-                                              QStringLiteral("--clear-groups"), QStringLiteral(BLW_EXE)});
+    program.start(QStringLiteral("setpriv"),
+                  {QStringLiteral("--reuid=%1").arg(kUser), QStringLiteral("--regid=%1").arg(kUser),
+                   QStringLiteral("--clear-groups"), QStringLiteral(BLW_EXE)});
     ASSERT_TRUE(program.waitForStarted());
     // A start that is stopped ends at once; a real one runs until it is told to end.
-    EXPECT_FALSE(program.waitForFinished(5000)) << "the program ended: " << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(program.waitForFinished(5000))
+        << "the program ended: " << program.readAllStandardError().toStdString();
     ::kill(pid_t(program.processId()), SIGTERM);
     if (!program.waitForFinished(15000))
         program.kill();

@@ -95,7 +95,7 @@ int show(int argc, char** argv)
     TfrmBlattwerkMain window;
     TdmMain dm;
     window.show();
-    window.setGeometry(window.screen()->geometry());  // no window manager maximises it
+    window.setGeometry(window.screen()->geometry()); // no window manager maximises it
     const QString file = QString::fromLocal8Bit(argv[2]);
     int rc = 1;
     QTimer::singleShot(1500, [&] {

@@ -77,21 +77,21 @@ private:
 // configuration) has open: embedded files are not shared across users.
 class EFbFileInUse : public EFbClientError {
 public:
-    explicit EFbFileInUse(QString message) : EFbClientError(-902, 0, std::move(message)) {}
+    explicit EFbFileInUse(QString message) : EFbClientError(-902, 0, std::move(message)) { }
 };
 
 // Engine error codes the program looks at.
-constexpr std::intptr_t isc_io_error_code = 335544344;      // I/O error (file missing, cannot be created)
-constexpr std::intptr_t isc_network_error_code = 335544721;  // unable to complete network request
+constexpr std::intptr_t isc_io_error_code = 335544344; // I/O error (file missing, cannot be created)
+constexpr std::intptr_t isc_network_error_code = 335544721; // unable to complete network request
 
 // ---------------------------------------------------------------------------
 // Named parameters
 
 // Result of rewriting ":NAME" markers into positional "?" markers.
 struct ParsedSql {
-    QString sql;             // the text as sent to the server
-    QStringList names;       // distinct parameter names in order of first use (as written)
-    QVector<int> positions;  // for every "?" in order: its index into names
+    QString sql; // the text as sent to the server
+    QStringList names; // distinct parameter names in order of first use (as written)
+    QVector<int> positions; // for every "?" in order: its index into names
 };
 
 // Rewrites every ":NAME" (letters, digits, "_", "$") outside '...' and
@@ -123,7 +123,7 @@ struct ConnectParams {
 class Database {
 public:
     Database();
-    virtual ~Database();  // closes the connection
+    virtual ~Database(); // closes the connection
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
@@ -171,7 +171,7 @@ public:
     Firebird::IAttachment* handle() const;
     static Firebird::IMaster* master();
 
-    struct Impl;  // private to the access layer
+    struct Impl; // private to the access layer
 
 private:
     QStringList infoUserNames();
@@ -188,7 +188,7 @@ private:
 class Transaction {
 public:
     explicit Transaction(Database* db = nullptr);
-    ~Transaction();  // rolls back when still active
+    ~Transaction(); // rolls back when still active
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
@@ -201,7 +201,7 @@ public:
     // refused when the transaction starts.
     QStringList params() const;
     void setParams(const QStringList& words);
-    bool isReadOnly() const;  // "read" among the params
+    bool isReadOnly() const; // "read" among the params
 
     void start();
     void commit();
@@ -215,7 +215,7 @@ public:
 
     Firebird::ITransaction* handle() const;
 
-    struct Impl;  // private to the access layer
+    struct Impl; // private to the access layer
 
 private:
     friend class Statement;
@@ -227,7 +227,18 @@ private:
 // ---------------------------------------------------------------------------
 // Statements
 
-enum class StatementType { Unknown, Select, Insert, Update, Delete, DDL, ExecProcedure, SelectForUpdate, SetGenerator, Other };
+enum class StatementType {
+    Unknown,
+    Select,
+    Insert,
+    Update,
+    Delete,
+    DDL,
+    ExecProcedure,
+    SelectForUpdate,
+    SetGenerator,
+    Other
+};
 
 // A prepared SQL statement with its parameters and its current row.
 //
@@ -257,7 +268,7 @@ public:
 
     Database* database() const;
     void setDatabase(Database* db);
-    Transaction* transaction() const;  // the database's default when not set
+    Transaction* transaction() const; // the database's default when not set
     void setTransaction(Transaction* tr);
 
     // Sets the text; prepare() or execute() prepares it. Setting the text
@@ -275,14 +286,14 @@ public:
     // Parameters
     int paramCount() const;
     QStringList paramNames() const;
-    int paramIndex(const QString& name) const;  // throws when the name is unknown
+    int paramIndex(const QString& name) const; // throws when the name is unknown
     void setInt(int index, int value);
     void setInt(const QString& name, int value);
     void setInt64(int index, std::int64_t value);
     void setInt64(const QString& name, std::int64_t value);
     void setDouble(int index, double value);
     void setDouble(const QString& name, double value);
-    void setString(int index, const QString& value);  // into a text blob when the parameter is one
+    void setString(int index, const QString& value); // into a text blob when the parameter is one
     void setString(const QString& name, const QString& value);
     void setDateTime(int index, const QDateTime& value);
     void setDateTime(const QString& name, const QDateTime& value);
@@ -300,16 +311,16 @@ public:
     // fetches the first row; EXECUTE PROCEDURE with outputs makes its one row
     // current; others leave eof() true.
     void execute();
-    bool next();       // fetches the next row; false (and eof()) at the end
-    bool eof() const;  // no current row
+    bool next(); // fetches the next row; false (and eof()) at the end
+    bool eof() const; // no current row
     bool isOpen() const;
-    void close() noexcept;  // closes the cursor; the statement stays prepared
+    void close() noexcept; // closes the cursor; the statement stays prepared
     std::uint64_t rowsAffected() const;
 
     // Columns of the current row
     int fieldCount() const;
     QString fieldName(int index) const;
-    int fieldIndex(const QString& name) const;  // case-insensitive; throws when unknown
+    int fieldIndex(const QString& name) const; // case-insensitive; throws when unknown
     bool isNull(int index) const;
     bool isNull(const QString& name) const;
     int asInt(int index) const;
@@ -318,16 +329,16 @@ public:
     std::int64_t asInt64(const QString& name) const;
     double asDouble(int index) const;
     double asDouble(const QString& name) const;
-    QString asString(int index) const;  // NULL reads as ""; a text blob reads whole; CHAR keeps its padding
+    QString asString(int index) const; // NULL reads as ""; a text blob reads whole; CHAR keeps its padding
     QString asString(const QString& name) const;
-    QDateTime asDateTime(int index) const;  // NULL reads as an invalid QDateTime
+    QDateTime asDateTime(int index) const; // NULL reads as an invalid QDateTime
     QDateTime asDateTime(const QString& name) const;
-    double asTDateTime(int index) const;  // NULL reads as 0
+    double asTDateTime(int index) const; // NULL reads as 0
     double asTDateTime(const QString& name) const;
     QString blobText(int index) const;
     QString blobText(const QString& name) const;
 
-    struct Impl;  // private to the access layer
+    struct Impl; // private to the access layer
 
 private:
     friend class Transaction;

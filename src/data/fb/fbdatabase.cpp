@@ -8,7 +8,7 @@ using namespace fb::detail;
 
 namespace fb {
 
-Database::Database() : d(std::make_unique<Impl>()) {}
+Database::Database() : d(std::make_unique<Impl>()) { }
 
 Database::~Database()
 {
@@ -19,16 +19,46 @@ Database::~Database()
         st->d->db = nullptr;
 }
 
-QString Database::databaseName() const { return d->name; }
-void Database::setDatabaseName(const QString& name) { d->name = name; }
-const ConnectParams& Database::params() const { return d->params; }
-void Database::setParams(const ConnectParams& params) { d->params = params; }
-int Database::dialect() const { return d->params.dialect; }
-bool Database::isConnected() const { return d->att != nullptr; }
-Firebird::IAttachment* Database::handle() const { return d->att; }
-Firebird::IMaster* Database::master() { return detail::master(); }
-Transaction* Database::defaultTransaction() const { return d->defaultTransaction; }
-void Database::setDefaultTransaction(Transaction* tr) { d->defaultTransaction = tr; }
+QString Database::databaseName() const
+{
+    return d->name;
+}
+void Database::setDatabaseName(const QString& name)
+{
+    d->name = name;
+}
+const ConnectParams& Database::params() const
+{
+    return d->params;
+}
+void Database::setParams(const ConnectParams& params)
+{
+    d->params = params;
+}
+int Database::dialect() const
+{
+    return d->params.dialect;
+}
+bool Database::isConnected() const
+{
+    return d->att != nullptr;
+}
+Firebird::IAttachment* Database::handle() const
+{
+    return d->att;
+}
+Firebird::IMaster* Database::master()
+{
+    return detail::master();
+}
+Transaction* Database::defaultTransaction() const
+{
+    return d->defaultTransaction;
+}
+void Database::setDefaultTransaction(Transaction* tr)
+{
+    d->defaultTransaction = tr;
+}
 
 void Database::attach(const QString& name, const ConnectParams& params)
 {
@@ -71,8 +101,8 @@ void Database::attach()
     if (IsEmbeddedFile(d->name))
         d->fileGuard.claim(d->name);
     Firebird::IProvider* prov = master()->getDispatcher();
-    Firebird::IAttachment* att =
-        prov->attachDatabase(st, path.constData(), dpb->getBufferLength(st), dpb->getBuffer(st));
+    Firebird::IAttachment* att = prov->attachDatabase(st, path.constData(), dpb->getBufferLength(st),
+                                                      dpb->getBuffer(st));
     prov->release();
     if (st->getState() & Firebird::IStatus::STATE_ERRORS)
         d->fileGuard.release();
@@ -99,11 +129,12 @@ void Database::executeCreateDatabase(const QString& statement, int dialect)
     const QByteArray text = statement.toUtf8();
     Status* st = status();
     FB_BOOLEAN isCreate = FB_FALSE;
-    Firebird::IAttachment* att = util()->executeCreateDatabase(
-        st, static_cast<unsigned>(text.size()), text.constData(), static_cast<unsigned>(dialect), &isCreate);
+    Firebird::IAttachment* att = util()->executeCreateDatabase(st, static_cast<unsigned>(text.size()), text.constData(),
+                                                               static_cast<unsigned>(dialect), &isCreate);
     check(st);
     if (!att)
-        raiseUsage(QStringLiteral("Die Anweisung ist keine CREATE DATABASE-Anweisung."));  // never echoed: it holds the password
+        raiseUsage(QStringLiteral(
+            "Die Anweisung ist keine CREATE DATABASE-Anweisung.")); // never echoed: it holds the password
     d->att = att;
 }
 
@@ -119,7 +150,8 @@ void Database::create(const QString& name, const ConnectParams& params)
     if (!params.user.isEmpty())
         sql += QStringLiteral(" USER ") + (params.dialect == 1 ? dq(params.user) : QuotedLiteral(params.user));
     if (!params.password.isEmpty())
-        sql += QStringLiteral(" PASSWORD ") + (params.dialect == 1 ? dq(params.password) : QuotedLiteral(params.password));
+        sql += QStringLiteral(" PASSWORD ")
+            + (params.dialect == 1 ? dq(params.password) : QuotedLiteral(params.password));
     if (!params.charset.isEmpty())
         sql += QStringLiteral(" DEFAULT CHARACTER SET ") + params.charset;
     executeCreateDatabase(sql, params.dialect);

@@ -22,7 +22,7 @@ constexpr int kFolderBits = 20;
 
 off_t markOf(uid_t uid, const char* lockFolder)
 {
-    struct stat st{};
+    struct stat st { };
     std::uint64_t key = 0;
     if (::stat(lockFolder, &st) == 0)
         key = (std::uint64_t(st.st_dev) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(st.st_ino) * 0xC2B2AE3D27D4EB4Full);
@@ -34,7 +34,7 @@ off_t markOf(uid_t uid, const char* lockFolder)
 // the end); -1 when there is none.
 off_t otherMark(int fd, off_t start, off_t length)
 {
-    struct flock probe{};
+    struct flock probe { };
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     probe.l_start = start;
@@ -66,7 +66,7 @@ void EmbeddedFileGuard::claim(const QString& fileName)
         return;
     const char* lockFolder = std::getenv("FIREBIRD_LOCK");
     const off_t mine = markOf(::geteuid(), lockFolder && *lockFolder ? lockFolder : "/tmp/firebird");
-    struct flock mark{};
+    struct flock mark { };
     mark.l_type = F_RDLCK;
     mark.l_whence = SEEK_SET;
     mark.l_start = mine;

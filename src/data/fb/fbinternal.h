@@ -49,7 +49,7 @@ struct Database::Impl {
     QString name;
     ConnectParams params;
     Firebird::IAttachment* att = nullptr;
-    detail::EmbeddedFileGuard fileGuard;  // held while attached to an embedded file
+    detail::EmbeddedFileGuard fileGuard; // held while attached to an embedded file
     Transaction* defaultTransaction = nullptr;
     QList<Transaction*> transactions;
     QList<Statement*> statements;
@@ -66,16 +66,16 @@ struct Transaction::Impl {
 // type and reports what does not fit), so the message layout changes only
 // when a parameter gets a value of another kind.
 struct ParamSlot {
-    unsigned describedType = 0;  // as the server describes it (nullable bit cleared)
+    unsigned describedType = 0; // as the server describes it (nullable bit cleared)
     unsigned describedCharset = 0;
-    unsigned type = 0;           // type in our message
+    unsigned type = 0; // type in our message
     unsigned length = 0;
     int scale = 0;
     unsigned subType = 0;
     unsigned charset = 0;
     unsigned offset = 0;
     unsigned nullOffset = 0;
-    bool blobPending = false;    // blobData is written into a new blob at execute
+    bool blobPending = false; // blobData is written into a new blob at execute
     QByteArray blobData;
 };
 
@@ -94,7 +94,7 @@ struct Statement::Impl {
     Transaction* tr = nullptr;
     QString sql;
     bool raw = false;
-    ParsedSql parsed;  // names and positions (raw: one unnamed per "?")
+    ParsedSql parsed; // names and positions (raw: one unnamed per "?")
     QVector<QVector<int>> positionsOfName;
 
     Firebird::IStatement* stmt = nullptr;

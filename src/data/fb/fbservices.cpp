@@ -41,8 +41,8 @@ public:
         nvx::ToWin1252(password);
         const QByteArray userBytes = user.toUtf8();
         const QByteArray passwordBytes = password.toUtf8();
-        const QByteArray name =
-            server.isEmpty() ? QByteArray("service_mgr") : (server + QStringLiteral(":service_mgr")).toUtf8();
+        const QByteArray name = server.isEmpty() ? QByteArray("service_mgr")
+                                                 : (server + QStringLiteral(":service_mgr")).toUtf8();
 
         Status* st = status();
         Builder spb(Firebird::IXpbBuilder::SPB_ATTACH);
@@ -119,7 +119,8 @@ public:
                 if (item == isc_info_svc_stdin) {
                     if (p + 4 > buf.size())
                         break;
-                    const unsigned wanted = buf[p] | (buf[p + 1] << 8) | (buf[p + 2] << 16) | (unsigned(buf[p + 3]) << 24);
+                    const unsigned wanted = buf[p] | (buf[p + 1] << 8) | (buf[p + 2] << 16)
+                        | (unsigned(buf[p + 3]) << 24);
                     p += 4;
                     if (wanted > 0)
                         throw EFbClientError(0, 0, QStringLiteral("Die Datensicherung ist unvollständig."));

@@ -18,9 +18,15 @@ namespace {
 constexpr unsigned kMaxVarchar = 32765;
 constexpr unsigned kBlobSegment = 32768;
 
-unsigned baseType(unsigned t) { return t & ~1u; }
+unsigned baseType(unsigned t)
+{
+    return t & ~1u;
+}
 
-bool isTextType(unsigned t) { return t == SQL_TEXT || t == SQL_VARYING; }
+bool isTextType(unsigned t)
+{
+    return t == SQL_TEXT || t == SQL_VARYING;
+}
 
 [[noreturn]] void convertError(const QString& what)
 {
@@ -60,23 +66,34 @@ QDateTime decodeTimestamp(ISC_DATE date, ISC_TIME time)
     unsigned y = 0, m = 0, d = 0, h = 0, mi = 0, s = 0, frac = 0;
     util()->decodeDate(date, &y, &m, &d);
     util()->decodeTime(time, &h, &mi, &s, &frac);
-    return QDateTime(QDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)),
-                     QTime(static_cast<int>(h), static_cast<int>(mi), static_cast<int>(s), static_cast<int>(frac / 10)));
+    return QDateTime(
+        QDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)),
+        QTime(static_cast<int>(h), static_cast<int>(mi), static_cast<int>(s), static_cast<int>(frac / 10)));
 }
 
 StatementType mapType(unsigned t)
 {
     switch (t) {
-    case isc_info_sql_stmt_select: return StatementType::Select;
-    case isc_info_sql_stmt_insert: return StatementType::Insert;
-    case isc_info_sql_stmt_update: return StatementType::Update;
-    case isc_info_sql_stmt_delete: return StatementType::Delete;
-    case isc_info_sql_stmt_ddl: return StatementType::DDL;
-    case isc_info_sql_stmt_exec_procedure: return StatementType::ExecProcedure;
-    case isc_info_sql_stmt_select_for_upd: return StatementType::SelectForUpdate;
-    case isc_info_sql_stmt_set_generator: return StatementType::SetGenerator;
-    case 0: return StatementType::Unknown;
-    default: return StatementType::Other;
+    case isc_info_sql_stmt_select:
+        return StatementType::Select;
+    case isc_info_sql_stmt_insert:
+        return StatementType::Insert;
+    case isc_info_sql_stmt_update:
+        return StatementType::Update;
+    case isc_info_sql_stmt_delete:
+        return StatementType::Delete;
+    case isc_info_sql_stmt_ddl:
+        return StatementType::DDL;
+    case isc_info_sql_stmt_exec_procedure:
+        return StatementType::ExecProcedure;
+    case isc_info_sql_stmt_select_for_upd:
+        return StatementType::SelectForUpdate;
+    case isc_info_sql_stmt_set_generator:
+        return StatementType::SetGenerator;
+    case 0:
+        return StatementType::Unknown;
+    default:
+        return StatementType::Other;
     }
 }
 
@@ -95,7 +112,10 @@ Statement::~Statement()
         d->db->d->statements.removeAll(this);
 }
 
-Database* Statement::database() const { return d->db; }
+Database* Statement::database() const
+{
+    return d->db;
+}
 
 void Statement::setDatabase(Database* db)
 {
@@ -142,10 +162,22 @@ void Statement::setSql(const QString& sql, bool raw)
     d->raw = raw;
 }
 
-QString Statement::sql() const { return d->sql; }
-bool Statement::isRaw() const { return d->raw; }
-bool Statement::isPrepared() const { return d->stmt != nullptr; }
-StatementType Statement::type() const { return mapType(d->stmtType); }
+QString Statement::sql() const
+{
+    return d->sql;
+}
+bool Statement::isRaw() const
+{
+    return d->raw;
+}
+bool Statement::isPrepared() const
+{
+    return d->stmt != nullptr;
+}
+StatementType Statement::type() const
+{
+    return mapType(d->stmtType);
+}
 
 void Statement::prepare(const QString& sql, bool raw)
 {
@@ -213,9 +245,9 @@ void Statement::prepare()
     const QByteArray text = nvx::ToWin1252(parsed.sql);
 
     Status* st = status();
-    Firebird::IStatement* stmt = d->db->handle()->prepare(st, tr->handle(), static_cast<unsigned>(text.size()), text.constData(),
-                                                           static_cast<unsigned>(d->db->dialect()),
-                                                           Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    Firebird::IStatement* stmt = d->db->handle()->prepare(st, tr->handle(), static_cast<unsigned>(text.size()),
+                                                          text.constData(), static_cast<unsigned>(d->db->dialect()),
+                                                          Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     check(st);
     d->stmt = stmt;
     try {
@@ -320,8 +352,14 @@ void Statement::unprepare() noexcept
 // ---------------------------------------------------------------------------
 // Parameters
 
-int Statement::paramCount() const { return static_cast<int>(d->parsed.names.size()); }
-QStringList Statement::paramNames() const { return d->parsed.names; }
+int Statement::paramCount() const
+{
+    return static_cast<int>(d->parsed.names.size());
+}
+QStringList Statement::paramNames() const
+{
+    return d->parsed.names;
+}
 
 int Statement::paramIndex(const QString& name) const
 {
@@ -382,9 +420,11 @@ void writeInt64(Statement::Impl& d, int pos, std::int64_t v)
 {
     ParamSlot* p = &d.params[pos];
     p->blobPending = false;
-    if (p->scale == 0 && (p->type == SQL_LONG || p->type == SQL_SHORT) &&
-        v >= (p->type == SQL_LONG ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int16_t>::min()) &&
-        v <= (p->type == SQL_LONG ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int16_t>::max())) {
+    if (p->scale == 0 && (p->type == SQL_LONG || p->type == SQL_SHORT)
+        && v >= (p->type == SQL_LONG ? std::numeric_limits<std::int32_t>::min()
+                                     : std::numeric_limits<std::int16_t>::min())
+        && v <= (p->type == SQL_LONG ? std::numeric_limits<std::int32_t>::max()
+                                     : std::numeric_limits<std::int16_t>::max())) {
         if (p->type == SQL_LONG)
             writeAt<std::int32_t>(d.inBuf, p->offset, static_cast<std::int32_t>(v));
         else
@@ -421,12 +461,14 @@ void writeText(Statement::Impl& d, int pos, const QByteArray& bytes)
     if (p->type == SQL_BLOB) {
         p->blobData = bytes;
         p->blobPending = true;
-        setNotNull(d, *p);  // the blob id is filled in at execute
+        setNotNull(d, *p); // the blob id is filled in at execute
         return;
     }
     const unsigned n = static_cast<unsigned>(bytes.size());
     if (n > kMaxVarchar)
-        convertError(QStringLiteral("Der Text ist mit %1 Zeichen zu lang für einen Parameter (höchstens %2).").arg(n).arg(kMaxVarchar));
+        convertError(QStringLiteral("Der Text ist mit %1 Zeichen zu lang für einen Parameter (höchstens %2).")
+                         .arg(n)
+                         .arg(kMaxVarchar));
     if (p->type != SQL_VARYING || p->length < n) {
         // Grow generously so that a loop with longer texts relayouts rarely.
         unsigned len = std::max(n, p->type == SQL_VARYING ? std::min(kMaxVarchar, p->length * 2) : 0u);
@@ -461,14 +503,15 @@ ISC_TIMESTAMP encodeTimestamp(const QDateTime& v)
     ts.timestamp_date = util()->encodeDate(static_cast<unsigned>(date.year()), static_cast<unsigned>(date.month()),
                                            static_cast<unsigned>(date.day()));
     ts.timestamp_time = util()->encodeTime(static_cast<unsigned>(time.hour()), static_cast<unsigned>(time.minute()),
-                                           static_cast<unsigned>(time.second()), static_cast<unsigned>(time.msec() * 10));
+                                           static_cast<unsigned>(time.second()),
+                                           static_cast<unsigned>(time.msec() * 10));
     return ts;
 }
 
 // The engine counts days from 17 November 1858, the program from 30
 // December 1899; a negative day number keeps the time as a positive fraction.
 constexpr int kDayOffset = 15018;
-constexpr double kTicksPerDay = 864000000.0;  // 1/10000 s
+constexpr double kTicksPerDay = 864000000.0; // 1/10000 s
 
 ISC_TIMESTAMP encodeTDateTime(double value)
 {
@@ -493,22 +536,34 @@ double decodeTDateTime(ISC_DATE date, ISC_TIME time)
 
 } // namespace
 
-void Statement::setInt(int index, int value) { setInt64(index, value); }
-void Statement::setInt(const QString& name, int value) { setInt64(paramIndex(name), value); }
+void Statement::setInt(int index, int value)
+{
+    setInt64(index, value);
+}
+void Statement::setInt(const QString& name, int value)
+{
+    setInt64(paramIndex(name), value);
+}
 
 void Statement::setInt64(int index, std::int64_t value)
 {
     for (int pos : positions(*d, index))
         writeInt64(*d, pos, value);
 }
-void Statement::setInt64(const QString& name, std::int64_t value) { setInt64(paramIndex(name), value); }
+void Statement::setInt64(const QString& name, std::int64_t value)
+{
+    setInt64(paramIndex(name), value);
+}
 
 void Statement::setDouble(int index, double value)
 {
     for (int pos : positions(*d, index))
         writeDouble(*d, pos, value);
 }
-void Statement::setDouble(const QString& name, double value) { setDouble(paramIndex(name), value); }
+void Statement::setDouble(const QString& name, double value)
+{
+    setDouble(paramIndex(name), value);
+}
 
 void Statement::setString(int index, const QString& value)
 {
@@ -517,10 +572,19 @@ void Statement::setString(int index, const QString& value)
     for (int p : pos)
         writeText(*d, p, bytes);
 }
-void Statement::setString(const QString& name, const QString& value) { setString(paramIndex(name), value); }
+void Statement::setString(const QString& name, const QString& value)
+{
+    setString(paramIndex(name), value);
+}
 
-void Statement::setBlobText(int index, const QString& value) { setString(index, value); }
-void Statement::setBlobText(const QString& name, const QString& value) { setString(paramIndex(name), value); }
+void Statement::setBlobText(int index, const QString& value)
+{
+    setString(index, value);
+}
+void Statement::setBlobText(const QString& name, const QString& value)
+{
+    setString(paramIndex(name), value);
+}
 
 void Statement::setDateTime(int index, const QDateTime& value)
 {
@@ -532,7 +596,10 @@ void Statement::setDateTime(int index, const QDateTime& value)
     for (int pos : positions(*d, index))
         writeTimestamp(*d, pos, ts);
 }
-void Statement::setDateTime(const QString& name, const QDateTime& value) { setDateTime(paramIndex(name), value); }
+void Statement::setDateTime(const QString& name, const QDateTime& value)
+{
+    setDateTime(paramIndex(name), value);
+}
 
 void Statement::setTDateTime(int index, double value)
 {
@@ -540,7 +607,10 @@ void Statement::setTDateTime(int index, double value)
     for (int pos : positions(*d, index))
         writeTimestamp(*d, pos, ts);
 }
-void Statement::setTDateTime(const QString& name, double value) { setTDateTime(paramIndex(name), value); }
+void Statement::setTDateTime(const QString& name, double value)
+{
+    setTDateTime(paramIndex(name), value);
+}
 
 void Statement::setNull(int index)
 {
@@ -551,7 +621,10 @@ void Statement::setNull(int index)
         writeAt<short>(d->inBuf, p.nullOffset, -1);
     }
 }
-void Statement::setNull(const QString& name) { setNull(paramIndex(name)); }
+void Statement::setNull(const QString& name)
+{
+    setNull(paramIndex(name));
+}
 
 // ---------------------------------------------------------------------------
 // Execution
@@ -635,8 +708,14 @@ bool Statement::next()
     return d->hasRow;
 }
 
-bool Statement::eof() const { return d->eof; }
-bool Statement::isOpen() const { return d->rs != nullptr || d->hasRow; }
+bool Statement::eof() const
+{
+    return d->eof;
+}
+bool Statement::isOpen() const
+{
+    return d->rs != nullptr || d->hasRow;
+}
 
 void Statement::close() noexcept
 {
@@ -664,7 +743,10 @@ std::uint64_t Statement::rowsAffected() const
 // ---------------------------------------------------------------------------
 // Columns
 
-int Statement::fieldCount() const { return static_cast<int>(d->columns.size()); }
+int Statement::fieldCount() const
+{
+    return static_cast<int>(d->columns.size());
+}
 
 QString Statement::fieldName(int index) const
 {
@@ -735,12 +817,21 @@ std::int64_t integerOf(const Statement::Impl& d, const Column& c)
 {
     std::int64_t raw = 0;
     switch (c.type) {
-    case SQL_SHORT: raw = readAt<std::int16_t>(d.outBuf, c.offset); break;
-    case SQL_LONG: raw = readAt<std::int32_t>(d.outBuf, c.offset); break;
-    case SQL_INT64: raw = readAt<std::int64_t>(d.outBuf, c.offset); break;
-    case SQL_BOOLEAN: return readAt<unsigned char>(d.outBuf, c.offset) ? 1 : 0;
-    case SQL_FLOAT: return std::llround(readAt<float>(d.outBuf, c.offset));
-    case SQL_DOUBLE: return std::llround(readAt<double>(d.outBuf, c.offset));
+    case SQL_SHORT:
+        raw = readAt<std::int16_t>(d.outBuf, c.offset);
+        break;
+    case SQL_LONG:
+        raw = readAt<std::int32_t>(d.outBuf, c.offset);
+        break;
+    case SQL_INT64:
+        raw = readAt<std::int64_t>(d.outBuf, c.offset);
+        break;
+    case SQL_BOOLEAN:
+        return readAt<unsigned char>(d.outBuf, c.offset) ? 1 : 0;
+    case SQL_FLOAT:
+        return std::llround(readAt<float>(d.outBuf, c.offset));
+    case SQL_DOUBLE:
+        return std::llround(readAt<double>(d.outBuf, c.offset));
     default: {
         QString text;
         if (c.type == SQL_VARYING)
@@ -769,8 +860,14 @@ std::int64_t integerOf(const Statement::Impl& d, const Column& c)
 
 } // namespace
 
-bool Statement::isNull(int index) const { return nullAt(*d, columnOf(*d, index)); }
-bool Statement::isNull(const QString& name) const { return isNull(fieldIndex(name)); }
+bool Statement::isNull(int index) const
+{
+    return nullAt(*d, columnOf(*d, index));
+}
+bool Statement::isNull(const QString& name) const
+{
+    return isNull(fieldIndex(name));
+}
 
 int Statement::asInt(int index) const
 {
@@ -781,10 +878,14 @@ int Statement::asInt(int index) const
         return readAt<std::int32_t>(d->outBuf, c.offset);
     const std::int64_t v = integerOf(*d, c);
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        convertError(QStringLiteral("Der Wert %1 der Spalte \"%2\" ist für eine 32-Bit-Zahl zu groß.").arg(v).arg(c.name));
+        convertError(
+            QStringLiteral("Der Wert %1 der Spalte \"%2\" ist für eine 32-Bit-Zahl zu groß.").arg(v).arg(c.name));
     return static_cast<int>(v);
 }
-int Statement::asInt(const QString& name) const { return asInt(fieldIndex(name)); }
+int Statement::asInt(const QString& name) const
+{
+    return asInt(fieldIndex(name));
+}
 
 std::int64_t Statement::asInt64(int index) const
 {
@@ -793,7 +894,10 @@ std::int64_t Statement::asInt64(int index) const
         return 0;
     return integerOf(*d, c);
 }
-std::int64_t Statement::asInt64(const QString& name) const { return asInt64(fieldIndex(name)); }
+std::int64_t Statement::asInt64(const QString& name) const
+{
+    return asInt64(fieldIndex(name));
+}
 
 double Statement::asDouble(int index) const
 {
@@ -801,14 +905,16 @@ double Statement::asDouble(int index) const
     if (nullAt(*d, c))
         return 0;
     switch (c.type) {
-    case SQL_FLOAT: return readAt<float>(d->outBuf, c.offset);
-    case SQL_DOUBLE: return readAt<double>(d->outBuf, c.offset);
+    case SQL_FLOAT:
+        return readAt<float>(d->outBuf, c.offset);
+    case SQL_DOUBLE:
+        return readAt<double>(d->outBuf, c.offset);
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
-        std::int64_t raw = c.type == SQL_SHORT  ? readAt<std::int16_t>(d->outBuf, c.offset)
-                           : c.type == SQL_LONG ? readAt<std::int32_t>(d->outBuf, c.offset)
-                                                : readAt<std::int64_t>(d->outBuf, c.offset);
+        std::int64_t raw = c.type == SQL_SHORT ? readAt<std::int16_t>(d->outBuf, c.offset)
+            : c.type == SQL_LONG               ? readAt<std::int32_t>(d->outBuf, c.offset)
+                                               : readAt<std::int64_t>(d->outBuf, c.offset);
         return static_cast<double>(raw) * std::pow(10.0, c.scale);
     }
     default: {
@@ -821,7 +927,10 @@ double Statement::asDouble(int index) const
     }
     }
 }
-double Statement::asDouble(const QString& name) const { return asDouble(fieldIndex(name)); }
+double Statement::asDouble(const QString& name) const
+{
+    return asDouble(fieldIndex(name));
+}
 
 QString Statement::asString(int index) const
 {
@@ -830,8 +939,10 @@ QString Statement::asString(int index) const
         return QString();
     const unsigned char* p = d->outBuf.data() + c.offset;
     switch (c.type) {
-    case SQL_VARYING: return decode(reinterpret_cast<const char*>(p + 2), readAt<std::uint16_t>(d->outBuf, c.offset));
-    case SQL_TEXT: return decode(reinterpret_cast<const char*>(p), static_cast<int>(c.length));
+    case SQL_VARYING:
+        return decode(reinterpret_cast<const char*>(p + 2), readAt<std::uint16_t>(d->outBuf, c.offset));
+    case SQL_TEXT:
+        return decode(reinterpret_cast<const char*>(p), static_cast<int>(c.length));
     case SQL_BLOB: {
         const QByteArray data = readBlob(*d, readAt<ISC_QUAD>(d->outBuf, c.offset));
         return decode(data.constData(), static_cast<int>(data.size()));
@@ -841,11 +952,12 @@ QString Statement::asString(int index) const
     case SQL_INT64: {
         if (c.scale >= 0)
             return QString::number(integerOf(*d, c));
-        std::int64_t raw = c.type == SQL_SHORT  ? readAt<std::int16_t>(d->outBuf, c.offset)
-                           : c.type == SQL_LONG ? readAt<std::int32_t>(d->outBuf, c.offset)
-                                                : readAt<std::int64_t>(d->outBuf, c.offset);
+        std::int64_t raw = c.type == SQL_SHORT ? readAt<std::int16_t>(d->outBuf, c.offset)
+            : c.type == SQL_LONG               ? readAt<std::int32_t>(d->outBuf, c.offset)
+                                               : readAt<std::int64_t>(d->outBuf, c.offset);
         const bool neg = raw < 0;
-        QString digits = QString::number(neg ? -static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw));
+        QString digits = QString::number(neg ? -static_cast<unsigned long long>(raw)
+                                             : static_cast<unsigned long long>(raw));
         const int sc = -c.scale;
         if (digits.size() <= sc)
             digits = QString(sc - digits.size() + 1, u'0') + digits;
@@ -853,15 +965,23 @@ QString Statement::asString(int index) const
         return neg ? u'-' + digits : digits;
     }
     case SQL_FLOAT:
-    case SQL_DOUBLE: return QString::number(asDouble(index), 'g', 15);
-    case SQL_BOOLEAN: return readAt<unsigned char>(d->outBuf, c.offset) ? QStringLiteral("true") : QStringLiteral("false");
+    case SQL_DOUBLE:
+        return QString::number(asDouble(index), 'g', 15);
+    case SQL_BOOLEAN:
+        return readAt<unsigned char>(d->outBuf, c.offset) ? QStringLiteral("true") : QStringLiteral("false");
     case SQL_TIMESTAMP:
     case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME: return asDateTime(index).toString(Qt::ISODateWithMs);
-    default: convertError(QStringLiteral("Die Spalte \"%1\" hat einen nicht unterstützten Typ (%2).").arg(c.name).arg(c.type));
+    case SQL_TYPE_TIME:
+        return asDateTime(index).toString(Qt::ISODateWithMs);
+    default:
+        convertError(
+            QStringLiteral("Die Spalte \"%1\" hat einen nicht unterstützten Typ (%2).").arg(c.name).arg(c.type));
     }
 }
-QString Statement::asString(const QString& name) const { return asString(fieldIndex(name)); }
+QString Statement::asString(const QString& name) const
+{
+    return asString(fieldIndex(name));
+}
 
 QDateTime Statement::asDateTime(int index) const
 {
@@ -873,7 +993,8 @@ QDateTime Statement::asDateTime(int index) const
         const ISC_TIMESTAMP ts = readAt<ISC_TIMESTAMP>(d->outBuf, c.offset);
         return decodeTimestamp(ts.timestamp_date, ts.timestamp_time);
     }
-    case SQL_TYPE_DATE: return decodeTimestamp(readAt<ISC_DATE>(d->outBuf, c.offset), 0);
+    case SQL_TYPE_DATE:
+        return decodeTimestamp(readAt<ISC_DATE>(d->outBuf, c.offset), 0);
     case SQL_TYPE_TIME: {
         const QDateTime t = decodeTimestamp(0, readAt<ISC_TIME>(d->outBuf, c.offset));
         return QDateTime(QDate(1899, 12, 30), t.time());
@@ -887,7 +1008,10 @@ QDateTime Statement::asDateTime(int index) const
     }
     }
 }
-QDateTime Statement::asDateTime(const QString& name) const { return asDateTime(fieldIndex(name)); }
+QDateTime Statement::asDateTime(const QString& name) const
+{
+    return asDateTime(fieldIndex(name));
+}
 
 double Statement::asTDateTime(int index) const
 {
@@ -899,17 +1023,28 @@ double Statement::asTDateTime(int index) const
         const ISC_TIMESTAMP ts = readAt<ISC_TIMESTAMP>(d->outBuf, c.offset);
         return decodeTDateTime(ts.timestamp_date, ts.timestamp_time);
     }
-    case SQL_TYPE_DATE: return decodeTDateTime(readAt<ISC_DATE>(d->outBuf, c.offset), 0);
-    case SQL_TYPE_TIME: return decodeTDateTime(kDayOffset, readAt<ISC_TIME>(d->outBuf, c.offset));
+    case SQL_TYPE_DATE:
+        return decodeTDateTime(readAt<ISC_DATE>(d->outBuf, c.offset), 0);
+    case SQL_TYPE_TIME:
+        return decodeTDateTime(kDayOffset, readAt<ISC_TIME>(d->outBuf, c.offset));
     default: {
         const ISC_TIMESTAMP ts = encodeTimestamp(asDateTime(index));
         return decodeTDateTime(ts.timestamp_date, ts.timestamp_time);
     }
     }
 }
-double Statement::asTDateTime(const QString& name) const { return asTDateTime(fieldIndex(name)); }
+double Statement::asTDateTime(const QString& name) const
+{
+    return asTDateTime(fieldIndex(name));
+}
 
-QString Statement::blobText(int index) const { return asString(index); }
-QString Statement::blobText(const QString& name) const { return asString(fieldIndex(name)); }
+QString Statement::blobText(int index) const
+{
+    return asString(index);
+}
+QString Statement::blobText(const QString& name) const
+{
+    return asString(fieldIndex(name));
+}
 
 } // namespace fb

@@ -86,7 +86,10 @@ Transaction::~Transaction()
     }
 }
 
-Database* Transaction::database() const { return d->db; }
+Database* Transaction::database() const
+{
+    return d->db;
+}
 
 void Transaction::setDatabase(Database* db)
 {
@@ -104,8 +107,14 @@ void Transaction::setDatabase(Database* db)
     }
 }
 
-QStringList Transaction::params() const { return d->params; }
-void Transaction::setParams(const QStringList& words) { d->params = words; }
+QStringList Transaction::params() const
+{
+    return d->params;
+}
+void Transaction::setParams(const QStringList& words)
+{
+    d->params = words;
+}
 
 bool Transaction::isReadOnly() const
 {
@@ -127,8 +136,14 @@ void Transaction::closeCursors() noexcept
     }
 }
 
-bool Transaction::inTransaction() const { return d->tra != nullptr; }
-Firebird::ITransaction* Transaction::handle() const { return d->tra; }
+bool Transaction::inTransaction() const
+{
+    return d->tra != nullptr;
+}
+Firebird::ITransaction* Transaction::handle() const
+{
+    return d->tra;
+}
 
 void Transaction::start()
 {
@@ -151,7 +166,7 @@ void Transaction::commit()
     Status* st = status();
     d->tra->commit(st);
     check(st);
-    d->tra = nullptr;  // commit released the handle
+    d->tra = nullptr; // commit released the handle
 }
 
 void Transaction::rollbackQuietly() noexcept

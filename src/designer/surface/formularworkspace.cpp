@@ -94,7 +94,7 @@ void TFormularWorkspace::SetMaxCachedPixels(qint64 pixels)
 
 void TFormularWorkspace::ResizeToPage()
 {
-    m_fonts.clear();  // zoom or resolution changed
+    m_fonts.clear(); // zoom or resolution changed
     if (!m_page)
         return;
     setGeometry(10, 10, std::max(0, MMToPixels(m_page->Width)), std::max(0, MMToPixels(m_page->Height)));
@@ -336,8 +336,8 @@ void TFormularWorkspace::paintBackground(QPainter& p, const QRect& area)
     // The stretched picture is made once per size and picture.
     const QByteArray& data = m_page->Picture.Data();
     if (m_background.isNull() || data.constData() != m_backgroundData.constData() || size() != m_backgroundSize) {
-        m_background = QPixmap::fromImage(
-            image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), Qt::NoFormatConversion);
+        m_background = QPixmap::fromImage(image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                          Qt::NoFormatConversion);
         m_backgroundData = data;
         m_backgroundSize = size();
     }
@@ -409,8 +409,7 @@ QRect TFormularWorkspace::paintedRect(const TTextmark* mark) const
 bool TFormularWorkspace::prepareLayer()
 {
     const qreal ratio = devicePixelRatioF();
-    if (width() <= 0 || height() <= 0 || qint64(width()) * height() > m_maxCachedPixels
-        || ratio != std::floor(ratio)) {
+    if (width() <= 0 || height() <= 0 || qint64(width()) * height() > m_maxCachedPixels || ratio != std::floor(ratio)) {
         m_layer = QPixmap();
         return false;
     }
@@ -434,7 +433,8 @@ bool TFormularWorkspace::prepareLayer()
         if (i == m_selectedIndex)
             key.marks.emplace_back();
         else
-            key.marks.push_back({TextmarkText(m), m->Font, m->Left, m->Top, m->CharCount, m->CharSpacing, m->Alignment});
+            key.marks.push_back(
+                {TextmarkText(m), m->Font, m->Left, m->Top, m->CharCount, m->CharSpacing, m->Alignment});
     }
     if (!m_layer.isNull() && key == m_layerKey)
         return true;
@@ -451,7 +451,7 @@ bool TFormularWorkspace::prepareLayer()
             paintMark(p, i);
     }
     m_layerKey = std::move(key);
-    m_layerPicture = m_page ? m_page->Picture.Data() : QByteArray();  // keeps the address taken
+    m_layerPicture = m_page ? m_page->Picture.Data() : QByteArray(); // keeps the address taken
     return true;
 }
 
@@ -660,10 +660,18 @@ bool TFormularWorkspace::handleDesignKey(QKeyEvent* event)
         return true;
     if (mods == Qt::ControlModifier) {
         switch (key) {
-        case Qt::Key_Left: --mark->Left; break;
-        case Qt::Key_Right: ++mark->Left; break;
-        case Qt::Key_Up: --mark->Top; break;
-        case Qt::Key_Down: ++mark->Top; break;
+        case Qt::Key_Left:
+            --mark->Left;
+            break;
+        case Qt::Key_Right:
+            ++mark->Left;
+            break;
+        case Qt::Key_Up:
+            --mark->Top;
+            break;
+        case Qt::Key_Down:
+            ++mark->Top;
+            break;
         }
         raiseSelect();
         update();
@@ -758,8 +766,8 @@ bool TFormularScrollBox::eventFilter(QObject* watched, QEvent* event)
             ce->child()->installEventFilter(this);
         QMetaObject::invokeMethod(this, &TFormularScrollBox::UpdateRange, Qt::QueuedConnection);
     } else if (watched != m_content && watched->parent() == m_content
-               && (event->type() == QEvent::Resize || event->type() == QEvent::Move
-                   || event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+               && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show
+                   || event->type() == QEvent::Hide)) {
         UpdateRange();
     }
     return QScrollArea::eventFilter(watched, event);

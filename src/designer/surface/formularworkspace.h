@@ -201,7 +201,7 @@ private:
     QPixmap m_layer;
     LayerKey m_layerKey;
     QByteArray m_layerPicture;
-    std::vector<QRect> m_layerRects;  // paintedRect of every mark in the layer
+    std::vector<QRect> m_layerRects; // paintedRect of every mark in the layer
 
     // Fonts of the marks at the current zoom and resolution.
     mutable std::vector<std::pair<blw::TFontDesc, QFont>> m_fonts;

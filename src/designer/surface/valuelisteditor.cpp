@@ -184,9 +184,7 @@ void TValueListEditor::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEd
 
 // --- editors ------------------------------------------------------------------
 
-TValueListDelegate::TValueListDelegate(TValueListEditor* grid) : QStyledItemDelegate(grid), m_grid(grid)
-{
-}
+TValueListDelegate::TValueListDelegate(TValueListEditor* grid) : QStyledItemDelegate(grid), m_grid(grid) { }
 
 QWidget* TValueListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
@@ -217,14 +215,16 @@ QWidget* TValueListDelegate::createEditor(QWidget* parent, const QStyleOptionVie
         layout->addWidget(edit, 1);
         layout->addWidget(button);
         box->setFocusProxy(edit);
-        connect(edit, &QLineEdit::textChanged, m_grid, [grid = m_grid, row](const QString& t) { grid->editorTextChanged(row, t); });
+        connect(edit, &QLineEdit::textChanged, m_grid,
+                [grid = m_grid, row](const QString& t) { grid->editorTextChanged(row, t); });
         connect(button, &QToolButton::clicked, m_grid, [grid = m_grid, row] { grid->editButtonClicked(row); });
         editor = box;
     } else {
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
         edit->setReadOnly(prop.readOnly);
-        connect(edit, &QLineEdit::textChanged, m_grid, [grid = m_grid, row](const QString& t) { grid->editorTextChanged(row, t); });
+        connect(edit, &QLineEdit::textChanged, m_grid,
+                [grid = m_grid, row](const QString& t) { grid->editorTextChanged(row, t); });
         editor = edit;
     }
     editor->setProperty(kRowProperty, row);
@@ -259,7 +259,8 @@ void TValueListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
         model->setData(index, value);
 }
 
-void TValueListDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
+void TValueListDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                              const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
 }

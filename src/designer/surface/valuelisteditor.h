@@ -17,8 +17,8 @@ public:
     enum TEditStyle { esSimple, esEllipsis, esPickList };
 
     struct TItemProp {
-        QString key;          // the row's name in the program ("Top")
-        QString caption;      // what the key column shows (" Oben")
+        QString key; // the row's name in the program ("Top")
+        QString caption; // what the key column shows (" Oben")
         TEditStyle editStyle = esSimple;
         bool readOnly = false;
         QStringList pickList;
@@ -78,7 +78,8 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
 
 private:
     TValueListEditor* m_grid;

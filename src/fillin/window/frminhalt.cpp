@@ -80,7 +80,8 @@ void TfrmInhalt::createActions()
     actPrint = make(QStringLiteral("Drucken"), "BTNDRUCKEN", &TfrmInhalt::actPrintExecute);
     actSaveAsPdf = make(QStringLiteral("Als PDF speichern..."), nullptr, &TfrmInhalt::actSaveAsPdfExecute);
     actSave = make(QStringLiteral("Speichern"), "BTNSPEICHERN", &TfrmInhalt::actSaveExecute);
-    actSaveAndClose = make(QStringLiteral("Speichern und Schließen"), "BTNSPEICHERN", &TfrmInhalt::actSaveAndCloseExecute);
+    actSaveAndClose = make(QStringLiteral("Speichern und Schließen"), "BTNSPEICHERN",
+                           &TfrmInhalt::actSaveAndCloseExecute);
     addAction(actSave);
 }
 
@@ -560,7 +561,8 @@ bool TfrmInhalt::eventFilter(QObject* watched, QEvent* event)
     if (watched == edtEditor && type == QEvent::FocusOut) {
         // Leaving for another window or a pop-up keeps the editor open.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && m_activeEditor && !m_closingEditor) {
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && m_activeEditor
+            && !m_closingEditor) {
             edtEditorExit();
             // The field is let go as well, so that a click on it opens the
             // editor again.
@@ -572,9 +574,7 @@ bool TfrmInhalt::eventFilter(QObject* watched, QEvent* event)
         && static_cast<QWidget*>(watched)->window() == this) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool handled = false;
-        nvx::HandleExceptions([&] {
-            handled = type == QEvent::KeyPress && (TabKey(key) || DialogKey(key));
-        });
+        nvx::HandleExceptions([&] { handled = type == QEvent::KeyPress && (TabKey(key) || DialogKey(key)); });
         if (handled)
             return true;
     }

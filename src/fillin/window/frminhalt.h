@@ -84,7 +84,6 @@ public:
     void edtEditorChange();
     void edtEditorExit();
 
-
     // --- controls -------------------------------------------------------
     QToolBar* tbDesigner;
     QAction* actPreview;

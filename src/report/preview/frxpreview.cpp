@@ -356,7 +356,7 @@ void TfrxPreviewForm::PrintReport()
 void TfrxPreviewForm::ExportPDF()
 {
     const QString proposed = (m_report.ReportName.isEmpty() ? QStringLiteral("Bericht") : m_report.ReportName)
-                           + QStringLiteral(".pdf");
+        + QStringLiteral(".pdf");
     const QString file = nvx::DialogService::getSaveFileName(this, QStringLiteral("PDF exportieren"), proposed,
                                                              QStringLiteral("PDF-Dateien (*.pdf)"),
                                                              QStringLiteral("pdf"));
@@ -374,8 +374,7 @@ void TfrxPreviewForm::keyPressEvent(QKeyEvent* event)
 {
     // Without modifiers Home and End go to the first and the last page
     // unless a text field takes them.
-    if (event->modifiers() == Qt::NoModifier && !edtFind->hasFocus() && !edtPage->hasFocus()
-        && !cobxZoom->hasFocus()) {
+    if (event->modifiers() == Qt::NoModifier && !edtFind->hasFocus() && !edtPage->hasFocus() && !cobxZoom->hasFocus()) {
         if (event->key() == Qt::Key_Home) {
             FirstPage();
             return;

@@ -18,7 +18,7 @@ constexpr double kRulerMm = 40;
 
 class TTestPagePainter {
 public:
-    TTestPagePainter(QPainter& painter, double dotsPerInch) : p(painter), m_dotsPerMm(dotsPerInch / 25.4) {}
+    TTestPagePainter(QPainter& painter, double dotsPerInch) : p(painter), m_dotsPerMm(dotsPerInch / 25.4) { }
 
     double mm(double value) const { return value * m_dotsPerMm; }
     QPointF at(double x, double y) const { return {mm(x), mm(y)}; }

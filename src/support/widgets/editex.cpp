@@ -36,16 +36,24 @@ namespace {
 QString glyphResource(TDropDownTyp typ, const QString& custom)
 {
     switch (typ) {
-    case TDropDownTyp::ddSelf: return QStringLiteral("BTNOEFFNEN");
-    case TDropDownTyp::ddKalender: return QStringLiteral("BTNKALENDER");
+    case TDropDownTyp::ddSelf:
+        return QStringLiteral("BTNOEFFNEN");
+    case TDropDownTyp::ddKalender:
+        return QStringLiteral("BTNKALENDER");
     case TDropDownTyp::ddRechner:
-    case TDropDownTyp::ddZahlen: return QStringLiteral("BTNRECHNER");
-    case TDropDownTyp::ddEMail: return QStringLiteral("BTNEMAIL");
-    case TDropDownTyp::ddWebSite: return QStringLiteral("BTNINTERNET");
-    case TDropDownTyp::ddTelefon: return QStringLiteral("BTNTELEFON");
-    case TDropDownTyp::ddCustomResource: return custom;
+    case TDropDownTyp::ddZahlen:
+        return QStringLiteral("BTNRECHNER");
+    case TDropDownTyp::ddEMail:
+        return QStringLiteral("BTNEMAIL");
+    case TDropDownTyp::ddWebSite:
+        return QStringLiteral("BTNINTERNET");
+    case TDropDownTyp::ddTelefon:
+        return QStringLiteral("BTNTELEFON");
+    case TDropDownTyp::ddCustomResource:
+        return custom;
     case TDropDownTyp::ddOhne:
-    case TDropDownTyp::ddCustom: break;
+    case TDropDownTyp::ddCustom:
+        break;
     }
     return {};
 }
@@ -147,9 +155,14 @@ void TEditEx::SetBounds(int left, int top, int width, int height)
     switch (m_align) {
     case TAlign::alTop:
     case TAlign::alBottom:
-    case TAlign::alClient: width -= buttonRoom(); break;
-    case TAlign::alRight: left -= buttonRoom(); break;
-    default: break;
+    case TAlign::alClient:
+        width -= buttonRoom();
+        break;
+    case TAlign::alRight:
+        left -= buttonRoom();
+        break;
+    default:
+        break;
     }
     setGeometry(left, top, width, height);
     placeButton();
@@ -173,12 +186,23 @@ void TEditEx::applyAlign()
         return;
     const int pw = p->width(), ph = p->height();
     switch (m_align) {
-    case TAlign::alTop: SetBounds(0, 0, pw, height()); break;
-    case TAlign::alBottom: SetBounds(0, ph - height(), pw, height()); break;
-    case TAlign::alLeft: SetBounds(0, 0, width(), ph); break;
-    case TAlign::alRight: SetBounds(pw - width(), 0, width(), ph); break;
-    case TAlign::alClient: SetBounds(0, 0, pw, ph); break;
-    case TAlign::alNone: break;
+    case TAlign::alTop:
+        SetBounds(0, 0, pw, height());
+        break;
+    case TAlign::alBottom:
+        SetBounds(0, ph - height(), pw, height());
+        break;
+    case TAlign::alLeft:
+        SetBounds(0, 0, width(), ph);
+        break;
+    case TAlign::alRight:
+        SetBounds(pw - width(), 0, width(), ph);
+        break;
+    case TAlign::alClient:
+        SetBounds(0, 0, pw, ph);
+        break;
+    case TAlign::alNone:
+        break;
     }
 }
 
@@ -203,9 +227,15 @@ void TEditEx::ButtonAction()
     if (!hasFocus())
         setFocus(Qt::OtherFocusReason);
     switch (m_typ) {
-    case TDropDownTyp::ddKalender: openPopup(new TfrmKalender(this)); break;
-    case TDropDownTyp::ddRechner: openPopup(new TfrmRechner(this)); break;
-    case TDropDownTyp::ddZahlen: openPopup(new TfrmZiffern(this)); break;
+    case TDropDownTyp::ddKalender:
+        openPopup(new TfrmKalender(this));
+        break;
+    case TDropDownTyp::ddRechner:
+        openPopup(new TfrmRechner(this));
+        break;
+    case TDropDownTyp::ddZahlen:
+        openPopup(new TfrmZiffern(this));
+        break;
     case TDropDownTyp::ddEMail: {
         // The mail program gets the address; a missing one is not reported.
         QUrl url;
@@ -298,7 +328,8 @@ bool TEditEx::calendarChar(QKeyEvent* event)
         setText(DateToStr(Today().addDays(offset)));
         return true;
     }
-    const bool allowed = typed.size() == 1 && ((c >= '0' && c <= '9') || c == '/' || c == formatSettings().DateSeparator);
+    const bool allowed = typed.size() == 1
+        && ((c >= '0' && c <= '9') || c == '/' || c == formatSettings().DateSeparator);
     return !allowed;
 }
 

@@ -17,7 +17,16 @@ class TEditEx;
 
 // What the button of a TEditEx does and which glyph it shows.
 enum class TDropDownTyp {
-    ddSelf, ddKalender, ddRechner, ddEMail, ddWebSite, ddTelefon, ddZahlen, ddOhne, ddCustomResource, ddCustom
+    ddSelf,
+    ddKalender,
+    ddRechner,
+    ddEMail,
+    ddWebSite,
+    ddTelefon,
+    ddZahlen,
+    ddOhne,
+    ddCustomResource,
+    ddCustom
 };
 
 // How an edit follows its parent's size (none: it keeps its own bounds).

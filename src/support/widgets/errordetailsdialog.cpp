@@ -19,10 +19,7 @@ QString lineBreaksToLf(QString text)
 
 } // namespace
 
-TMMemo::TMMemo(TMessageForm* form, const QString& details)
-    : QPlainTextEdit(form)
-    , m_form(form)
-    , m_details(details)
+TMMemo::TMMemo(TMessageForm* form, const QString& details) : QPlainTextEdit(form), m_form(form), m_details(details)
 {
     setObjectName(QStringLiteral("Details"));
     hide();
@@ -35,8 +32,10 @@ TMMemo::TMMemo(TMessageForm* form, const QString& details)
     setPlainText(lineBreaksToLf(details));
 
     // Size by the details measured at words in a box of MaxWidth.
-    const QRect measured = QFontMetrics(form->font()).boundingRect(
-        QRect(0, 0, MaxWidth, 0), Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, lineBreaksToLf(details));
+    const QRect measured = QFontMetrics(form->font())
+                               .boundingRect(QRect(0, 0, MaxWidth, 0),
+                                             Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs,
+                                             lineBreaksToLf(details));
     const bool hBar = measured.width() > MaxWidth;
     const bool vBar = measured.height() > MaxHeight;
     const int clientWidth = hBar ? MaxWidth : measured.width() + 10;
@@ -113,7 +112,8 @@ QString TMMemo::GetFormText() const
         captions += pb->text() + QStringLiteral("   ");
     captions.remove('&');
     const QString d = DividerLine();
-    return d + m_form->windowTitle() + crlf + d + m_form->message() + crlf + crlf + lines + crlf + d + captions + crlf + d;
+    return d + m_form->windowTitle() + crlf + d + m_form->message() + crlf + crlf + lines + crlf + d + captions + crlf
+        + d;
 }
 
 TErrorDetailsForm::TErrorDetailsForm(const QString& text, const QString& details, QWidget* parent)

@@ -11,8 +11,9 @@
 namespace nvx {
 
 TFormProgressBar::TFormProgressBar(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                         | Qt::WindowSystemMenuHint)
+    : QDialog(owner,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                  | Qt::WindowSystemMenuHint)
 {
     setObjectName(QStringLiteral("FormProgressBar"));
     setWindowTitle(QStringLiteral("Datenbankaktualisierung"));

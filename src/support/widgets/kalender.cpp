@@ -54,10 +54,10 @@ void TUpDown::step(int delta)
 namespace {
 
 const char* const kMonthItems[12][2] = {
-    {"mnuJanuar", "Januar"}, {"mnuFebruar", "Februar"}, {"mnuMaerz", "März"}, {"mnuApril", "April"},
-    {"mnuMai", "Mai"}, {"mnuJuni", "Juni"}, {"mnuJuli", "Juli"}, {"mnuAugust", "August"},
-    {"mnuSeptember", "September"}, {"mnuOktopber", "Oktober"}, {"mnuNovember", "November"},
-    {"mnuDezember", "Dezember"}};
+    {"mnuJanuar", "Januar"},    {"mnuFebruar", "Februar"},   {"mnuMaerz", "März"},
+    {"mnuApril", "April"},      {"mnuMai", "Mai"},           {"mnuJuni", "Juni"},
+    {"mnuJuli", "Juli"},        {"mnuAugust", "August"},     {"mnuSeptember", "September"},
+    {"mnuOktopber", "Oktober"}, {"mnuNovember", "November"}, {"mnuDezember", "Dezember"}};
 
 const QString kHeutePattern = QStringLiteral("'Heute:' ddd, dd/mm/yyyy");
 
@@ -169,9 +169,8 @@ TfrmKalender::TfrmKalender(QLineEdit* target, bool asPopup) : TPopupForm(target,
     connect(PopupMenuMonat, &QMenu::aboutToShow, this, [this] { m_menuFlag = true; });
     // A click on the month label that closes the open menu is not passed on
     // to the label on every platform; the flag then goes with the menu.
-    connect(PopupMenuMonat, &QMenu::aboutToHide, this, [this] {
-        QTimer::singleShot(0, this, [this] { m_menuFlag = false; });
-    });
+    connect(PopupMenuMonat, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, this, [this] { m_menuFlag = false; }); });
     lblMonat->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lblMonat, &QLabel::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenuMonat->popup(lblMonat->mapToGlobal(pos)); });
@@ -184,7 +183,8 @@ TfrmKalender::TfrmKalender(QLineEdit* target, bool asPopup) : TPopupForm(target,
         TakeDate();
     });
     connect(Kalender, &QCalendarWidget::selectionChanged, this, &TfrmKalender::updateLabels);
-    for (QObject* o : {static_cast<QObject*>(lblMonat), static_cast<QObject*>(lblHeute), static_cast<QObject*>(pnlGrid)})
+    for (QObject* o :
+         {static_cast<QObject*>(lblMonat), static_cast<QObject*>(lblHeute), static_cast<QObject*>(pnlGrid)})
         o->installEventFilter(this);
     if (auto* view = Kalender->findChild<QAbstractItemView*>())
         view->installEventFilter(this);
@@ -304,19 +304,33 @@ bool TfrmKalender::windowKey(QKeyEvent* e)
 {
     if (ctrlOnly(e)) {
         switch (e->key()) {
-        case Qt::Key_Right: NextMonth(); return true;
-        case Qt::Key_Left: PreviousMonth(); return true;
-        case Qt::Key_Up: NextYear(); return true;
-        case Qt::Key_Down: PreviousYear(); return true;
-        default: return false;
+        case Qt::Key_Right:
+            NextMonth();
+            return true;
+        case Qt::Key_Left:
+            PreviousMonth();
+            return true;
+        case Qt::Key_Up:
+            NextYear();
+            return true;
+        case Qt::Key_Down:
+            PreviousYear();
+            return true;
+        default:
+            return false;
         }
     }
     if (noModifier(e)) {
         switch (e->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: TakeDate(); return true;
-        case Qt::Key_Escape: Cancel(); return true;
-        default: return false;
+        case Qt::Key_Enter:
+            TakeDate();
+            return true;
+        case Qt::Key_Escape:
+            Cancel();
+            return true;
+        default:
+            return false;
         }
     }
     return false;

@@ -18,7 +18,7 @@ class TUpDown : public QWidget {
 public:
     explicit TUpDown(QWidget* parent = nullptr);
     int Position() const { return m_position; }
-    void SetPosition(int position);  // held within Min..Max
+    void SetPosition(int position); // held within Min..Max
     int Min() const { return m_min; }
     int Max() const { return m_max; }
     void SetRange(int min, int max);

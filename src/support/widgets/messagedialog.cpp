@@ -20,11 +20,16 @@ namespace {
 QStyle::StandardPixmap iconOf(TMsgDlgType t)
 {
     switch (t) {
-    case TMsgDlgType::mtWarning: return QStyle::SP_MessageBoxWarning;
-    case TMsgDlgType::mtError: return QStyle::SP_MessageBoxCritical;
-    case TMsgDlgType::mtInformation: return QStyle::SP_MessageBoxInformation;
-    case TMsgDlgType::mtConfirmation: return QStyle::SP_MessageBoxQuestion;
-    case TMsgDlgType::mtCustom: break;
+    case TMsgDlgType::mtWarning:
+        return QStyle::SP_MessageBoxWarning;
+    case TMsgDlgType::mtError:
+        return QStyle::SP_MessageBoxCritical;
+    case TMsgDlgType::mtInformation:
+        return QStyle::SP_MessageBoxInformation;
+    case TMsgDlgType::mtConfirmation:
+        return QStyle::SP_MessageBoxQuestion;
+    case TMsgDlgType::mtCustom:
+        break;
     }
     return QStyle::SP_CustomBase;
 }
@@ -106,17 +111,17 @@ QIcon ShieldIcon()
 
 QString ButtonName(TMsgDlgBtn b)
 {
-    static const char* const names[] = {"Yes", "No", "OK", "Cancel", "Abort", "Retry",
+    static const char* const names[] = {"Yes",    "No",  "OK",      "Cancel",   "Abort", "Retry",
                                         "Ignore", "All", "NoToAll", "YesToAll", "Help"};
     return QString::fromLatin1(names[int(b)]);
 }
 
 const QList<TMsgDlgBtn>& AllMsgDlgButtons()
 {
-    static const QList<TMsgDlgBtn> all = {
-        TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel,
-        TMsgDlgBtn::mbAbort, TMsgDlgBtn::mbRetry, TMsgDlgBtn::mbIgnore, TMsgDlgBtn::mbAll,
-        TMsgDlgBtn::mbNoToAll, TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbHelp};
+    static const QList<TMsgDlgBtn> all = {TMsgDlgBtn::mbYes,      TMsgDlgBtn::mbNo,    TMsgDlgBtn::mbOK,
+                                          TMsgDlgBtn::mbCancel,   TMsgDlgBtn::mbAbort, TMsgDlgBtn::mbRetry,
+                                          TMsgDlgBtn::mbIgnore,   TMsgDlgBtn::mbAll,   TMsgDlgBtn::mbNoToAll,
+                                          TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbHelp};
     return all;
 }
 
@@ -138,8 +143,8 @@ TMessageForm::TMessageForm(const QString& message, TMsgDlgType type, TMsgDlgButt
                            std::optional<TMsgDlgBtn> defaultButton, const QList<TMessageOwnButton>& ownButtons,
                            QWidget* parent)
     : QDialog(parent ? parent : QApplication::activeWindow(),
-              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , m_message(message)
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_message(message)
 {
     setFont(QApplication::font("QMessageBox"));
     setWindowModality(Qt::ApplicationModal);
@@ -218,12 +223,12 @@ TMessageForm::TMessageForm(const QString& message, TMsgDlgType type, TMsgDlgButt
 
     // Default: the first own button marked so, else the given standard button.
     if (!defaultButton) {
-        defaultButton = buttons.contains(TMsgDlgBtn::mbOK)    ? TMsgDlgBtn::mbOK
-                        : buttons.contains(TMsgDlgBtn::mbYes) ? TMsgDlgBtn::mbYes
-                                                              : TMsgDlgBtn::mbRetry;
+        defaultButton = buttons.contains(TMsgDlgBtn::mbOK) ? TMsgDlgBtn::mbOK
+            : buttons.contains(TMsgDlgBtn::mbYes)          ? TMsgDlgBtn::mbYes
+                                                           : TMsgDlgBtn::mbRetry;
     }
     const TMsgDlgBtn cancel = buttons.contains(TMsgDlgBtn::mbCancel) ? TMsgDlgBtn::mbCancel
-                              : buttons.contains(TMsgDlgBtn::mbNo)   ? TMsgDlgBtn::mbNo
+        : buttons.contains(TMsgDlgBtn::mbNo)                         ? TMsgDlgBtn::mbNo
                                                                      : TMsgDlgBtn::mbOK;
 
     int x = (clientWidth - groupWidth) / 2;

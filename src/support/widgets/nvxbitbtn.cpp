@@ -150,7 +150,7 @@ void TNVXCustomBitBtn::updateIcon()
 
 // --- TNVXBitBtn ------------------------------------------------------------
 
-TNVXBitBtn::TNVXBitBtn(QWidget* parent) : TNVXCustomBitBtn(parent) {}
+TNVXBitBtn::TNVXBitBtn(QWidget* parent) : TNVXCustomBitBtn(parent) { }
 
 TNVXBitBtn::TNVXBitBtn(TButtonType type, const QString& caption, QWidget* parent) : TNVXCustomBitBtn(parent)
 {

@@ -41,7 +41,7 @@ double Pow10(int n)
 
 // ---- TNVXCustomEdit ----
 
-TNVXCustomEdit::TNVXCustomEdit(QWidget* parent) : QLineEdit(parent) {}
+TNVXCustomEdit::TNVXCustomEdit(QWidget* parent) : QLineEdit(parent) { }
 
 QChar TNVXCustomEdit::TypedChar(const QKeyEvent* event)
 {

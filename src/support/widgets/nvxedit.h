@@ -30,7 +30,7 @@ protected:
 
     // Entering and leaving the control. DoExit returns false when the text
     // is refused; the focus then goes back to the control and Exit does not fire.
-    virtual void DoEnter() {}
+    virtual void DoEnter() { }
     virtual bool DoExit() { return true; }
 
     // The typed character of a key press (a null character for keys that type
@@ -91,7 +91,7 @@ public:
     bool Comma() const { return m_comma; }
     void setComma(bool on);
     int Decimals() const { return m_decimals; }
-    void setDecimals(int decimals);   // held within -128..127, as a signed byte
+    void setDecimals(int decimals); // held within -128..127, as a signed byte
     int BevelWidth() const { return m_bevelWidth; }
     void setBevelWidth(int w) { m_bevelWidth = w; }
 

@@ -120,12 +120,18 @@ int TNVXLabel::edgeWidth(Qt::Edge side) const
     if (m_bevel == bvNone)
         return border ? 1 : 0;
     switch (m_bevelStyle) {
-    case bsBox: return border ? 2 : 1;
-    case bsFrame: return 2;
-    case bsTopLine: return side == Qt::TopEdge ? 2 : 0;
-    case bsBottomLine: return side == Qt::BottomEdge ? 2 : 0;
-    case bsLeftLine: return side == Qt::LeftEdge ? 2 : 0;
-    case bsRightLine: return side == Qt::RightEdge ? 2 : 0;
+    case bsBox:
+        return border ? 2 : 1;
+    case bsFrame:
+        return 2;
+    case bsTopLine:
+        return side == Qt::TopEdge ? 2 : 0;
+    case bsBottomLine:
+        return side == Qt::BottomEdge ? 2 : 0;
+    case bsLeftLine:
+        return side == Qt::LeftEdge ? 2 : 0;
+    case bsRightLine:
+        return side == Qt::RightEdge ? 2 : 0;
     }
     return 0;
 }

@@ -22,7 +22,7 @@ public:
 
     TBorderStyle BorderStyle() const { return m_borderStyle; }
     void setBorderStyle(TBorderStyle s);
-    QColor BorderColor() const;        // default: the button shadow colour
+    QColor BorderColor() const; // default: the button shadow colour
     void setBorderColor(const QColor& c);
     TBevel Bevel() const { return m_bevel; }
     void setBevel(TBevel b);
@@ -68,8 +68,8 @@ private:
     bool m_autosize = false;
     bool m_transparent = false;
     int m_groupIndex = 0;
-    int m_groupWidth = 0;     // the group width known to this label
-    int m_announced = 0;      // the width this label last announced
+    int m_groupWidth = 0; // the group width known to this label
+    int m_announced = 0; // the width this label last announced
 };
 
 } // namespace nvx

@@ -45,16 +45,23 @@ double combine(double accu, QChar op, double number)
 {
     double r = number;
     switch (op.unicode()) {
-    case '*': r = accu * number; break;
-    case '+': r = accu + number; break;
-    case '-': r = accu - number; break;
+    case '*':
+        r = accu * number;
+        break;
+    case '+':
+        r = accu + number;
+        break;
+    case '-':
+        r = accu - number;
+        break;
     case '/':
         if (number == 0)
             throw Exception(accu == 0 ? QStringLiteral("Ungültige Gleitkommaoperation")
                                       : QStringLiteral("Gleitkommadivision durch Null"));
         r = accu / number;
         break;
-    default: break;
+    default:
+        break;
     }
     if (std::isinf(r))
         throw Exception(QStringLiteral("Gleitkommaüberlauf"));

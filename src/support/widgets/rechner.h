@@ -55,14 +55,13 @@ private:
     void operation(QChar op);
 
     double m_accu = 0;
-    QChar m_operator;        // null: none
+    QChar m_operator; // null: none
     bool m_newNumber = false;
 };
 
 // A small square button of the pop-ups: no focus of its own, a coloured
 // caption, sends the character of its tag when clicked (0: none).
-QToolButton* MakePadButton(QWidget* parent, const QString& name, const QString& caption, const QColor& color,
-                           int size);
+QToolButton* MakePadButton(QWidget* parent, const QString& name, const QString& caption, const QColor& color, int size);
 
 // The display of a pad: right-aligned, disabled (the user cannot click or
 // type into it), no tab stop.

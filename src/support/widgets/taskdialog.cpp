@@ -5,11 +5,8 @@
 namespace nvx {
 
 TnvxTaskDialogButtonItem::TnvxTaskDialogButtonItem(TnvxTaskDialogButtons* collection, int index)
-    : m_collection(collection)
-    , m_caption(QStringLiteral("Button%1").arg(index + 1))
-    , m_modalResult(100 + index)
-{
-}
+    : m_collection(collection), m_caption(QStringLiteral("Button%1").arg(index + 1)), m_modalResult(100 + index)
+{ }
 
 void TnvxTaskDialogButtonItem::SetCaption(const QString& caption)
 {
@@ -65,10 +62,7 @@ void TnvxTaskDialogButtons::Clear()
     m_items.clear();
 }
 
-TnvxTaskDialog::TnvxTaskDialog(QObject* owner)
-    : QObject(owner)
-{
-}
+TnvxTaskDialog::TnvxTaskDialog(QObject* owner) : QObject(owner) { }
 
 TMessageForm* TnvxTaskDialog::CreateDialog(QWidget* parent) const
 {

@@ -19,7 +19,8 @@ TfrmZiffern::TfrmZiffern(QLineEdit* target, bool asPopup) : TPopupForm(target, a
     edtZahl = MakePadDisplay(Panel(), QStringLiteral("edtZahl"));
     grid->addWidget(edtZahl, 0, 0, 1, 4);
 
-    auto pad = [&](const QString& name, const QString& caption, const QColor& color, int row, int col, int rowSpan = 1) {
+    auto pad = [&](const QString& name, const QString& caption, const QColor& color, int row, int col,
+                   int rowSpan = 1) {
         QToolButton* b = MakePadButton(Panel(), name, caption, color, 35);
         grid->addWidget(b, row, col, rowSpan, 1);
         return b;
@@ -71,7 +72,8 @@ void TfrmZiffern::Back()
 void TfrmZiffern::keyPressEvent(QKeyEvent* event)
 {
     PadKeyPress(
-        event, QStringLiteral("0123456789,"), [this](bool) { Take(edtZahl->text()); }, [this](QChar c) { SendChar(c); });
+        event, QStringLiteral("0123456789,"), [this](bool) { Take(edtZahl->text()); },
+        [this](QChar c) { SendChar(c); });
 }
 
 } // namespace nvx
