@@ -316,13 +316,7 @@ bool TfrmFormular::DeleteFormular(int formularId, const QString& name)
 void TfrmFormular::LoadFormular(int id)
 {
     m_record.Load(id);
-    if (!m_record.Daten().isEmpty()) {
-        m_formular.LoadFromText(m_record.Daten());
-    }
-    if (m_formular.PageCount() == 0) {
-        const int page = m_formular.AddPage();
-        m_formular.Pages(page)->Name = QStringLiteral("Seite 1");
-    }
+    m_formular.LoadFromStoredText(m_record.Daten());
     m_newForm = false;
     setWindowTitle(QStringLiteral(" Formular \"%1\" bearbeiten").arg(m_record.Bezeichnung()));
     dbedtBez->setText(m_record.Bezeichnung());

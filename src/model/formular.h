@@ -121,6 +121,10 @@ public:
     // it was. A property that is unknown or has a value of the wrong kind is
     // skipped; everything else is read.
     void LoadFromText(const QString& text);
+    // Replaces the content with the stored text of a form record, as every
+    // part of the program reads it: a form that was never designed (empty
+    // text) or has no page reads as one empty page "Seite 1".
+    void LoadFromStoredText(const QString& text);
 
 private:
     std::vector<std::unique_ptr<TFormularPage>> m_pages;

@@ -969,4 +969,14 @@ void TFormular::LoadFromText(const QString& text)
     }
 }
 
+void TFormular::LoadFromStoredText(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        ClearPages();
+    else
+        LoadFromText(text);
+    if (PageCount() == 0)
+        Pages(AddPage())->Name = QStringLiteral("Seite 1");
+}
+
 } // namespace blw

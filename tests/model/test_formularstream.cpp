@@ -612,3 +612,37 @@ TEST(FormularStream, DefaultMarkFontIsWritten)
     addMark(f.Pages(f.AddPage()))->Name = "A";
     EXPECT_EQ(f.SaveToText(), oneMarkText({}, {"Name = 'A'"}));
 }
+
+// The stored text of a form record as every part of the program reads it: a
+// form never designed (empty text) or one without pages is one empty page
+// "Seite 1"; a designed one is read as it is; a broken one is refused.
+TEST(FormularStream, StoredTextOfAFormNeverDesignedIsOneEmptyPage)
+{
+    TFormular designed;
+    designed.Pages(designed.AddPage())->Name = "Vorderseite";
+    designed.Pages(designed.AddPage())->Name = "Rückseite";
+    TFormular none;
+    const struct {
+        QString text;
+        QStringList pages;
+    } cases[] = {
+        {"", {"Seite 1"}},
+        {"  \r\n ", {"Seite 1"}},
+        {none.SaveToText(), {"Seite 1"}},
+        {designed.SaveToText(), {"Vorderseite", "Rückseite"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TFormular f;
+        f.Pages(f.AddPage())->Name = "vorher";
+        f.LoadFromStoredText(c.text);
+        QStringList pages;
+        for (int i = 0; i < f.PageCount(); ++i) {
+            pages << f.Pages(i)->Name;
+            EXPECT_EQ(f.Pages(i)->TextmarkCount(), 0);
+        }
+        EXPECT_EQ(pages, c.pages);
+    }
+    TFormular f;
+    EXPECT_THROW(f.LoadFromStoredText("object kaputt"), EParserError);
+}

@@ -221,12 +221,7 @@ void TfrmInhalt::LoadFormularTable(int formularId)
     m_formularRecord.Load(formularId);
     edtEditorExit();
     Workspace->SetPage(nullptr);
-    if (!m_formularRecord.Daten().isEmpty()) {
-        m_formular.LoadFromText(m_formularRecord.Daten());
-    } else {
-        m_formular.ClearPages();
-        m_formular.Pages(m_formular.AddPage())->Name = QStringLiteral("Seite 1");
-    }
+    m_formular.LoadFromStoredText(m_formularRecord.Daten());
     QStringList captions;
     m_formular.GetPageCaptions(captions);
     captions.prepend(QStringLiteral(" Tabelle "));
