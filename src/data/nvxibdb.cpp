@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <sys/stat.h>
 #include <algorithm>
 #include <memory>
 
@@ -597,6 +598,8 @@ bool TNVXIbDb::writeLogFile(QStringList log)
         QSaveFile file(fileName);
         if (!file.open(QIODevice::WriteOnly))
             return false;
+        // Like the database, its log is its user's alone.
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QByteArray bytes;
         for (const QString& line : std::as_const(log))
             bytes += line.toUtf8() + "\r\n";
@@ -623,6 +626,10 @@ void CreateDatabaseFile(TNVXIbDb& db, const TDBCredentials& credentials)
     for (const QString& line : std::as_const(db.Params()))
         statement += line + QLatin1Char('\n');
     db.executeCreateDatabase(statement, db.SQLDialect());
+    // The engine makes a new file group-writable (0660); a database of the
+    // embedded engine is its user's alone.
+    if (IsLocalDatabaseName(file))
+        ::chmod(QFile::encodeName(SplitDatabaseName(file).Path).constData(), S_IRUSR | S_IWUSR);
     db.Close();
 }
 

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 using datatest::Probe;
 
@@ -57,6 +58,10 @@ TEST(DmMain, FirstStartCreatesTheDefaultFileWithoutQuestion)
     EXPECT_TRUE(responder.asked().empty());
     EXPECT_TRUE(QFileInfo::exists(expected));
     EXPECT_FALSE(QFileInfo::exists(logFileOf(expected))) << "an update without errors writes no log";
+    // The user's alone, not the engine's 0660.
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(expected).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 
     // The end of the run wrote the settings, "Database" from the connection.
     nvx::TSettingsStore store(nvx::TSettingsStore::ReadOnly);

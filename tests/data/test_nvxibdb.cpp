@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
+#include <sys/stat.h>
 
 using datatest::Probe;
 using nvx::TNVXDBUpdate;
@@ -402,6 +403,12 @@ TEST_F(NvxIbDb, FailingStatementsGoToTheLogWithBackups)
     EXPECT_TRUE(content(base + QStringLiteral(".log")).contains(QStringLiteral("FEHLT_4")));
     EXPECT_TRUE(content(base + QStringLiteral("1.log")).contains(QStringLiteral("FEHLT_3")));
     EXPECT_TRUE(content(base + QStringLiteral("2.log")).contains(QStringLiteral("FEHLT_2")));
+    // The log, like the database, is its user's alone.
+    for (const QString& name : files) {
+        struct stat st { };
+        ASSERT_EQ(::stat(QFile::encodeName(logDir + QLatin1Char('/') + name).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name.toStdString();
+    }
 
     const QStringList lines = content(base + QStringLiteral(".log")).split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 10);
@@ -542,6 +549,10 @@ TEST_F(NvxIbDb, CreateDatabaseFileWithQuoteInPathAndOpenWithCredentials)
     nvx::CreateDatabaseFile(c, credentials());
     EXPECT_FALSE(c.Connected());
     EXPECT_TRUE(QFileInfo::exists(c.DatabaseName()));
+    // The engine makes it 0660; an embedded database is its user's alone.
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(c.DatabaseName()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(c.Params(),
               (QStringList{QStringLiteral("USER \"%1\"").arg(credentials().UserName),
                            QStringLiteral("PASSWORD \"%1\"").arg(credentials().Password),
