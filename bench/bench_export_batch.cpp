@@ -5,10 +5,13 @@
 //   - one stored copy exported 1,000 times, each time loaded, built,
 //     prepared and written as its own file, as the command line does.
 // At the end the ratio batch / singles is printed (the aim: at most 1).
+// Then the rows stored as copies: in the batch's one transaction beside one
+// transaction per row, with that ratio.
 
 #include "benchdatamodule.h"
 #include "benchscan.h"
 #include "data/blwrecords.h"
+#include "data/inhaltnamen.h"
 #include "export/csvbatch.h"
 #include "export/inhaltexport.h"
 
@@ -128,13 +131,54 @@ void BM_OneCopyExported1000Times(benchmark::State& state)
     state.SetLabel("1000 x (load, build, prepare, write 2 pages)");
 }
 
+// Storing the 1,000 rows as copies: the batch (one transaction, a
+// savepoint per row) beside the way before it, one transaction per row
+// (each copy saved on its own, committed and written to disk).
+void BM_CsvBatchStoredInOneTransaction(benchmark::State& state)
+{
+    Bench& b = bench();
+    timed(state, "store_one", [&] {
+        TCsvBatch batch(b.formID, ReadCsv(b.csv));
+        TCsvBatchOptions options;
+        options.NameColumn = QStringLiteral("Feld1");
+        if (batch.Run(options).Stored != kRows)
+            state.SkipWithError("rows were not stored");
+    });
+    state.SetLabel("1000 rows stored, one transaction");
+}
+
+void BM_CsvRowsStoredOneTransactionEach(benchmark::State& state)
+{
+    Bench& b = bench();
+    timed(state, "store_each", [&] {
+        const TCsvBatch batch(b.formID, ReadCsv(b.csv));
+        TInhaltNamen names(b.formID);
+        for (const TCsvRow& row : batch.Table().Rows) {
+            TBLWInhalt copy;
+            copy.SetFormularID(b.formID);
+            copy.SetBezeichnung(names.Unique(row.Values.value(0)));
+            copy.SetDaten(WriteInhalt(batch.RowsOf(row)));
+            copy.Save();
+            names.Add(copy.Bezeichnung());
+        }
+    });
+    state.SetLabel("1000 rows stored, one transaction per row");
+}
+
 BENCHMARK(BM_CsvBatchToOnePdf)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_OneCopyExported1000Times)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_CsvBatchStoredInOneTransaction)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_CsvRowsStoredOneTransactionEach)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     return runBenchmarks(
-        argc, argv, [] { printRatio("batch/singles", "batch", "singles"); }, [] { g_bench.reset(); });
+        argc, argv,
+        [] {
+            printRatio("batch/singles", "batch", "singles");
+            printRatio("stored: one transaction/one per row", "store_one", "store_each");
+        },
+        [] { g_bench.reset(); });
 }

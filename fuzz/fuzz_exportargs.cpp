@@ -1,8 +1,8 @@
 // Fuzzes the argument reader of blattwerk-export. The input is the list of
 // arguments, separated by NUL bytes. Besides crashes and sanitizer reports
 // it checks:
-// - an accepted call is complete: either a copy or a form with a CSV file,
-//   an output file, and no batch option on a copy;
+// - an accepted call is complete: either copies or a form with a CSV file,
+//   an output file, and no batch option on a copy; or a backup alone;
 // - the accepted call written out again in the long form reads as the same
 //   call.
 // The same input is also read as the contents of a password file: a taken
@@ -33,8 +33,8 @@ QStringList writtenOut(const TExportArgs& a)
             out << QString::fromLatin1(option) << value;
     };
     add("--database", a.Database);
-    if (a.CopyID >= 0)
-        add("--copy", QString::number(a.CopyID));
+    for (const int id : a.CopyIDs)
+        add("--copy", QString::number(id));
     if (a.FormID >= 0)
         add("--form", QString::number(a.FormID));
     add("--csv", a.CsvFile);
@@ -42,16 +42,21 @@ QStringList writtenOut(const TExportArgs& a)
     add("--store", a.StoreColumn);
     add("--user", a.User);
     add("--password-file", a.PasswordFile);
+    add("--backup", a.BackupFile);
+    add("--existing", a.Existing);
     if (a.PaperOnly)
         out << QStringLiteral("--paper");
+    if (a.Strict)
+        out << QStringLiteral("--strict");
     return out;
 }
 
 bool same(const TExportArgs& a, const TExportArgs& b)
 {
-    return a.Database == b.Database && a.CopyID == b.CopyID && a.FormID == b.FormID && a.CsvFile == b.CsvFile
+    return a.Database == b.Database && a.CopyIDs == b.CopyIDs && a.FormID == b.FormID && a.CsvFile == b.CsvFile
         && a.Output == b.Output && a.StoreColumn == b.StoreColumn && a.PaperOnly == b.PaperOnly && a.Help == b.Help
-        && a.User == b.User && a.PasswordFile == b.PasswordFile;
+        && a.User == b.User && a.PasswordFile == b.PasswordFile && a.BackupFile == b.BackupFile && a.Strict == b.Strict
+        && a.Existing == b.Existing;
 }
 
 void checkPasswordFile(const QByteArray& content)
@@ -87,14 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TExportArgs a;
     if (ParseExportArgs(args, a) || a.Help)
         return 0;
-    if ((a.CopyID >= 0) == (a.FormID >= 0))
+    const bool copy = !a.CopyIDs.isEmpty();
+    if (!a.BackupFile.isEmpty()) {
+        if (copy || a.FormID >= 0 || !a.Output.isEmpty())
+            fail("a backup accepted with other work", args);
+    } else if (copy == (a.FormID >= 0)) {
         fail("neither or both of copy and form accepted", args);
-    if (a.Output.isEmpty())
+    }
+    if (a.BackupFile.isEmpty() && a.Output.isEmpty())
         fail("accepted without an output", args);
     if (a.FormID >= 0 && a.CsvFile.isEmpty())
         fail("form accepted without a CSV file", args);
-    if (a.CopyID >= 0 && (!a.CsvFile.isEmpty() || !a.StoreColumn.isEmpty()))
+    if (copy && (!a.CsvFile.isEmpty() || !a.StoreColumn.isEmpty() || a.Strict || !a.Existing.isEmpty()))
         fail("batch option accepted with a copy", args);
+    if (!a.Existing.isEmpty() && a.StoreColumn.isEmpty())
+        fail("--existing accepted without --store", args);
 
     TExportArgs again;
     if (const auto fault = ParseExportArgs(writtenOut(a), again))

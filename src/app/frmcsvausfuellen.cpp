@@ -4,6 +4,8 @@
 #include "support/dialogservice.h"
 #include "support/messages.h"
 #include "support/notifications.h"
+#include "support/terminationsignals.h"
+#include "support/widgets/taskdialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -152,11 +154,57 @@ void TfrmCsvAusfuellen::updateChoices()
     btnAusfuellen->setEnabled(idle && (chkSpeichern->isChecked() || chkPdf->isChecked()));
 }
 
+// Asks once what to do with the rows whose copy is stored already (the
+// same file filled in a second time); nothing when there are none.
+std::optional<blw::TExistingCopies> TfrmCsvAusfuellen::askExisting(const QString& nameColumn)
+{
+    const std::vector<blw::TExistingCopy> existing = m_batch.ExistingCopies(nameColumn);
+    if (existing.empty())
+        return blw::TExistingCopies::Add;
+    QStringList names;
+    for (std::size_t i = 0; i < existing.size() && i < 5; ++i)
+        names << QStringLiteral("„%1“").arg(existing[i].Name);
+    if (existing.size() > 5)
+        names << QStringLiteral("...");
+    nvx::TnvxTaskDialog td;
+    td.SetCaption(QStringLiteral("Schon gespeichert"));
+    td.SetMainIcon(nvx::TMsgDlgType::mtConfirmation);
+    td.Text() << (existing.size() == 1
+                      ? QStringLiteral("Unter dem Formular „%1“ gibt es schon die Kopie einer Zeile dieser Datei: %2.")
+                            .arg(m_batch.FormularName(), names.join(QString()))
+                      : QStringLiteral("Unter dem Formular „%1“ gibt es schon Kopien von %2 Zeilen dieser Datei: %3.")
+                            .arg(m_batch.FormularName())
+                            .arg(existing.size())
+                            .arg(names.join(QStringLiteral(", "))))
+              << QStringLiteral("Was soll mit diesen Zeilen geschehen?");
+    td.SetCommonButtons({nvx::TMsgDlgBtn::mbCancel});
+    const std::pair<const char*, blw::TExistingCopies> choices[] = {
+        {"&Überspringen", blw::TExistingCopies::Skip},
+        {"&Ersetzen", blw::TExistingCopies::Replace},
+        {"&Zusätzlich anlegen", blw::TExistingCopies::Add},
+    };
+    for (std::size_t i = 0; i < std::size(choices); ++i) {
+        nvx::TnvxTaskDialogButtonItem* b = td.Buttons().Add();
+        b->SetCaption(QString::fromUtf8(choices[i].first));
+        b->SetModalResult(100 + int(i));
+        b->SetDefault(i == 0);
+    }
+    const int answer = td.Execute() - 100;
+    if (answer < 0 || answer >= int(std::size(choices)))
+        return std::nullopt;
+    return choices[answer].second;
+}
+
 void TfrmCsvAusfuellen::Run()
 {
     blw::TCsvBatchOptions options;
-    if (chkSpeichern->isChecked())
+    if (chkSpeichern->isChecked()) {
         options.NameColumn = cbxNameSpalte->currentText();
+        const std::optional<blw::TExistingCopies> existing = askExisting(options.NameColumn);
+        if (!existing)
+            return;
+        options.Existing = *existing;
+    }
     if (chkPdf->isChecked()) {
         QString proposed = m_batch.FormularName();
         proposed.replace(QLatin1Char('/'), QLatin1Char('-'));
@@ -194,9 +242,10 @@ bool TfrmCsvAusfuellen::showProgress(int done, int total)
     pbFortschritt->setValue(done);
     lblFortschritt->setText(done < total ? QStringLiteral("Zeile %1 von %2 ...").arg(done + 1).arg(total)
                                          : QStringLiteral("Die PDF-Datei wird geschrieben ..."));
-    // Keeps the window answering, so that "Abbrechen" can be pressed.
+    // Keeps the window answering, so that "Abbrechen" can be pressed. A
+    // request of the system to end the program stops the run the same way.
     QCoreApplication::processEvents();
-    return !m_cancel;
+    return !m_cancel && !nvx::TerminationRequested();
 }
 
 void TfrmCsvAusfuellen::showResult()
@@ -206,10 +255,14 @@ void TfrmCsvAusfuellen::showResult()
                        .arg(m_result.Done)
                        .arg(total)
                        .arg(m_result.Stored);
+    if (m_result.Replaced > 0)
+        text += QStringLiteral(" Davon ersetzt: %1.").arg(m_result.Replaced);
+    if (m_result.ExistingSkipped > 0)
+        text += QStringLiteral(" Schon gespeichert und nicht noch einmal angelegt: %1.").arg(m_result.ExistingSkipped);
     if (m_result.PdfWritten)
         text += QStringLiteral(" Die PDF-Datei ist geschrieben.");
     if (m_result.Cancelled)
-        text += QStringLiteral(" Abgebrochen: es wurde keine PDF-Datei geschrieben.");
+        text = QStringLiteral("Abgebrochen: es wurde nichts gespeichert und keine PDF-Datei geschrieben.");
     if (!m_result.Errors.empty())
         text += QStringLiteral(" Übersprungen: %1 Zeilen (siehe Liste).").arg(m_result.Errors.size());
     pbFortschritt->setValue(pbFortschritt->maximum());

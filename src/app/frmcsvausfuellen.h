@@ -8,6 +8,7 @@
 #include "export/csvbatch.h"
 
 #include <QDialog>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -48,6 +49,7 @@ protected:
     void reject() override;
 
 private:
+    std::optional<blw::TExistingCopies> askExisting(const QString& nameColumn);
     void fillPreview();
     void updateChoices();
     bool showProgress(int done, int total);

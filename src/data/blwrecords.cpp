@@ -64,6 +64,13 @@ void TBLWBasis::SetBezeichnung(const QString& value)
 template <typename F>
 void TBLWBasis::inTransaction(F&& f)
 {
+    if (TBLWBatchTransaction* batch = TBLWBatchTransaction::Active()) {
+        batch->underSavepoint([&] {
+            f();
+            dataModule().Statement().close();
+        });
+        return;
+    }
     fb::Transaction& tr = dataModule().Transaction();
     tr.start();
     try {
@@ -331,16 +338,110 @@ void TBLWInhalt::Save()
     }
 }
 
-QStringList TBLWInhalt::NamesOfFormular(int formularID)
+QList<TBLWInhalt::TCopyName> TBLWInhalt::CopiesOfFormular(int formularID)
 {
-    QStringList names;
+    QList<TCopyName> copies;
     TBLWInhalt reader;
     reader.inTransaction([&] {
-        fb::Statement& q = statementFor(QStringLiteral("SELECT BEZEICHNUNG FROM BLW_INHALT WHERE FORMULARID = :FID"));
+        fb::Statement& q = statementFor(
+            QStringLiteral("SELECT ID, BEZEICHNUNG FROM BLW_INHALT WHERE FORMULARID = :FID ORDER BY ID"));
         q.setInt(QStringLiteral("FID"), formularID);
         q.execute();
         for (; !q.eof(); q.next())
-            names << q.asString(0);
+            copies.append({q.asInt(0), q.asString(1)});
     });
+    return copies;
+}
+
+QStringList TBLWInhalt::NamesOfFormular(int formularID)
+{
+    QStringList names;
+    for (const TCopyName& copy : CopiesOfFormular(formularID))
+        names << copy.Bezeichnung;
     return names;
+}
+
+// ---------------------------------------------------------------------------
+// TBLWBatchTransaction
+
+namespace {
+
+TBLWBatchTransaction* activeBatch = nullptr;
+
+std::unique_ptr<fb::Statement> batchStatement(TdmMain& dm, const char* text)
+{
+    auto q = std::make_unique<fb::Statement>(&dm.dbMandant, &dm.Transaction());
+    q->prepare(QString::fromLatin1(text), true);
+    return q;
+}
+
+} // namespace
+
+TBLWBatchTransaction::TBLWBatchTransaction()
+{
+    if (activeBatch)
+        throw nvx::Exception(QStringLiteral("Es läuft schon eine Sammelspeicherung."));
+    TdmMain& dm = dataModule();
+    dm.Transaction().start();
+    try {
+        m_savepoint = batchStatement(dm, "SAVEPOINT BLW_SATZ");
+        m_release = batchStatement(dm, "RELEASE SAVEPOINT BLW_SATZ");
+        m_undo = batchStatement(dm, "ROLLBACK TO SAVEPOINT BLW_SATZ");
+    } catch (...) {
+        dm.Transaction().rollbackQuietly();
+        throw;
+    }
+    activeBatch = this;
+}
+
+TBLWBatchTransaction::~TBLWBatchTransaction()
+{
+    // The statements go before the transaction's end, and that before the
+    // records stop working in it.
+    m_savepoint.reset();
+    m_release.reset();
+    m_undo.reset();
+    if (activeBatch == this) {
+        activeBatch = nullptr;
+        if (dmMain) {
+            dmMain->Statement().close();
+            dmMain->Transaction().rollbackQuietly();
+        }
+    }
+}
+
+TBLWBatchTransaction* TBLWBatchTransaction::Active()
+{
+    return activeBatch;
+}
+
+void TBLWBatchTransaction::Commit()
+{
+    TdmMain& dm = dataModule();
+    dm.Statement().close();
+    if (m_broken)
+        throw nvx::Exception(QStringLiteral("Die Datenbank hat einen abgelehnten Datensatz nicht zurückgenommen; "
+                                            "darum wurde nichts gespeichert."));
+    dm.Transaction().commit();
+    activeBatch = nullptr;
+}
+
+void TBLWBatchTransaction::underSavepoint(const std::function<void()>& f)
+{
+    m_savepoint->execute();
+    try {
+        f();
+    } catch (...) {
+        if (dmMain)
+            dmMain->Statement().close();
+        // What the refused record did goes; the batch goes on without it.
+        try {
+            m_undo->execute();
+        } catch (...) {
+            // The record's traces may remain: nothing of the batch is stored.
+            m_broken = true;
+        }
+        throw;
+    }
+    m_release->execute();
 }

@@ -9,6 +9,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace fb {
+class Statement;
+}
 
 // The current local date and time to the millisecond.
 nvx::TDateTime CurrentDateTime();
@@ -28,6 +34,8 @@ class EBLWRecordChanged : public nvx::Exception {
 public:
     using nvx::Exception::Exception;
 };
+
+class TBLWBatchTransaction;
 
 class TBLWBasis {
 public:
@@ -137,6 +145,12 @@ public:
     void Load(int identifier) override;
     void Save() override;
 
+    // The stored copies of a form, by identifier and name.
+    struct TCopyName {
+        int ID = -1;
+        QString Bezeichnung;
+    };
+    static QList<TCopyName> CopiesOfFormular(int formularID);
     // The names of the stored copies of a form.
     static QStringList NamesOfFormular(int formularID);
 
@@ -147,4 +161,33 @@ private:
     QString m_daten;
     int m_formularID = -1;
     nvx::TDateTime m_erstellt = 0;
+};
+
+// Many records stored as one: while it lives, every operation of the
+// records runs inside its one transaction, each under a savepoint of its
+// own. A record the database refuses is rolled back to its savepoint and
+// leaves no trace; the others go on. Nothing is stored until Commit: an
+// exception, a stop or the end of the process before it leave the database
+// as it was. One at a time; the shared transaction must be idle.
+class TBLWBatchTransaction {
+public:
+    TBLWBatchTransaction();
+    ~TBLWBatchTransaction(); // rolls back unless committed
+    TBLWBatchTransaction(const TBLWBatchTransaction&) = delete;
+    TBLWBatchTransaction& operator=(const TBLWBatchTransaction&) = delete;
+
+    // Stores everything the records did meanwhile. A failure rolls back.
+    void Commit();
+    // The batch the records work in, or nullptr.
+    static TBLWBatchTransaction* Active();
+
+private:
+    friend class TBLWBasis;
+    // Runs f under a savepoint: rolled back to it when f throws.
+    void underSavepoint(const std::function<void()>& f);
+
+    std::unique_ptr<fb::Statement> m_savepoint;
+    std::unique_ptr<fb::Statement> m_release;
+    std::unique_ptr<fb::Statement> m_undo;
+    bool m_broken = false;
 };

@@ -8,6 +8,8 @@
 
 class TInhaltNamen {
 public:
+    // No name taken.
+    TInhaltNamen() = default;
     // The names of the stored copies of the form.
     explicit TInhaltNamen(int formularID);
 

@@ -5,6 +5,7 @@
 #include "fillin/buildreport.h"
 #include "inhaltexport.h"
 
+#include <QHash>
 #include <algorithm>
 #include <optional>
 
@@ -24,7 +25,7 @@ TCsvBatch::TCsvBatch(int formularID, TCsvTable table) : m_formularID(formularID)
     TBLWFormular formular;
     formular.Load(formularID);
     m_formularName = formular.Bezeichnung();
-    m_formular.LoadFromText(formular.Daten());
+    m_formular.LoadFromStoredText(formular.Daten());
     m_formular.GetInputFieldNames(m_inputFields);
 }
 
@@ -66,22 +67,68 @@ QList<TInhaltRow> TCsvBatch::RowsOf(const TCsvRow& row) const
     return rows;
 }
 
+int TCsvBatch::nameColumnOf(const QString& nameColumn) const
+{
+    const int column = m_table.ColumnOf(nameColumn);
+    if (column < 0)
+        throw ECsvError(QStringLiteral("Die CSV-Datei hat keine Spalte \"%1\".").arg(nameColumn));
+    return column;
+}
+
+QString TCsvBatch::baseName(const TCsvRow& row, int nameColumn) const
+{
+    const QString base = withoutLineBreaks(row.Values.value(nameColumn)).trimmed();
+    return base.isEmpty() ? QStringLiteral("Zeile %1").arg(row.Number) : base;
+}
+
+std::vector<TExistingCopy> TCsvBatch::ExistingCopies(const QString& nameColumn) const
+{
+    const int column = nameColumnOf(nameColumn);
+    // By the name folded to lower case; names that differ only in case
+    // share an entry.
+    QHash<QString, QList<TBLWInhalt::TCopyName>> stored;
+    for (const TBLWInhalt::TCopyName& copy : TBLWInhalt::CopiesOfFormular(m_formularID))
+        stored[copy.Bezeichnung.toLower()].append(copy);
+    std::vector<TExistingCopy> existing;
+    TInhaltNamen fresh; // the names as a form without copies gives them
+    for (const TCsvRow& row : m_table.Rows) {
+        const QString name = fresh.Unique(baseName(row, column));
+        fresh.Add(name);
+        const auto it = stored.constFind(name.toLower());
+        if (it == stored.constEnd())
+            continue;
+        // The copy written alike, else the first.
+        TBLWInhalt::TCopyName copy = it->first();
+        for (const TBLWInhalt::TCopyName& other : *it)
+            if (other.Bezeichnung == name)
+                copy = other;
+        existing.push_back({row.Number, copy.Bezeichnung, copy.ID});
+    }
+    return existing;
+}
+
 TCsvBatchResult TCsvBatch::Run(const TCsvBatchOptions& options, const TCsvBatchProgress& progress)
 {
     const bool store = !options.NameColumn.isEmpty();
     const bool pdf = !options.PdfFile.isEmpty();
-    const int nameColumn = store ? m_table.ColumnOf(options.NameColumn) : -1;
-    if (store && nameColumn < 0)
-        throw ECsvError(QStringLiteral("Die CSV-Datei hat keine Spalte \"%1\".").arg(options.NameColumn));
+    const int nameColumn = store ? nameColumnOf(options.NameColumn) : -1;
     if (m_table.Rows.empty())
         throw ECsvError(QStringLiteral("Die CSV-Datei enthält keine Zeile mit Werten."));
 
     std::unique_ptr<TfrxPdfFile> output;
     if (pdf)
         output = OpenPdfOutput(options.PdfFile);
+    // Everything is stored in one transaction, committed at the very end.
+    std::optional<TBLWBatchTransaction> batch;
     std::optional<TInhaltNamen> names;
-    if (store)
+    QHash<int, TExistingCopy> existing; // by row number
+    if (store) {
+        batch.emplace();
         names.emplace(m_formularID);
+        if (options.Existing != TExistingCopies::Add)
+            for (const TExistingCopy& copy : ExistingCopies(options.NameColumn))
+                existing.insert(copy.Number, copy);
+    }
 
     TCsvBatchResult result;
     result.Errors = m_table.Errors;
@@ -108,16 +155,25 @@ TCsvBatchResult TCsvBatch::Run(const TCsvBatchOptions& options, const TCsvBatchP
                 pages.insert(pages.end(), report.PreparedPages().begin(), report.PreparedPages().end());
             }
             if (store) {
-                QString base = withoutLineBreaks(row.Values.value(nameColumn)).trimmed();
-                if (base.isEmpty())
-                    base = QStringLiteral("Zeile %1").arg(row.Number);
-                TBLWInhalt copy;
-                copy.SetFormularID(m_formularID);
-                copy.SetBezeichnung(names->Unique(base));
-                copy.SetDaten(WriteInhalt(rows));
-                copy.Save();
-                names->Add(copy.Bezeichnung());
-                ++result.Stored;
+                const auto found = existing.constFind(row.Number);
+                if (found == existing.constEnd()) {
+                    TBLWInhalt copy;
+                    copy.SetFormularID(m_formularID);
+                    copy.SetBezeichnung(names->Unique(baseName(row, nameColumn)));
+                    copy.SetDaten(WriteInhalt(rows));
+                    copy.Save();
+                    names->Add(copy.Bezeichnung());
+                    ++result.Stored;
+                } else if (options.Existing == TExistingCopies::Replace) {
+                    TBLWInhalt copy;
+                    copy.Load(found->InhaltID);
+                    copy.SetDaten(WriteInhalt(rows));
+                    copy.Save();
+                    ++result.Stored;
+                    ++result.Replaced;
+                } else {
+                    ++result.ExistingSkipped;
+                }
             }
             ++result.Done;
         } catch (const nvx::Exception& e) {
@@ -132,6 +188,13 @@ TCsvBatchResult TCsvBatch::Run(const TCsvBatchOptions& options, const TCsvBatchP
         result.PdfWritten = WritePdfOutput(*output, m_formularName, pages, options.PaperOnly,
                                            [&](int) { return !progress || progress(total, total); });
         result.Cancelled = !result.PdfWritten;
+    }
+    if (batch && !result.Cancelled) {
+        batch->Commit();
+    } else {
+        // Nothing of a stopped run is stored.
+        result.Stored = 0;
+        result.Replaced = 0;
     }
     return result;
 }

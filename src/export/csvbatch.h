@@ -13,19 +13,37 @@
 
 namespace blw {
 
+// What a run does with a row whose copy exists already under the form (the
+// same file run again): see TCsvBatch::ExistingCopies.
+enum class TExistingCopies {
+    Add, // store it all the same, under a name made unique ("Anna (2)")
+    Skip, // store nothing for it (the PDF still shows it)
+    Replace, // the existing copy takes the row's values
+};
+
 struct TCsvBatchOptions {
     QString PdfFile; // empty: no PDF
     bool PaperOnly = false; // the PDF with only the printed backgrounds
     QString NameColumn; // not empty: store one copy per row, named from this column
+    TExistingCopies Existing = TExistingCopies::Add;
 };
 
 struct TCsvBatchResult {
     int Done = 0; // rows filled in (stored and/or in the PDF)
-    int Stored = 0; // copies stored
+    int Stored = 0; // copies stored, new and replaced
+    int Replaced = 0; // of them: existing copies that took the row's values
+    int ExistingSkipped = 0; // rows not stored because their copy exists
     bool PdfWritten = false;
     bool Cancelled = false;
     // The rows skipped, the reader's and the batch's, by row number.
     std::vector<TCsvRowError> Errors;
+};
+
+// A row whose copy is stored already.
+struct TExistingCopy {
+    int Number = 0; // the row
+    QString Name; // the stored copy's name
+    int InhaltID = -1;
 };
 
 // Told how many rows are done of how many; returns false to stop. While the
@@ -53,18 +71,32 @@ public:
     // copy holds them.
     QList<TInhaltRow> RowsOf(const TCsvRow& row) const;
 
-    // Runs the batch. Each stored copy is one transaction: a row the
-    // database refuses (a character it cannot hold, a rule of the database)
-    // is reported by its row number and skipped, in the PDF as well, and
-    // nothing of it is stored. Names are the column's value (blanks around
-    // it removed; "Zeile N" when empty) made unique within the form.
-    // Throws ECsvError when the name column does not exist or the file has
-    // no rows, EExportOutput when the PDF file cannot be written (before
-    // anything is stored when it cannot even be opened). On a stop the rows
-    // stored so far stay, and no PDF file is written.
+    // The rows whose copy is stored already: the name the row gets in a
+    // form without copies (see Run) is the name of a stored copy of the
+    // form, compared without regard to case. So a file run a second time
+    // finds every row it stored the first time. Throws ECsvError when the
+    // name column does not exist.
+    std::vector<TExistingCopy> ExistingCopies(const QString& nameColumn) const;
+
+    // Runs the batch. All copies are stored in one transaction, each row
+    // under a savepoint of its own: a row the database refuses (a character
+    // it cannot hold, a rule of the database) is reported by its row number
+    // and skipped, in the PDF as well, and nothing of it is stored; the
+    // others are committed together at the end, after the PDF file is
+    // written. A stop, a failure or the end of the process before that
+    // store nothing and write no PDF file. Names are the column's value
+    // (blanks around it removed; "Zeile N" when empty) made unique within
+    // the form; options.Existing says what happens to the rows of
+    // ExistingCopies. Throws ECsvError when the name column does not exist
+    // or the file has no rows, EExportOutput when the PDF file cannot be
+    // written (before anything is stored when it cannot even be opened).
     TCsvBatchResult Run(const TCsvBatchOptions& options, const TCsvBatchProgress& progress = {});
 
 private:
+    int nameColumnOf(const QString& nameColumn) const;
+    // The name of a row before it is made unique.
+    QString baseName(const TCsvRow& row, int nameColumn) const;
+
     int m_formularID;
     QString m_formularName;
     TFormular m_formular;

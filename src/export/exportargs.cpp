@@ -13,10 +13,11 @@ namespace {
 
 bool takesValue(const QString& option)
 {
-    static const QStringList withValue = {
-        QStringLiteral("--database"), QStringLiteral("--copy"),          QStringLiteral("--form"),
-        QStringLiteral("--csv"),      QStringLiteral("--output"),        QStringLiteral("--store"),
-        QStringLiteral("--user"),     QStringLiteral("--password-file"), QStringLiteral("--backup")};
+    static const QStringList withValue = {QStringLiteral("--database"), QStringLiteral("--copy"),
+                                          QStringLiteral("--form"),     QStringLiteral("--csv"),
+                                          QStringLiteral("--output"),   QStringLiteral("--store"),
+                                          QStringLiteral("--user"),     QStringLiteral("--password-file"),
+                                          QStringLiteral("--backup"),   QStringLiteral("--existing")};
     return withValue.contains(option);
 }
 
@@ -36,9 +37,12 @@ std::optional<QString> setOption(TExportArgs& out, const QString& option, const 
         return QStringLiteral("%1 erwartet einen Wert.").arg(option);
     if (option == QLatin1String("--database"))
         out.Database = value;
-    else if (option == QLatin1String("--copy"))
-        return readID(option, value, out.CopyID);
-    else if (option == QLatin1String("--form"))
+    else if (option == QLatin1String("--copy")) {
+        int id = -1;
+        if (auto fault = readID(option, value, id))
+            return fault;
+        out.CopyIDs.append(id);
+    } else if (option == QLatin1String("--form"))
         return readID(option, value, out.FormID);
     else if (option == QLatin1String("--csv"))
         out.CsvFile = value;
@@ -52,24 +56,33 @@ std::optional<QString> setOption(TExportArgs& out, const QString& option, const 
         out.PasswordFile = value;
     else if (option == QLatin1String("--backup"))
         out.BackupFile = value;
+    else if (option == QLatin1String("--existing")) {
+        if (value != QLatin1String("skip") && value != QLatin1String("replace") && value != QLatin1String("add"))
+            return QStringLiteral("--existing erwartet skip, replace oder add, nicht \"%1\".").arg(value);
+        out.Existing = value;
+    }
     return std::nullopt;
 }
 
 std::optional<QString> checkComplete(const TExportArgs& a)
 {
-    const bool copy = a.CopyID >= 0;
+    const bool copy = !a.CopyIDs.isEmpty();
     const bool form = a.FormID >= 0;
+    const bool batchOptions = !a.CsvFile.isEmpty() || !a.StoreColumn.isEmpty() || a.Strict || !a.Existing.isEmpty();
     if (!a.BackupFile.isEmpty()) {
-        if (copy || form || !a.CsvFile.isEmpty() || !a.StoreColumn.isEmpty() || !a.Output.isEmpty() || a.PaperOnly)
+        if (copy || form || batchOptions || !a.Output.isEmpty() || a.PaperOnly)
             return QStringLiteral("--backup steht für sich allein (nur die Angaben zur Datenbank können dazukommen).");
         return std::nullopt;
     }
     if (copy == form)
         return QStringLiteral("Geben Sie entweder --copy oder --form an.");
-    if (copy && (!a.CsvFile.isEmpty() || !a.StoreColumn.isEmpty()))
-        return QStringLiteral("--csv und --store gehören zu --form, nicht zu --copy.");
+    if (copy && batchOptions)
+        return QStringLiteral("--csv, --store, --strict und --existing gehören zu --form, nicht zu --copy.");
     if (form && a.CsvFile.isEmpty())
         return QStringLiteral("Zu --form gehört --csv mit der Datei der Werte.");
+    if (!a.Existing.isEmpty() && a.StoreColumn.isEmpty())
+        return QStringLiteral("--existing gehört zu --store: ohne Speichern gibt es keine Kopien, die schon da sein "
+                              "könnten.");
     if (a.Output.isEmpty())
         return QStringLiteral("Die PDF-Datei fehlt (--output).");
     return std::nullopt;
@@ -81,17 +94,26 @@ QString ExportUsage()
 {
     return QStringLiteral(
         "Aufruf:\n"
-        "  blattwerk-export [--database VERBINDUNG] --copy NR --output DATEI.pdf [--paper]\n"
+        "  blattwerk-export [--database VERBINDUNG] --copy NR [--copy NR ...] --output DATEI.pdf [--paper]\n"
         "  blattwerk-export [--database VERBINDUNG] --form NR --csv WERTE.csv --output DATEI.pdf\n"
-        "                   [--store SPALTE] [--paper]\n"
+        "                   [--store SPALTE [--existing skip|replace|add]] [--strict] [--paper]\n"
         "  blattwerk-export [--database VERBINDUNG] --backup DATEI.fbk\n"
         "  mit einer anderen Datenbank als der der Programmeinstellungen zusätzlich\n"
         "                   [--user NAME] --password-file DATEI\n"
         "\n"
-        "  --copy NR      das gespeicherte ausgefüllte Formular mit dieser Nummer\n"
+        "  --copy NR      das gespeicherte ausgefüllte Formular mit dieser Nummer; mehrmals angegeben\n"
+        "                 alle nacheinander in einer PDF-Datei\n"
         "  --form NR      das Formular mit dieser Nummer, ausgefüllt mit jeder Zeile der CSV-Datei\n"
-        "  --csv DATEI    CSV-Datei: die erste Zeile nennt die Felder, jede weitere füllt ein Formular\n"
-        "  --store SPALTE jede Zeile zusätzlich als ausgefülltes Formular speichern, benannt nach der Spalte\n"
+        "  --csv DATEI    CSV-Datei: die erste Zeile nennt die Felder, jede weitere füllt ein Formular.\n"
+        "                 Spalten ohne Feld und Felder ohne Spalte werden vorab auf der Fehlerausgabe genannt.\n"
+        "  --strict       eine Spalte ohne Feld oder ein Feld ohne Spalte ist ein Fehler (Rückgabewert 1)\n"
+        "  --store SPALTE jede Zeile zusätzlich als ausgefülltes Formular speichern, benannt nach der Spalte;\n"
+        "                 alle Zeilen in einer Transaktion: ein abgebrochener Lauf speichert nichts\n"
+        "  --existing skip|replace|add\n"
+        "                 Zeilen, die unter dem Formular schon als Kopie gespeichert sind (derselbe Name,\n"
+        "                 etwa beim zweiten Lauf mit derselben Datei): skip speichert sie nicht noch einmal,\n"
+        "                 replace ersetzt die Werte der Kopie, add legt sie zusätzlich unter neuem Namen an.\n"
+        "                 Ohne --existing wird ein solcher Lauf abgelehnt (Rückgabewert 4).\n"
         "  --output DATEI die PDF-Datei, die geschrieben wird\n"
         "  --paper        nur die Hintergründe, die auch gedruckt werden\n"
         "  --backup DATEI eine Datensicherung der Datenbank in diese Datei (wie gbak, auch während\n"
@@ -102,14 +124,18 @@ QString ExportUsage()
         "                 Datei (nur für ihren Eigentümer lesbar), deren erste Zeile das Kennwort ist.\n"
         "                 Das gespeicherte Kennwort geht nur an die Datenbank der Programmeinstellungen;\n"
         "                 für einen anderen Server sind --user und --password-file nötig.\n"
+        "  Jede Angabe außer --copy darf nur einmal vorkommen.\n"
         "\n"
-        "Rückgabewerte: 0 erfolgreich, 1 falsche Angaben, 2 Datenbank, Datensatz oder CSV-Datei nicht\n"
-        "gefunden oder nicht lesbar, 3 Ausgabe (PDF-Datei, Datensicherung) nicht schreibbar.\n");
+        "Rückgabewerte: 0 erfolgreich (jede Zeile ausgefüllt), 1 falsche Angaben, 2 Datenbank, Datensatz\n"
+        "oder CSV-Datei nicht gefunden oder nicht lesbar, 3 Ausgabe (PDF-Datei, Datensicherung) nicht\n"
+        "schreibbar, 4 nicht jede Zeile ausgefüllt: Zeilen übersprungen (auf der Fehlerausgabe genannt)\n"
+        "oder der Lauf abgelehnt, weil Zeilen schon gespeichert sind (siehe --existing).\n");
 }
 
 std::optional<QString> ParseExportArgs(const QStringList& args, TExportArgs& out)
 {
     out = TExportArgs();
+    QStringList given;
     for (qsizetype i = 0; i < args.size(); ++i) {
         QString option = args[i];
         std::optional<QString> value;
@@ -122,12 +148,17 @@ std::optional<QString> ParseExportArgs(const QStringList& args, TExportArgs& out
             out.Help = true;
             return std::nullopt;
         }
-        if (option == QLatin1String("--paper") && !value) {
-            out.PaperOnly = true;
+        const bool flag = (option == QLatin1String("--paper") || option == QLatin1String("--strict")) && !value;
+        if (!flag && !takesValue(option))
+            return QStringLiteral("Unbekannte Angabe \"%1\".").arg(args[i]);
+        // Of an option given twice, one value would silently win.
+        if (given.contains(option) && option != QLatin1String("--copy"))
+            return QStringLiteral("%1 ist mehrfach angegeben; nur --copy darf mehrmals vorkommen.").arg(option);
+        given << option;
+        if (flag) {
+            (option == QLatin1String("--paper") ? out.PaperOnly : out.Strict) = true;
             continue;
         }
-        if (!takesValue(option))
-            return QStringLiteral("Unbekannte Angabe \"%1\".").arg(args[i]);
         if (!value) {
             if (i + 1 >= args.size())
                 return QStringLiteral("%1 erwartet einen Wert.").arg(option);

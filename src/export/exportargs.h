@@ -2,6 +2,7 @@
 // The arguments of the blattwerk-export command line.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <optional>
 
@@ -13,11 +14,12 @@ enum TExportExitCode {
     ecArguments = 1, // wrong arguments: the usage text follows the message
     ecInput = 2, // the database, the record or the CSV file cannot be found or opened
     ecOutput = 3, // the output cannot be written
+    ecIncomplete = 4, // not every row filled: rows skipped, or a run refused for copies stored already
 };
 
 struct TExportArgs {
     QString Database; // empty: the connection string of the user's settings
-    int CopyID = -1; // --copy: one stored copy
+    QList<int> CopyIDs; // --copy, once or more: stored copies, one after the other in one PDF file
     int FormID = -1; // --form with --csv: a batch
     QString CsvFile;
     QString Output;
@@ -25,6 +27,8 @@ struct TExportArgs {
     QString User; // --user: the database user instead of the stored one
     QString PasswordFile; // --password-file: the password, read from a file of the user's own
     bool PaperOnly = false;
+    bool Strict = false; // --strict: a column without field or a field without column is an error
+    QString Existing; // --existing: "skip", "replace" or "add"; empty when not given
     QString BackupFile; // --backup: a backup of the database into this file, nothing else
     bool Help = false;
 };
@@ -34,7 +38,8 @@ QString ExportUsage();
 
 // Reads the arguments (without the program name). Returns the message of
 // the first fault, or nothing when args holds a complete call. Options take
-// their value as the next argument or after "=".
+// their value as the next argument or after "="; only --copy may be given
+// more than once.
 std::optional<QString> ParseExportArgs(const QStringList& args, TExportArgs& out);
 
 // The password in the contents of a password file: its first line, without

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <memory>
+#include <optional>
 
 namespace blw {
 
@@ -23,6 +25,7 @@ namespace {
 struct TCommandFault {
     TExportExitCode Code;
     QString Message;
+    bool WithUsage = true; // for wrong arguments: the usage text follows
 };
 
 // Answers every question of the program without a window: its text goes
@@ -127,10 +130,10 @@ void attach(TdmMain& dm, const TExportArgs& args)
         if (parts.Protocol == nvx::TProtocol::Local && inUseElsewhere(e, database))
             throw TCommandFault{
                 ecInput,
-                QStringLiteral("Die Datenbank \"%1\" ist von einem anderen Programm (Blattwerk) geöffnet. "
-                               "Eine Datenbankdatei ohne Server kann nur ein Programm zugleich benutzen: "
-                               "Schließen Sie Blattwerk oder legen Sie die Datenbank auf einen "
-                               "Firebird-Server (Server:Datei).")
+                QStringLiteral("Die Datenbank \"%1\" ist von einem anderen Programm exklusiv geöffnet (etwa von "
+                               "einer älteren Blattwerk-Version oder von isql). Blattwerk und blattwerk-export "
+                               "benutzen eine Datenbankdatei gemeinsam, ein solches Programm nicht: Schließen Sie "
+                               "es oder legen Sie die Datenbank auf einen Firebird-Server (Server:Datei).")
                     .arg(database)};
         throw TCommandFault{
             ecInput,
@@ -152,34 +155,112 @@ void backup(const TdmMain& dm, const TExportArgs& args, QTextStream& out)
         << Qt::endl;
 }
 
-void exportCopy(const TExportArgs& args)
+void exportCopies(const TExportArgs& args)
 {
-    const TInhaltExport copy(args.CopyID);
-    copy.ExportToPdf(args.Output, args.PaperOnly);
+    std::vector<std::unique_ptr<TInhaltExport>> copies;
+    for (const int id : args.CopyIDs) {
+        try {
+            copies.push_back(std::make_unique<TInhaltExport>(id));
+        } catch (const EBLWRecordNotFound&) {
+            throw TCommandFault{ecInput,
+                                QStringLiteral("Es gibt kein ausgefülltes Formular mit der Nummer %1.").arg(id)};
+        }
+    }
+    std::vector<const TInhaltExport*> list;
+    for (const auto& copy : copies)
+        list.push_back(copy.get());
+    TInhaltExport::ExportToPdf(list, args.Output, args.PaperOnly);
 }
 
-void runBatch(const TExportArgs& args, QTextStream& out, QTextStream& err)
+TExistingCopies existingChoice(const QString& option)
 {
-    TCsvBatch batch(args.FormID, ReadCsvFile(args.CsvFile));
+    if (option == QLatin1String("skip"))
+        return TExistingCopies::Skip;
+    if (option == QLatin1String("replace"))
+        return TExistingCopies::Replace;
+    return TExistingCopies::Add;
+}
+
+// Columns that fill no field and fields that no column fills, named before
+// any work: a typing error in the first row leaves a field empty in every
+// copy. With --strict either is an error.
+void checkColumns(const TCsvBatch& batch, const TExportArgs& args, QTextStream& err)
+{
+    const QStringList columns = batch.UnusedColumns();
+    const QStringList fields = batch.UnmatchedFields();
+    for (const QString& column : columns)
+        err << QStringLiteral("Spalte „%1“ passt zu keinem Feld").arg(column) << Qt::endl;
+    for (const QString& field : fields)
+        err << QStringLiteral("Feld „%1“ hat keine Spalte").arg(field) << Qt::endl;
+    if (args.Strict && !(columns.isEmpty() && fields.isEmpty()))
+        throw TCommandFault{ecArguments,
+                            QStringLiteral("Die Spalten der CSV-Datei \"%1\" passen nicht zu den Feldern des "
+                                           "Formulars (--strict); es wurde nichts ausgefüllt.")
+                                .arg(args.CsvFile),
+                            false};
+}
+
+// A run whose rows are stored already is refused unless --existing says
+// what to do with them.
+void checkExisting(const TCsvBatch& batch, const TExportArgs& args)
+{
+    if (args.StoreColumn.isEmpty() || !args.Existing.isEmpty())
+        return;
+    const std::vector<TExistingCopy> existing = batch.ExistingCopies(args.StoreColumn);
+    if (existing.empty())
+        return;
+    QStringList names;
+    for (std::size_t i = 0; i < existing.size() && i < 5; ++i)
+        names << QStringLiteral("„%1“").arg(existing[i].Name);
+    if (existing.size() > 5)
+        names << QStringLiteral("...");
+    throw TCommandFault{ecIncomplete,
+                        QStringLiteral("Unter dem Formular „%1“ gibt es schon Kopien von %2 Zeilen der CSV-Datei: %3.\n"
+                                       "Es wurde nichts ausgefüllt. Geben Sie mit --existing skip, replace oder add "
+                                       "an, was mit diesen Zeilen geschehen soll.")
+                            .arg(batch.FormularName())
+                            .arg(existing.size())
+                            .arg(names.join(QStringLiteral(", ")))};
+}
+
+int runBatch(const TExportArgs& args, QTextStream& out, QTextStream& err)
+{
+    std::optional<TCsvBatch> loaded;
+    try {
+        loaded.emplace(args.FormID, ReadCsvFile(args.CsvFile));
+    } catch (const EBLWRecordNotFound&) {
+        throw TCommandFault{ecInput, QStringLiteral("Es gibt kein Formular mit der Nummer %1.").arg(args.FormID)};
+    }
+    TCsvBatch& batch = *loaded;
     if (!args.StoreColumn.isEmpty() && batch.Table().ColumnOf(args.StoreColumn) < 0)
         throw TCommandFault{ecArguments,
                             QStringLiteral("Die CSV-Datei \"%1\" hat keine Spalte \"%2\" (--store).")
                                 .arg(args.CsvFile, args.StoreColumn)};
+    checkColumns(batch, args, err);
+    checkExisting(batch, args);
     TCsvBatchOptions options;
     options.PdfFile = args.Output;
     options.PaperOnly = args.PaperOnly;
     options.NameColumn = args.StoreColumn;
+    options.Existing = existingChoice(args.Existing);
     const TCsvBatchResult result = batch.Run(options);
     for (const TCsvRowError& e : result.Errors)
         err << e.Message << Qt::endl;
     if (!result.PdfWritten)
         throw TCommandFault{
-            ecInput, QStringLiteral("Keine Zeile der CSV-Datei \"%1\" konnte ausgefüllt werden.").arg(args.CsvFile)};
-    out << QStringLiteral("%1 Zeilen ausgefüllt, %2 gespeichert, %3 übersprungen.")
-               .arg(result.Done)
-               .arg(result.Stored)
-               .arg(result.Errors.size())
-        << Qt::endl;
+            ecIncomplete,
+            QStringLiteral("Keine Zeile der CSV-Datei \"%1\" konnte ausgefüllt werden.").arg(args.CsvFile)};
+    QString summary = QStringLiteral("%1 Zeilen ausgefüllt, %2 gespeichert, %3 übersprungen.")
+                          .arg(result.Done)
+                          .arg(result.Stored)
+                          .arg(result.Errors.size());
+    if (result.Replaced > 0)
+        summary += QStringLiteral(" %1 schon gespeicherte Kopien ersetzt.").arg(result.Replaced);
+    if (result.ExistingSkipped > 0)
+        summary +=
+            QStringLiteral(" %1 schon gespeicherte Kopien nicht noch einmal gespeichert.").arg(result.ExistingSkipped);
+    out << summary << Qt::endl;
+    return result.Errors.empty() ? ecOK : ecIncomplete;
 }
 
 } // namespace
@@ -201,14 +282,14 @@ int RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream
         attach(dm, args);
         if (!args.BackupFile.isEmpty())
             backup(dm, args, out);
-        else if (args.CopyID >= 0)
-            exportCopy(args);
+        else if (!args.CopyIDs.isEmpty())
+            exportCopies(args);
         else
-            runBatch(args, out, err);
+            return runBatch(args, out, err);
         return ecOK;
     } catch (const TCommandFault& f) {
         err << f.Message << Qt::endl;
-        if (f.Code == ecArguments)
+        if (f.Code == ecArguments && f.WithUsage)
             err << "\n" << ExportUsage() << Qt::flush;
         return f.Code;
     } catch (const EExportOutput& e) {

@@ -32,7 +32,7 @@ TInhaltExport::TInhaltExport(int inhaltID)
     TBLWFormular formular;
     formular.Load(inhalt.FormularID());
     m_name = inhalt.Bezeichnung();
-    m_formular.LoadFromText(formular.Daten());
+    m_formular.LoadFromStoredText(formular.Daten());
     m_rows = ReadInhalt(inhalt.Daten(), m_formular);
 }
 
@@ -44,10 +44,22 @@ void TInhaltExport::Prepare(TfrxReport& report) const
 
 void TInhaltExport::ExportToPdf(const QString& fileName, bool paperOnly) const
 {
+    ExportToPdf({this}, fileName, paperOnly);
+}
+
+void TInhaltExport::ExportToPdf(const std::vector<const TInhaltExport*>& copies, const QString& fileName,
+                                bool paperOnly)
+{
     const auto output = OpenPdfOutput(fileName);
-    TfrxReport report;
-    Prepare(report);
-    WritePdfOutput(*output, m_name, report.PreparedPages(), paperOnly);
+    std::vector<TfrxPreparedPage> pages;
+    for (const TInhaltExport* copy : copies) {
+        TfrxReport report;
+        copy->Prepare(report);
+        pages.insert(pages.end(), report.PreparedPages().begin(), report.PreparedPages().end());
+    }
+    const QString title = copies.size() == 1 ? copies.front()->Name()
+                                             : QStringLiteral("%1 ausgefüllte Formulare").arg(copies.size());
+    WritePdfOutput(*output, title, pages, paperOnly);
 }
 
 } // namespace blw

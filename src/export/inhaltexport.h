@@ -47,6 +47,9 @@ public:
     // written, EfrxError as Prepare.
     void ExportToPdf(const QString& fileName, bool paperOnly) const;
 
+    // Writes copies one after the other into one file, as ExportToPdf.
+    static void ExportToPdf(const std::vector<const TInhaltExport*>& copies, const QString& fileName, bool paperOnly);
+
 private:
     QString m_name;
     TFormular m_formular;

@@ -1,6 +1,8 @@
-// Filling a form with the rows of a CSV file: one stored copy per row in a
-// transaction of its own, bad rows reported by number and skipped without a
-// trace, the rows in one PDF, stopping, and the fields matched without case.
+// Filling a form with the rows of a CSV file: every stored copy in one
+// transaction with a savepoint per row, bad rows reported by number and
+// skipped without a trace, the rows in one PDF, stopping and failing before
+// the end without a trace, rows stored by an earlier run, and the fields
+// matched without case.
 #include "export/csvbatch.h"
 #include "export/inhaltexport.h"
 #include "exporttestutil.h"
@@ -27,8 +29,8 @@ qint64 NextTransaction(const QString& database)
 
 // 1000 rows give 999 copies when the database refuses one: that row is
 // reported by its number, nothing of it is stored, and every other copy
-// holds its own values complete.
-TEST(CsvBatch, ThousandRowsOneTransactionEachNoneHalfStoredWhenOneIsRefused)
+// holds its own values complete. All of it is one transaction.
+TEST(CsvBatch, ThousandRowsInOneTransactionTheRefusedRowLeftOut)
 {
     exporttest::ExportDb db;
     db.WithoutForcedWrites();
@@ -50,7 +52,8 @@ TEST(CsvBatch, ThousandRowsOneTransactionEachNoneHalfStoredWhenOneIsRefused)
     EXPECT_EQ(result.Errors[0].Number, 501);
     EXPECT_TRUE(result.Errors[0].Message.startsWith("Zeile 501: ")) << result.Errors[0].Message.toStdString();
     EXPECT_TRUE(result.Errors[0].Message.contains("KEIN_NR_500")) << result.Errors[0].Message.toStdString();
-    EXPECT_GE(after - before, 1000);
+    // The batch's transaction and those of the probes around it.
+    EXPECT_LE(after - before, 10);
 
     datatest::Probe probe(db.Path());
     const QStringList rows = probe.rows(
@@ -122,9 +125,9 @@ TEST(CsvBatch, BadRowsAreSkippedByNumberGoodRowsStoredAndPrinted)
     }
 }
 
-// Stopping keeps the copies stored so far, each complete, and writes no
-// PDF: an older file of that name stays as it was.
-TEST(CsvBatch, StopKeepsWhatIsStoredAndWritesNoPdf)
+// Stopping stores nothing, not even the rows done before the stop, and
+// writes no PDF: an older file of that name stays as it was.
+TEST(CsvBatch, StopStoresNothingAndWritesNoPdf)
 {
     exporttest::ExportDb db;
     const QString pdf = testenv::root() + "/alt.pdf";
@@ -144,13 +147,36 @@ TEST(CsvBatch, StopKeepsWhatIsStoredAndWritesNoPdf)
     });
     EXPECT_TRUE(result.Cancelled);
     EXPECT_FALSE(result.PdfWritten);
-    EXPECT_EQ(result.Stored, 2);
+    EXPECT_EQ(result.Stored, 0);
+    EXPECT_EQ(result.Done, 2);
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}}));
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "alt");
     datatest::Probe probe(db.Path());
-    EXPECT_EQ(probe.value(QString("SELECT COUNT(*) FROM BLW_INHALT WHERE FORMULARID = %1").arg(db.FormularID)), "2");
+    EXPECT_EQ(probe.value(QString("SELECT COUNT(*) FROM BLW_INHALT WHERE FORMULARID = %1").arg(db.FormularID)), "0");
+
+    // A stop while the PDF file is written, after every row: the same.
+    const TCsvBatchResult late = batch.Run(options, [](int done, int total) { return done < total; });
+    EXPECT_TRUE(late.Cancelled);
+    EXPECT_EQ(late.Stored, 0);
+    EXPECT_EQ(probe.value(QString("SELECT COUNT(*) FROM BLW_INHALT WHERE FORMULARID = %1").arg(db.FormularID)), "0");
+    ASSERT_TRUE(f.seek(0));
+    EXPECT_EQ(f.readAll(), "alt");
+
+    // A failure in the middle (here thrown by the progress) leaves nothing
+    // either; the data module works on afterwards.
+    EXPECT_THROW(batch.Run(options,
+                           [](int done, int) {
+                               if (done == 3)
+                                   throw nvx::Exception("Abbruch");
+                               return true;
+                           }),
+                 nvx::Exception);
+    EXPECT_EQ(probe.value(QString("SELECT COUNT(*) FROM BLW_INHALT WHERE FORMULARID = %1").arg(db.FormularID)), "0");
+    options.PdfFile.clear();
+    EXPECT_EQ(batch.Run(options).Stored, 4);
+    EXPECT_EQ(probe.value(QString("SELECT COUNT(*) FROM BLW_INHALT WHERE FORMULARID = %1").arg(db.FormularID)), "4");
 }
 
 // A missing name column, a file without rows and an output that cannot be
@@ -185,4 +211,81 @@ TEST(CsvBatch, FaultsBeforeAnythingIsStored)
     }
     datatest::Probe probe(db.Path());
     EXPECT_EQ(probe.value("SELECT COUNT(*) FROM BLW_INHALT"), "0");
+}
+
+// A file run a second time: its rows are found as stored before anything
+// is stored, each by the name it got the first time (equal names made
+// unique, an empty one "Zeile N"), and the run skips them, replaces their
+// values or adds them again, in one transaction as always.
+TEST(CsvBatch, RowsOfAnEarlierRunAreFoundAndSkippedReplacedOrAdded)
+{
+    exporttest::ExportDb db;
+    const int other = db.AddCopy("Berta", {}); // stored by hand, not by the file
+    const QByteArray first = "Name;Ort\nAnna;Bonn\nanna;Ulm\n;Kiel\nCarl;Trier\n";
+    const QByteArray second = "Name;Ort\nAnna;Bonn 2\nanna;Ulm 2\n;Kiel 2\nCarl;Trier 2\nDora;Jena 2\nBerta;Gera 2\n";
+    TCsvBatchOptions options;
+    options.NameColumn = "Name";
+    ASSERT_EQ(TCsvBatch(db.FormularID, ReadCsv(first)).Run(options).Stored, 4);
+
+    datatest::Probe probe(db.Path());
+    const QString copies =
+        QString("SELECT ID, BEZEICHNUNG, DATEN FROM BLW_INHALT WHERE FORMULARID = %1 ORDER BY ID").arg(db.FormularID);
+    const QStringList before = probe.rows(copies);
+    ASSERT_EQ(before.size(), 5);
+
+    TCsvBatch rerun(db.FormularID, ReadCsv(second));
+    const std::vector<TExistingCopy> existing = rerun.ExistingCopies("name");
+    std::vector<std::pair<int, QString>> found;
+    for (const TExistingCopy& e : existing)
+        found.emplace_back(e.Number, e.Name);
+    EXPECT_EQ(found,
+              (std::vector<std::pair<int, QString>>{
+                  {2, "Anna"}, {3, "anna (2)"}, {4, "Zeile 4"}, {5, "Carl"}, {7, "Berta"}}));
+
+    const auto id = [&](const QString& name) {
+        return probe.value(QString("SELECT ID FROM BLW_INHALT WHERE FORMULARID = %1 AND BEZEICHNUNG = '%2'")
+                               .arg(db.FormularID)
+                               .arg(name));
+    };
+    const auto daten = [&](const QString& name) {
+        return probe.value(QString("SELECT DATEN FROM BLW_INHALT WHERE FORMULARID = %1 AND BEZEICHNUNG = '%2'")
+                               .arg(db.FormularID)
+                               .arg(name));
+    };
+
+    // Skip: only the new row is stored; nothing stored before changes.
+    options.Existing = TExistingCopies::Skip;
+    TCsvBatchResult r = rerun.Run(options);
+    EXPECT_EQ(r.Done, 6);
+    EXPECT_EQ(r.Stored, 1);
+    EXPECT_EQ(r.ExistingSkipped, 5);
+    QStringList expected = before;
+    expected << id("Dora") + "|Dora|" + WriteInhalt({{"Name", "Dora"}, {"Betrag", ""}, {"Ort", "Jena 2"}});
+    EXPECT_EQ(probe.rows(copies), expected);
+
+    // Replace: the copies keep their numbers and names and take the values.
+    options.Existing = TExistingCopies::Replace;
+    const QString annaID = id("Anna");
+    r = rerun.Run(options);
+    // Dora, new to the first rerun, is found as stored by now.
+    EXPECT_EQ(r.Stored, 6);
+    EXPECT_EQ(r.Replaced, 6);
+    EXPECT_EQ(r.ExistingSkipped, 0);
+    EXPECT_EQ(id("Anna"), annaID);
+    EXPECT_EQ(daten("anna (2)"), WriteInhalt({{"Name", "anna"}, {"Betrag", ""}, {"Ort", "Ulm 2"}}));
+    EXPECT_EQ(daten("Zeile 4"), WriteInhalt({{"Name", ""}, {"Betrag", ""}, {"Ort", "Kiel 2"}}));
+    EXPECT_EQ(id("Berta"), QString::number(other));
+    EXPECT_EQ(daten("Berta"), WriteInhalt({{"Name", "Berta"}, {"Betrag", ""}, {"Ort", "Gera 2"}}));
+    EXPECT_EQ(daten("Dora"), WriteInhalt({{"Name", "Dora"}, {"Betrag", ""}, {"Ort", "Jena 2"}}));
+    EXPECT_EQ(probe.rows(copies).size(), 6);
+
+    // Add: every row once more, under a name made unique.
+    options.Existing = TExistingCopies::Add;
+    r = rerun.Run(options);
+    EXPECT_EQ(r.Stored, 6);
+    EXPECT_EQ(probe.value(QString("SELECT LIST(BEZEICHNUNG, ',') FROM (SELECT BEZEICHNUNG FROM BLW_INHALT WHERE "
+                                  "FORMULARID = %1 AND ID > %2 ORDER BY ID)")
+                              .arg(db.FormularID)
+                              .arg(id("Dora"))),
+              "Anna (3),anna (4),Zeile 4 (2),Carl (2),Dora (2),Berta (2)");
 }

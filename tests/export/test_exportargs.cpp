@@ -13,7 +13,7 @@ TEST(ExportArgs, CompleteCalls)
 {
     TExportArgs a;
     ASSERT_EQ(ParseExportArgs({"--copy", "17", "--output", "/tmp/a.pdf", "--paper"}, a), std::nullopt);
-    EXPECT_EQ(a.CopyID, 17);
+    EXPECT_EQ(a.CopyIDs, QList<int>{17});
     EXPECT_EQ(a.FormID, -1);
     EXPECT_EQ(a.Output, "/tmp/a.pdf");
     EXPECT_TRUE(a.PaperOnly);
@@ -28,11 +28,24 @@ TEST(ExportArgs, CompleteCalls)
     EXPECT_EQ(a.CsvFile, "rows.csv");
     EXPECT_EQ(a.StoreColumn, "Name");
     EXPECT_FALSE(a.PaperOnly);
+    EXPECT_FALSE(a.Strict);
+    EXPECT_TRUE(a.Existing.isEmpty());
+
+    ASSERT_EQ(ParseExportArgs({"--form", "3", "--csv", "rows.csv", "--output", "b.pdf", "--store", "Name", "--strict",
+                               "--existing=skip"},
+                              a),
+              std::nullopt);
+    EXPECT_TRUE(a.Strict);
+    EXPECT_EQ(a.Existing, "skip");
+
+    // Several copies, in the order given, into one file.
+    ASSERT_EQ(ParseExportArgs({"--copy", "17", "--copy=4", "--output", "a.pdf", "--copy", "17"}, a), std::nullopt);
+    EXPECT_EQ(a.CopyIDs, (QList<int>{17, 4, 17}));
 
     ASSERT_EQ(ParseExportArgs({"--backup", "/srv/b.fbk", "--database", "x.gdb"}, a), std::nullopt);
     EXPECT_EQ(a.BackupFile, "/srv/b.fbk");
     EXPECT_EQ(a.Database, "x.gdb");
-    EXPECT_EQ(a.CopyID, -1);
+    EXPECT_TRUE(a.CopyIDs.isEmpty());
 
     ASSERT_EQ(ParseExportArgs({"--output", "x.pdf", "--help"}, a), std::nullopt);
     EXPECT_TRUE(a.Help);
@@ -49,7 +62,26 @@ TEST(ExportArgs, FaultsInOrder)
         {{"--copy", "1", "--output"}, "--output erwartet einen Wert."},
         {{"--copy", "1", "--output="}, "--output erwartet einen Wert."},
         {{"--copy", "1", "--csv", "a.csv", "--output", "a.pdf"},
-         "--csv und --store gehören zu --form, nicht zu --copy."},
+         "--csv, --store, --strict und --existing gehören zu --form, nicht zu --copy."},
+        {{"--copy", "1", "--strict", "--output", "a.pdf"},
+         "--csv, --store, --strict und --existing gehören zu --form, nicht zu --copy."},
+        {{"--form", "1", "--csv", "a.csv", "--output", "a.pdf", "--existing", "skip"},
+         "--existing gehört zu --store: ohne Speichern gibt es keine Kopien, die schon da sein könnten."},
+        {{"--form", "1", "--csv", "a.csv", "--output", "a.pdf", "--store", "N", "--existing", "ueberschreiben"},
+         "--existing erwartet skip, replace oder add, nicht \"ueberschreiben\"."},
+        // Given twice, one of the values would silently win: refused, only --copy may repeat.
+        {{"--form", "1", "--form", "2", "--csv", "a.csv", "--output", "a.pdf"},
+         "--form ist mehrfach angegeben; nur --copy darf mehrmals vorkommen."},
+        {{"--copy", "1", "--output", "a.pdf", "--output=b.pdf"},
+         "--output ist mehrfach angegeben; nur --copy darf mehrmals vorkommen."},
+        {{"--copy", "1", "--output", "a.pdf", "--paper", "--paper"},
+         "--paper ist mehrfach angegeben; nur --copy darf mehrmals vorkommen."},
+        {{"--database", "a.gdb", "--database", "b.gdb", "--copy", "1", "--output", "a.pdf"},
+         "--database ist mehrfach angegeben; nur --copy darf mehrmals vorkommen."},
+        {{"--form", "1", "--csv", "a.csv", "--output", "a.pdf", "--store", "N", "--existing", "skip", "--existing",
+          "add"},
+         "--existing ist mehrfach angegeben; nur --copy darf mehrmals vorkommen."},
+        {{"--copy", "1", "--copy", "zwei", "--output", "a.pdf"}, "--copy erwartet eine Nummer, nicht \"zwei\"."},
         {{"--form", "1", "--output", "a.pdf"}, "Zu --form gehört --csv mit der Datei der Werte."},
         {{"--copy", "1", "--output", "a.pdf", "--farbig"}, "Unbekannte Angabe \"--farbig\"."},
         {{"--copy", "1", "--output", "a.pdf", "--paper=ja"}, "Unbekannte Angabe \"--paper=ja\"."},

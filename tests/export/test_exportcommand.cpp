@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 #include <QTcpSocket>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,13 +48,28 @@ void WriteFile(const QString& name, const QByteArray& content)
 TEST(ExportCommand, ExitCodesAndMessages)
 {
     int copy = -1;
+    int copy2 = -1;
     int form = -1;
+    int emptyForm = -1;
+    int emptyCopy = -1;
     QString database;
     {
         exporttest::ExportDb db;
         copy = db.AddCopy("Erika", {{"Name", "Erika Mustermann"}, {"Ort", "Bonn"}});
+        copy2 = db.AddCopy("Max", {{"Name", "Max Muster"}, {"Ort", "Ulm"}});
         form = db.FormularID;
         database = db.Path();
+        // A form never designed: its stored text is empty.
+        TBLWFormular f;
+        f.SetBezeichnung("Leer");
+        f.SetGruppeID(db.GruppeID);
+        f.Save();
+        emptyForm = f.ID;
+        TBLWInhalt i;
+        i.SetBezeichnung("Leer 1");
+        i.SetFormularID(f.ID);
+        i.Save();
+        emptyCopy = i.ID;
     } // the data module writes the database into the settings and detaches
     const QString dir = testenv::makeDir("cli");
     WriteFile(dir + "/rows.csv",
@@ -64,6 +80,9 @@ TEST(ExportCommand, ExitCodesAndMessages)
               "\xce\xa9mega;4,00;Athen;z\r\n"
               "Dora;5,00;Kiel;\r\n");
     WriteFile(dir + "/keine-datenbank.gdb", "Das ist keine Datenbank.");
+    // A typing error in the first row: no value would reach the field "Name".
+    WriteFile(dir + "/tippfehler.csv", "Nmae;Betrag;Ort\r\nAnna;1,00;Bonn\r\n");
+    const QString typo = dir + "/tippfehler.csv";
     const QString csv = dir + "/rows.csv";
     const QString pdf = dir + "/out.pdf";
     const QString id = QString::number(copy);
@@ -86,9 +105,20 @@ TEST(ExportCommand, ExitCodesAndMessages)
         {{"--copy", id, "--output", pdf, "--paper", "--database", database}, 0, "", "", false},
         {{"--copy", "99999", "--output", pdf},
          2,
-         "Das ausgefüllte Formular (Nr. 99999) ist nicht mehr in der Datenbank vorhanden.",
+         "Es gibt kein ausgefülltes Formular mit der Nummer 99999.",
          "",
          false},
+        {{"--copy", id, "--copy", "99999", "--output", pdf},
+         2,
+         "Es gibt kein ausgefülltes Formular mit der Nummer 99999.",
+         "",
+         false},
+        {{"--copy", id, "--output", pdf, "--output", dir + "/b.pdf"},
+         1,
+         "--output ist mehrfach angegeben; nur --copy darf mehrmals vorkommen.",
+         "",
+         true},
+        {{"--copy", QString::number(emptyCopy), "--output", pdf}, 0, "", "", false},
         {{"--database", missingDb, "--copy", id, "--output", pdf},
          2,
          QString("Die Datenbank \"%1\" wurde nicht gefunden.").arg(missingDb),
@@ -104,10 +134,47 @@ TEST(ExportCommand, ExitCodesAndMessages)
          QString("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(dir + "/fehlt/out.pdf"),
          "",
          false},
+        // Rows skipped: exit code 4, not 0.
         {{"--form", formId, "--csv", csv, "--output", pdf, "--store", "name"},
-         0,
-         "Zeile 3: ",
+         4,
+         "Spalte „Extra“ passt zu keinem Feld\n",
          "3 Zeilen ausgefüllt, 3 gespeichert, 2 übersprungen.",
+         false},
+        // The same run again is refused before anything is done, unless
+        // --existing says what to do.
+        {{"--form", formId, "--csv", csv, "--output", pdf, "--store", "name"},
+         4,
+         "Unter dem Formular „Antrag“ gibt es schon Kopien von 3 Zeilen der CSV-Datei: „Anna“, „Carl“, „Dora“.\n"
+         "Es wurde nichts ausgefüllt. Geben Sie mit --existing skip, replace oder add an",
+         "",
+         false},
+        {{"--form", formId, "--csv", csv, "--output", pdf, "--store", "name", "--existing", "skip"},
+         4,
+         "Zeile 5: ",
+         "3 Zeilen ausgefüllt, 0 gespeichert, 2 übersprungen. 3 schon gespeicherte Kopien nicht noch einmal "
+         "gespeichert.",
+         false},
+        {{"--form", formId, "--csv", csv, "--output", pdf, "--strict"},
+         1,
+         QString("Spalte „Extra“ passt zu keinem Feld\nDie Spalten der CSV-Datei \"%1\" passen nicht zu den Feldern "
+                 "des Formulars (--strict); es wurde nichts ausgefüllt.")
+             .arg(csv),
+         "",
+         false},
+        {{"--form", formId, "--csv", typo, "--output", pdf},
+         0,
+         "Spalte „Nmae“ passt zu keinem Feld\nFeld „Name“ hat keine Spalte\n",
+         "1 Zeilen ausgefüllt",
+         false},
+        {{"--form", formId, "--csv", typo, "--output", pdf, "--strict"},
+         1,
+         "Feld „Name“ hat keine Spalte\n",
+         "",
+         false},
+        {{"--form", QString::number(emptyForm), "--csv", typo, "--output", pdf},
+         0,
+         "Spalte „Ort“ passt zu keinem Feld",
+         "1 Zeilen ausgefüllt",
          false},
         {{"--form", formId, "--csv", csv, "--output", pdf, "--store", "Nummer"},
          1,
@@ -117,7 +184,7 @@ TEST(ExportCommand, ExitCodesAndMessages)
         {{"--form", formId, "--csv", dir + "/fehlt.csv", "--output", pdf}, 2, dir + "/fehlt.csv", "", false},
         {{"--form", "99999", "--csv", csv, "--output", pdf},
          2,
-         "Das Formular (Nr. 99999) ist nicht mehr in der Datenbank vorhanden.",
+         "Es gibt kein Formular mit der Nummer 99999.",
          "",
          false},
         {{"--form", formId, "--csv", csv, "--output", dir},
@@ -141,13 +208,22 @@ TEST(ExportCommand, ExitCodesAndMessages)
         EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
         EXPECT_EQ(r.err.contains("Aufruf:"), c.usage) << r.err.toStdString();
-        EXPECT_EQ(QFile::exists(pdf), c.code == 0 && c.args.contains(pdf));
+        const bool written = c.code == 0 || (c.code == 4 && r.out.contains("Zeilen ausgefüllt"));
+        EXPECT_EQ(QFile::exists(pdf), written && c.args.contains(pdf));
     }
+
+    // Several copies one after the other in one file.
+    const CommandRun two = RunExport({"--copy", id, "--copy", QString::number(copy2), "--output", pdf});
+    EXPECT_EQ(two.code, 0) << two.err.toStdString();
+    const auto both = rt::ReadPdf(pdf);
+    ASSERT_EQ(both.size(), 4u);
+    EXPECT_FALSE(rt::FindText(both[0], "Erika Mustermann").isNull());
+    EXPECT_FALSE(rt::FindText(both[2], "Max Muster").isNull());
 
     // The last successful batch: three rows in the file, and the row that
     // the database cannot hold named by its number.
     const CommandRun batch = RunExport({"--form", formId, "--csv", csv, "--output", pdf});
-    EXPECT_EQ(batch.code, 0);
+    EXPECT_EQ(batch.code, 4);
     EXPECT_TRUE(batch.err.contains("Zeile 3: ")) << batch.err.toStdString();
     EXPECT_FALSE(batch.err.contains("Zeile 5: ")) << "nothing is stored, so every character fits";
     const auto pages = rt::ReadPdf(pdf);
@@ -170,10 +246,10 @@ TEST(ExportCommand, ExitCodesAndMessages)
     const CommandRun busy = RunExport({"--copy", id, "--output", pdf}, super);
     EXPECT_EQ(busy.code, 2);
     EXPECT_TRUE(busy.err.contains(
-        QString("Die Datenbank \"%1\" ist von einem anderen Programm (Blattwerk) geöffnet.").arg(database)))
+        QString("Die Datenbank \"%1\" ist von einem anderen Programm exklusiv geöffnet").arg(database)))
         << busy.err.toStdString();
     EXPECT_EQ(probe.rows(QString("SELECT BEZEICHNUNG FROM BLW_INHALT WHERE FORMULARID = %1 ORDER BY ID").arg(form)),
-              QStringList({"Erika", "Anna", "Carl", "Dora"}));
+              QStringList({"Erika", "Max", "Anna", "Carl", "Dora"}));
 
     // A backup while the database is open elsewhere; restored, it holds what was stored.
     const QString backup = dir + "/sicherung.fbk";
@@ -188,8 +264,85 @@ TEST(ExportCommand, ExitCodesAndMessages)
     nvx::RestoreDatabase(backup, restored, credentials, {});
     datatest::Probe back(restored);
     EXPECT_EQ(back.rows(QString("SELECT BEZEICHNUNG FROM BLW_INHALT WHERE FORMULARID = %1 ORDER BY ID").arg(form)),
-              QStringList({"Erika", "Anna", "Carl", "Dora"}));
+              QStringList({"Erika", "Max", "Anna", "Carl", "Dora"}));
     EXPECT_EQ(QDir(dir).entryList({"sicherung*"}, QDir::Files), QStringList{"sicherung.fbk"});
+}
+
+// A batch killed (kill -9) in the middle of storing 10,000 rows stores
+// nothing: the rows go into one transaction that the kill ends unfinished.
+// The database file afterwards passes a full validation.
+TEST(ExportCommand, KilledWhileStoringLeavesNothingStoredAndASoundDatabase)
+{
+    int form = -1;
+    QString database;
+    {
+        exporttest::ExportDb db;
+        form = db.FormularID;
+        database = db.Path();
+    }
+    const QString dir = testenv::makeDir("killed");
+    QByteArray rows = "Name;Betrag;Ort\n";
+    for (int i = 1; i <= 10000; ++i)
+        rows += QStringLiteral("Person %1;%1,00;Ort %1\n").arg(i).toUtf8();
+    WriteFile(dir + "/rows.csv", rows);
+
+    qint64 firstID = 0;
+    {
+        datatest::Probe probe(database);
+        firstID = probe.value("SELECT GEN_ID(NEXTID, 0) FROM RDB$DATABASE").toLongLong();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QStringLiteral(BLW_EXPORT_EXE),
+                {"--form", QString::number(form), "--csv", dir + "/rows.csv", "--output", dir + "/alle.pdf", "--store",
+                 "Name"});
+        ASSERT_TRUE(p.waitForStarted());
+        // Each stored copy draws its number from the generator, which other
+        // connections see at once: the kill comes after 3,000 of 10,000.
+        qint64 drawn = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (p.state() == QProcess::Running && waited.elapsed() < 120000) {
+            drawn = probe.value("SELECT GEN_ID(NEXTID, 0) FROM RDB$DATABASE").toLongLong() - firstID;
+            if (drawn >= 3000)
+                break;
+            QThread::msleep(5);
+        }
+        ASSERT_EQ(p.state(), QProcess::Running) << "the batch ended before it was killed";
+        ASSERT_GE(drawn, 3000);
+        ASSERT_LT(drawn, 10000);
+        ::kill(pid_t(p.processId()), SIGKILL);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+
+        EXPECT_EQ(probe.value("SELECT COUNT(*) FROM BLW_INHALT"), "0");
+        EXPECT_FALSE(QFile::exists(dir + "/alle.pdf"));
+    }
+
+    // gfix validates with the database to itself: no other attachment.
+    const fb::ConnectParams params = datatest::connectParams();
+    const auto gfix = [&](const QStringList& action) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start("gfix", action + QStringList{"-user", params.user, "-password", params.password, database});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromLocal8Bit(p.readAll()).trimmed();
+    };
+    // No error of any kind. The pages the killed process had taken for its
+    // rows and not yet linked are warnings (orphan pages), the same after
+    // any crash of an engine; gfix -mend gives them back, and then the
+    // validation finds nothing at all.
+    const QString report = gfix({"-v", "-full"});
+    for (const QString& line : report.split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith("Summary of validation"))
+            continue;
+        EXPECT_TRUE(line.contains("Number of database page warnings")) << report.toStdString();
+    }
+    gfix({"-mend", "-full"});
+    EXPECT_EQ(gfix({"-v", "-full"}), "");
+
+    datatest::Probe after(database);
+    EXPECT_EQ(after.value("SELECT COUNT(*) FROM BLW_INHALT"), "0");
 }
 
 namespace {
