@@ -14,6 +14,7 @@
 #include "frmsettings.h"
 #include "support/widgets/application.h"
 #include "support/folders.h"
+#include "support/dialogservice.h"
 #include "support/messages.h"
 #include "support/notifications.h"
 #include "uebersichtview.h"
@@ -99,7 +100,7 @@ TfrmBlattwerkMain::TfrmBlattwerkMain(QWidget* parent) : QMainWindow(parent)
     statusBar()->setSizeGripEnabled(true);
 
     connect(vstUebersicht->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
-    connect(vstUebersicht, &TUebersichtView::doubleClickedAnywhere, actEdit, &QAction::trigger);
+    connect(vstUebersicht, &TUebersichtView::openRequested, actEdit, &QAction::trigger);
     connect(vstUebersicht, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmUebersicht->popup(vstUebersicht->viewport()->mapToGlobal(pos)); });
 
@@ -122,7 +123,9 @@ QAction* TfrmBlattwerkMain::makeAction(const QString& caption, const QString& hi
                                        void (TfrmBlattwerkMain::*slot)())
 {
     auto* action = new QAction(caption, this);
-    action->setIconText(caption); // the tool bar shows the caption as it is, "..." included
+    // The tool bar shows the caption as it is, "..." included, without the
+    // menu's underlined letter: the menu bar's letters hold in the window.
+    action->setIconText(nvx::StripAccelerators(caption));
     if (picture >= 0)
         action->setIcon(CommandPicture(picture));
     action->setIconVisibleInMenu(true);
@@ -134,35 +137,46 @@ QAction* TfrmBlattwerkMain::makeAction(const QString& caption, const QString& hi
 
 void TfrmBlattwerkMain::createActions()
 {
-    actNewGruppe = makeAction("Neue Gruppe...", "Neue Gruppe anlegen", 0, &TfrmBlattwerkMain::actNewGruppeExecute);
-    actNewFormular = makeAction("Neues Formular...", "Neues Formular anlegen", 1,
+    actNewGruppe = makeAction("Neue &Gruppe...", "Neue Gruppe anlegen", 0, &TfrmBlattwerkMain::actNewGruppeExecute);
+    actNewFormular = makeAction("Neues &Formular...", "Neues Formular anlegen", 1,
                                 &TfrmBlattwerkMain::actNewFormularExecute);
-    actFillOut = makeAction("Neu Ausfüllen...", "Formular neu ausfüllen", 4, &TfrmBlattwerkMain::actFillOutExecute);
-    actKopie = makeAction("Kopie anlegen", "Inhalt kopieren", -1, &TfrmBlattwerkMain::actKopieExecute);
-    actCsvAusfuellen = makeAction("Aus CSV-Datei ausfüllen...", "Formular mit den Zeilen einer CSV-Datei ausfüllen", -1,
-                                  &TfrmBlattwerkMain::actCsvAusfuellenExecute);
-    actEdit = makeAction("Bearbeiten...", QString(), 2, &TfrmBlattwerkMain::actEditExecute);
-    actDelete = makeAction("Löschen", QString(), 3, &TfrmBlattwerkMain::actDeleteExecute);
-    actPreview = makeAction("Vorschau", "Vorschau anzeigen", 5, &TfrmBlattwerkMain::actPreviewExecute);
-    actPrint = makeAction("Drucken", "Formular drucken", 6, &TfrmBlattwerkMain::actPrintExecute);
-    actSaveAsPdf = makeAction("Als PDF speichern...", "Inhalt als PDF-Datei speichern", -1,
+    actFillOut = makeAction("Neu &Ausfüllen...", "Formular neu ausfüllen", 4, &TfrmBlattwerkMain::actFillOutExecute);
+    actKopie = makeAction("&Kopie anlegen", "Inhalt kopieren", -1, &TfrmBlattwerkMain::actKopieExecute);
+    actCsvAusfuellen = makeAction("Aus &CSV-Datei ausfüllen...", "Formular mit den Zeilen einer CSV-Datei ausfüllen",
+                                  -1, &TfrmBlattwerkMain::actCsvAusfuellenExecute);
+    actEdit = makeAction("&Bearbeiten...", QString(), 2, &TfrmBlattwerkMain::actEditExecute);
+    actDelete = makeAction("&Löschen", QString(), 3, &TfrmBlattwerkMain::actDeleteExecute);
+    actPreview = makeAction("&Vorschau", "Vorschau anzeigen", 5, &TfrmBlattwerkMain::actPreviewExecute);
+    actPrint = makeAction("&Drucken", "Formular drucken", 6, &TfrmBlattwerkMain::actPrintExecute);
+    actSaveAsPdf = makeAction("Als &PDF speichern...", "Inhalt als PDF-Datei speichern", -1,
                               &TfrmBlattwerkMain::actSaveAsPdfExecute);
-    actSettings = makeAction("Einstellungen...", "Programmeinstellungen bearbeiten", 7,
+    actSettings = makeAction("&Einstellungen...", "Programmeinstellungen bearbeiten", 7,
                              &TfrmBlattwerkMain::actSettingsExecute);
-    actDruckerausgleich = makeAction("Druckerausgleich...", "Druckerausgleich einstellen", -1,
+    actDruckerausgleich = makeAction("&Druckerausgleich...", "Druckerausgleich einstellen", -1,
                                      &TfrmBlattwerkMain::actDruckerausgleichExecute);
-    actBackup = makeAction("Datensicherung...", "Datenbank in eine Datei sichern", -1,
+    actBackup = makeAction("Daten&sicherung...", "Datenbank in eine Datei sichern", -1,
                            &TfrmBlattwerkMain::actBackupExecute);
-    actRestore = makeAction("Datensicherung zurückspielen...", "Datensicherung in eine neue Datenbank zurückspielen",
+    actRestore = makeAction("Datensicherung &zurückspielen...", "Datensicherung in eine neue Datenbank zurückspielen",
                             -1, &TfrmBlattwerkMain::actRestoreExecute);
-    actClose = makeAction("Beenden", "Anwendung beenden", -1, nullptr);
+    actClose = makeAction("&Beenden", "Anwendung beenden", -1, nullptr);
     connect(actClose, &QAction::triggered, this, &QWidget::close);
-    actFernwartung = makeAction("Fernwartung starten", "Fernwartung starten", -1,
+    actFernwartung = makeAction("&Fernwartung starten", "Fernwartung starten", -1,
                                 &TfrmBlattwerkMain::actFernwartungExecute);
-    actDownload = makeAction("Programupdate", "Blattwerk aktualisieren", -1, &TfrmBlattwerkMain::actDownloadExecute);
-    actPrograminfo = makeAction("Programinformationen...", QString(), -1, nullptr);
+    actDownload = makeAction("Program&update", "Blattwerk aktualisieren", -1, &TfrmBlattwerkMain::actDownloadExecute);
+    actPrograminfo = makeAction("&Programinformationen...", QString(), -1, nullptr);
     actPrograminfo->setVisible(false);
-    actInfo = makeAction("Über...", "Informationen über Blattwerk", 8, &TfrmBlattwerkMain::actInfoExecute);
+    actInfo = makeAction("Ü&ber...", "Informationen über Blattwerk", 8, &TfrmBlattwerkMain::actInfoExecute);
+
+    // The keys of a Linux desktop, shown in the menus. Return on a node
+    // edits it as well (the tree's own key, like a double click).
+    actFillOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    actEdit->setShortcut(QKeySequence(Qt::Key_F2));
+    actDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+    actPreview->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    actPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    actSaveAsPdf->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    actSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    actClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 void TfrmBlattwerkMain::createToolBar()
@@ -182,7 +196,7 @@ void TfrmBlattwerkMain::createToolBar()
         tbMain->addAction(a);
         // 94 x 36 pixels, wider where the caption needs it.
         if (QWidget* button = tbMain->widgetForAction(a))
-            button->setMinimumSize(std::max(94, button->fontMetrics().horizontalAdvance(a->text()) + 16), 36);
+            button->setMinimumSize(std::max(94, button->fontMetrics().horizontalAdvance(a->iconText()) + 16), 36);
     }
 }
 
@@ -190,7 +204,7 @@ void TfrmBlattwerkMain::createMenus()
 {
     QMenuBar* mnuMain = menuBar();
     mnuMain->setObjectName(QStringLiteral("mnuMain"));
-    QMenu* datei = mnuMain->addMenu(QStringLiteral("Datei"));
+    QMenu* datei = mnuMain->addMenu(QStringLiteral("&Datei"));
     datei->addAction(actClose);
 
     auto addActions = [this](QMenu* menu) {
@@ -202,16 +216,16 @@ void TfrmBlattwerkMain::createMenus()
                 menu->addSeparator();
         }
     };
-    addActions(mnuMain->addMenu(QStringLiteral("Aktionen")));
+    addActions(mnuMain->addMenu(QStringLiteral("&Aktionen")));
 
-    QMenu* extra = mnuMain->addMenu(QStringLiteral("Extra"));
+    QMenu* extra = mnuMain->addMenu(QStringLiteral("E&xtra"));
     extra->addAction(actSettings);
     extra->addAction(actDruckerausgleich);
     extra->addSeparator();
     extra->addAction(actBackup);
     extra->addAction(actRestore);
 
-    QMenu* hilfe = mnuMain->addMenu(QStringLiteral("Hilfe"));
+    QMenu* hilfe = mnuMain->addMenu(QStringLiteral("&Hilfe"));
     hilfe->addAction(actFernwartung);
     hilfe->addSeparator();
     hilfe->addAction(actDownload);

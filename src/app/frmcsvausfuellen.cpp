@@ -1,5 +1,6 @@
 #include "frmcsvausfuellen.h"
 
+#include "support/filefolders.h"
 #include "support/widgets/application.h"
 #include "support/dialogservice.h"
 #include "support/messages.h"
@@ -208,9 +209,9 @@ void TfrmCsvAusfuellen::Run()
     if (chkPdf->isChecked()) {
         QString proposed = m_batch.FormularName();
         proposed.replace(QLatin1Char('/'), QLatin1Char('-'));
-        options.PdfFile = nvx::DialogService::getSaveFileName(
-            this, QStringLiteral("Als PDF speichern"), proposed + QStringLiteral(".pdf"),
-            QStringLiteral("PDF-Dateien (*.pdf)"), QStringLiteral("pdf"));
+        options.PdfFile = nvx::AskSaveFile(nvx::TFileKind::PdfOutput, this, QStringLiteral("Als PDF speichern"),
+                                           proposed + QStringLiteral(".pdf"), QStringLiteral("PDF-Dateien (*.pdf)"),
+                                           QStringLiteral("pdf"));
         if (options.PdfFile.isEmpty())
             return;
         options.PaperOnly = chkPapier->isChecked();
@@ -291,9 +292,8 @@ void TfrmCsvAusfuellen::reject()
 
 int FillFromCsv(QWidget* owner, int formularID)
 {
-    const QString file = nvx::DialogService::getOpenFileName(
-        owner, QStringLiteral("CSV-Datei öffnen"), QString(),
-        QStringLiteral("CSV-Dateien (*.csv *.txt);;Alle Dateien (*)"));
+    const QString file = nvx::AskOpenFile(nvx::TFileKind::Csv, owner, QStringLiteral("CSV-Datei öffnen"),
+                                          QStringLiteral("CSV-Dateien (*.csv *.txt);;Alle Dateien (*)"));
     if (file.isEmpty())
         return 0;
     blw::TCsvBatch batch(formularID, blw::ReadCsvFile(file));

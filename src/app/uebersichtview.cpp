@@ -1,5 +1,6 @@
 #include "uebersichtview.h"
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -71,5 +72,18 @@ void TUebersichtView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // A double click does not expand or collapse; it runs the edit command.
     event->accept();
-    emit doubleClickedAnywhere();
+    emit openRequested();
+}
+
+void TUebersichtView::keyPressEvent(QKeyEvent* event)
+{
+    // Return (or Enter of the number pad) on a node does what a double
+    // click does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentIndex().isValid()) {
+        event->accept();
+        emit openRequested();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }

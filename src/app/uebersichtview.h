@@ -9,10 +9,12 @@ public:
     explicit TUebersichtView(QWidget* parent = nullptr);
 
 signals:
-    // A double click anywhere in the view, on a node or on empty space.
-    void doubleClickedAnywhere();
+    // The user asks to open what is selected: a double click anywhere in
+    // the view (on a node or on empty space), or Return on a node.
+    void openRequested();
 
 protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };

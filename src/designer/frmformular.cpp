@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolBar>
@@ -89,6 +91,7 @@ TfrmFormular::TfrmFormular(QWidget* owner) : TfrmDetail(owner)
     setWindowTitle(QStringLiteral(" Neues Formular"));
     createActions();
     createControls();
+    createMenus();
     setupSettingsGrid();
     edtFont->setText(FontCaption(Workspace->Font()));
     qApp->installEventFilter(this);
@@ -109,27 +112,29 @@ void TfrmFormular::createActions()
 {
     auto make = [this](const QString& caption, const QString& hint, const char* glyph, auto slot) {
         auto* a = new QAction(caption, this);
-        a->setIconText(caption);
-        a->setToolTip(hint.isEmpty() ? caption : hint);
+        a->setIconText(caption); // the tool bar keeps the underlined letter
+        a->setToolTip(hint.isEmpty() ? nvx::StripAccelerators(caption) : hint);
         a->setStatusTip(hint);
         if (glyph)
             a->setIcon(commandIcon(glyph));
         connect(a, &QAction::triggered, this, [this, slot] { nvx::HandleExceptions([&] { (this->*slot)(); }); });
         return a;
     };
-    actNewPage = make("Neue Seite", "Neue Seite einfügen", "BTNANLEGEN", &TfrmFormular::actNewPageExecute);
-    actPdfPages = make("Seiten aus PDF...", "Seiten aus einer PDF-Datei anfügen", nullptr,
+    actNewPage = make("&Neue Seite", "Neue Seite einfügen", "BTNANLEGEN", &TfrmFormular::actNewPageExecute);
+    actPdfPages = make("Seiten aus &PDF...", "Seiten aus einer PDF-Datei anfügen", nullptr,
                        &TfrmFormular::actPdfPagesExecute);
-    actDeletePage = make("Seite löschen", "Seite löschen", "BTNLOESCHEN", &TfrmFormular::actDeletePageExecute);
-    actEditPage = make("Seiteneinstellungen...", "Seite bearbeiten", "BTNBEARBEITEN",
+    actDeletePage = make("Seite &löschen", "Seite löschen", "BTNLOESCHEN", &TfrmFormular::actDeletePageExecute);
+    actEditPage = make("Se&iteneinstellungen...", "Seite bearbeiten", "BTNBEARBEITEN",
                        &TfrmFormular::actEditPageExecute);
-    actNewControl = make("Neues Feld", "Neues Feld einfügen", "BTNEINFUEGEN", &TfrmFormular::actNewControlExecute);
-    actDeleteControl = make("Feld löschen", "Feld löschen", "BTNLOESCHEN", &TfrmFormular::actDeleteControlExecute);
-    actControlUp = make("Vor", "Feld in der Reihenfolge nach vorn setzen", "BTNUP", &TfrmFormular::actControlUpExecute);
-    actControlDown = make("Zurück", "Feld in der Reihenfolge nach hinten setzen", "BTNDOWN",
+    actNewControl = make("Neues Fel&d", "Neues Feld einfügen", "BTNEINFUEGEN", &TfrmFormular::actNewControlExecute);
+    actDeleteControl = make("Feld lös&chen", "Feld löschen", "BTNLOESCHEN", &TfrmFormular::actDeleteControlExecute);
+    actControlUp = make("&Vor", "Feld in der Reihenfolge nach vorn setzen", "BTNUP",
+                        &TfrmFormular::actControlUpExecute);
+    actControlDown = make("&Zurück", "Feld in der Reihenfolge nach hinten setzen", "BTNDOWN",
                           &TfrmFormular::actControlDownExecute);
-    actSave = make("Speichern", QString(), nullptr, &TfrmFormular::actSaveExecute);
-    actSaveAndClose = make("Speichern und Schließen", QString(), "BTNSPEICHERN", &TfrmFormular::actSaveAndCloseExecute);
+    actSave = make("&Speichern", QString(), nullptr, &TfrmFormular::actSaveExecute);
+    actSaveAndClose = make("Speichern und Sc&hließen", QString(), "BTNSPEICHERN",
+                           &TfrmFormular::actSaveAndCloseExecute);
     addAction(actSave);
 }
 
@@ -137,7 +142,8 @@ void TfrmFormular::createControls()
 {
     tbDesigner = new QToolBar;
     tbDesigner->setObjectName(QStringLiteral("tbDesigner"));
-    tbDesigner->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Text under the pictures: every command fits beside the others at 1024 pixels.
+    tbDesigner->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tbDesigner->setIconSize(QSize(20, 20));
     for (QAction* a :
          {actNewPage, actPdfPages, actDeletePage, (QAction*)nullptr, actEditPage, (QAction*)nullptr, actNewControl,
@@ -154,9 +160,9 @@ void TfrmFormular::createControls()
     dbedtBez->setObjectName(QStringLiteral("dbedtBez"));
     cobxZoom = new QComboBox;
     cobxZoom->setObjectName(QStringLiteral("cobxZoom"));
-    auto* lblBez = new QLabel(QStringLiteral("Bezeichnung"));
+    auto* lblBez = new QLabel(QStringLiteral("&Bezeichnung"));
     lblBez->setBuddy(dbedtBez);
-    auto* lblZoom = new QLabel(QStringLiteral("Zoom"));
+    auto* lblZoom = new QLabel(QStringLiteral("Zo&om"));
     lblZoom->setBuddy(cobxZoom);
     auto* formLayout = new QGridLayout(grbxFormular);
     formLayout->addWidget(lblBez, 0, 0);
@@ -178,9 +184,9 @@ void TfrmFormular::createControls()
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
     edtFont->setPalette(pal);
     edtFont->EditButton()->setToolTip(QStringLiteral("Schriftart wählen"));
-    auto* lblAlign = new QLabel(QStringLiteral("Ausrichtung"));
+    auto* lblAlign = new QLabel(QStringLiteral("A&usrichtung"));
     lblAlign->setBuddy(cobxAlignment);
-    auto* lblFont = new QLabel(QStringLiteral("Schriftart"));
+    auto* lblFont = new QLabel(QStringLiteral("Schrif&tart"));
     lblFont->setBuddy(edtFont);
     auto* newLayout = new QGridLayout(grbxNewControl);
     newLayout->addWidget(lblAlign, 0, 0);
@@ -262,6 +268,27 @@ void TfrmFormular::createControls()
         if (row >= 0 && row != Workspace->SelectedIndex())
             Workspace->SelectTextmark(row);
     });
+}
+
+void TfrmFormular::createMenus()
+{
+    // Every command of the tool bar, and the keyboard's, in a menu.
+    mnuDesigner = new QMenuBar(this);
+    mnuDesigner->setObjectName(QStringLiteral("mnuDesigner"));
+    auto add = [this](const QString& title, std::initializer_list<QAction*> actions) {
+        QMenu* menu = mnuDesigner->addMenu(title);
+        for (QAction* a : actions) {
+            if (a)
+                menu->addAction(a);
+            else
+                menu->addSeparator();
+        }
+    };
+    add(QStringLiteral("&Formular"), {actSave, actSaveAndClose});
+    add(QStringLiteral("&Seite"), {actNewPage, actPdfPages, actDeletePage, nullptr, actEditPage});
+    add(QStringLiteral("F&eld"), {actNewControl, actDeleteControl, nullptr, actControlUp, actControlDown});
+    add(QStringLiteral("&Ansicht"), {Zoom->actZoomIn, Zoom->actZoomOut, Zoom->actZoom100});
+    layout()->setMenuBar(mnuDesigner);
 }
 
 void TfrmFormular::setupSettingsGrid()
@@ -452,6 +479,8 @@ bool TfrmFormular::ExecutePageSettings(TFormularPage* page)
 void TfrmFormular::actNewControlExecute()
 {
     Workspace->BeginInsert(true);
+    // Return on the page puts the new field down where no mouse is used.
+    Workspace->setFocus();
 }
 
 void TfrmFormular::actDeleteControlExecute()

@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenuBar;
 class QSplitter;
 class QTabBar;
 class QToolBar;
@@ -88,6 +89,7 @@ public:
     void vleSettingsEditButtonClick(const QString& key);
 
     // --- controls -------------------------------------------------------
+    QMenuBar* mnuDesigner;
     QToolBar* tbDesigner;
     QAction* actNewPage;
     QAction* actPdfPages;
@@ -120,6 +122,7 @@ protected:
 private:
     void createActions();
     void createControls();
+    void createMenus();
     void setupSettingsGrid();
     void rebuildTabs(int current);
     void fillFieldList();

@@ -2,6 +2,7 @@
 #include "model/formular.h"
 #include "frmpdfimport.h"
 #include "scan.h"
+#include "support/filefolders.h"
 #include "support/dialogservice.h"
 #include "support/exception.h"
 #include "support/widgets/nvxbitbtn.h"
@@ -299,7 +300,7 @@ TPicture TfrmSeite::LoadPictureFile(const QString& fileName)
 
 void TfrmSeite::btnFileClick()
 {
-    const QString name = nvx::DialogService::getOpenFileName(this, QStringLiteral("Öffnen"), {}, PictureFilter());
+    const QString name = nvx::AskOpenFile(nvx::TFileKind::Picture, this, QStringLiteral("Öffnen"), PictureFilter());
     if (name.isEmpty())
         return;
     img->setPicture(LoadPictureFile(name));
@@ -309,8 +310,8 @@ void TfrmSeite::btnSaveClick()
 {
     if (img->Picture().IsEmpty())
         return;
-    const QString name = nvx::DialogService::getSaveFileName(this, QStringLiteral("Speichern unter"), {},
-                                                             PictureFilter());
+    const QString name = nvx::AskSaveFile(nvx::TFileKind::Picture, this, QStringLiteral("Speichern unter"), {},
+                                          PictureFilter());
     if (name.isEmpty())
         return;
     QFile file(name);
@@ -320,8 +321,8 @@ void TfrmSeite::btnSaveClick()
 
 void TfrmSeite::btnPdfClick()
 {
-    const QString name = nvx::DialogService::getOpenFileName(this, QStringLiteral("PDF Datei öffnen"), {}, PdfFilter(),
-                                                             QStringLiteral("pdf"));
+    const QString name = nvx::AskOpenFile(nvx::TFileKind::Pdf, this, QStringLiteral("PDF Datei öffnen"), PdfFilter(),
+                                          QStringLiteral("pdf"));
     if (name.isEmpty())
         return;
     TfrmPdfImport dlg(this);

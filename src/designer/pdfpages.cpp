@@ -3,6 +3,7 @@
 #include "model/formular.h"
 #include "designer/frmpdfimport.h"
 #include "designer/frmseite.h"
+#include "support/filefolders.h"
 #include "support/dialogservice.h"
 
 #include <QFile>
@@ -60,8 +61,8 @@ int AddPdfPages(TFormular& formular, const QString& pdfFile, const QList<int>& p
 
 int ChooseAndAddPdfPages(QWidget* owner, TFormular& formular, int quality)
 {
-    const QString name = nvx::DialogService::getOpenFileName(owner, QStringLiteral("PDF Datei öffnen"), {},
-                                                             TfrmSeite::PdfFilter(), QStringLiteral("pdf"));
+    const QString name = nvx::AskOpenFile(nvx::TFileKind::Pdf, owner, QStringLiteral("PDF Datei öffnen"),
+                                          TfrmSeite::PdfFilter(), QStringLiteral("pdf"));
     if (name.isEmpty())
         return -1;
     TfrmPdfImport dlg(owner);

@@ -1,5 +1,6 @@
 #include "frxsaveaspdf.h"
 
+#include "support/filefolders.h"
 #include "support/dialogservice.h"
 #include "support/messages.h"
 
@@ -29,9 +30,9 @@ bool SaveReportAsPdf(TfrxReport& report, QWidget* parent)
     }
     QString proposed = report.ReportName.isEmpty() ? QStringLiteral("Formular") : report.ReportName;
     proposed.replace(QLatin1Char('/'), QLatin1Char('-'));
-    const QString file = nvx::DialogService::getSaveFileName(
-        parent, QStringLiteral("Als PDF speichern"), proposed + QStringLiteral(".pdf"),
-        QStringLiteral("PDF-Dateien (*.pdf)"), QStringLiteral("pdf"));
+    const QString file = nvx::AskSaveFile(nvx::TFileKind::PdfOutput, parent, QStringLiteral("Als PDF speichern"),
+                                          proposed + QStringLiteral(".pdf"), QStringLiteral("PDF-Dateien (*.pdf)"),
+                                          QStringLiteral("pdf"));
     if (file.isEmpty())
         return false;
     report.ExportToPDF(file, printableOnly);

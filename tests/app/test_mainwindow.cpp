@@ -30,6 +30,15 @@ QStringList menuTexts(const QList<QAction*>& actions)
     return out;
 }
 
+// What the tool bar's buttons show.
+QStringList buttonTexts(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (QAction* a : actions)
+        out << (a->isSeparator() ? QStringLiteral("-") : a->iconText());
+    return out;
+}
+
 QStringList enabledCommands(const TfrmBlattwerkMain& w)
 {
     QStringList out;
@@ -37,7 +46,7 @@ QStringList enabledCommands(const TfrmBlattwerkMain& w)
                        w.actDelete, w.actPreview, w.actPrint, w.actSaveAsPdf, w.actSettings, w.actClose,
                        w.actFernwartung, w.actDownload, w.actInfo})
         if (a->isEnabled())
-            out << a->text();
+            out << a->iconText();
     return out;
 }
 
@@ -100,31 +109,34 @@ TEST_F(MainWindow, MenusToolBarAndCommands)
     const QStringList werkzeuge = {
         "Neue Gruppe...", "Neues Formular...", "Neu Ausfüllen...", "-", "Bearbeiten...", "Löschen", "-", "Vorschau",
         "Drucken"};
-    const QStringList aktionen = {"Neue Gruppe...",
-                                  "Neues Formular...",
-                                  "Neu Ausfüllen...",
-                                  "Kopie anlegen",
-                                  "Aus CSV-Datei ausfüllen...",
+    // Each menu and item with its underlined letter.
+    const QStringList aktionen = {"Neue &Gruppe...",
+                                  "Neues &Formular...",
+                                  "Neu &Ausfüllen...",
+                                  "&Kopie anlegen",
+                                  "Aus &CSV-Datei ausfüllen...",
                                   "-",
-                                  "Bearbeiten...",
-                                  "Löschen",
+                                  "&Bearbeiten...",
+                                  "&Löschen",
                                   "-",
-                                  "Vorschau",
-                                  "Drucken",
-                                  "Als PDF speichern..."};
-    EXPECT_EQ(menus[0]->text(), "Datei");
-    EXPECT_EQ(menuTexts(menus[0]->menu()->actions()), QStringList({"Beenden"}));
-    EXPECT_EQ(menus[1]->text(), "Aktionen");
+                                  "&Vorschau",
+                                  "&Drucken",
+                                  "Als &PDF speichern..."};
+    EXPECT_EQ(menus[0]->text(), "&Datei");
+    EXPECT_EQ(menuTexts(menus[0]->menu()->actions()), QStringList({"&Beenden"}));
+    EXPECT_EQ(menus[1]->text(), "&Aktionen");
     EXPECT_EQ(menuTexts(menus[1]->menu()->actions()), aktionen);
-    EXPECT_EQ(menus[2]->text(), "Extra");
+    EXPECT_EQ(menus[2]->text(), "E&xtra");
     EXPECT_EQ(menuTexts(menus[2]->menu()->actions()),
-              QStringList({"Einstellungen...", "Druckerausgleich...", "-", "Datensicherung...",
-                           QString::fromUtf8("Datensicherung zurückspielen...")}));
-    EXPECT_EQ(menus[3]->text(), "Hilfe");
-    EXPECT_EQ(menuTexts(menus[3]->menu()->actions()),
-              QStringList({"Fernwartung starten", "-", "Programupdate", "-", "Programinformationen...", "Über..."}));
+              QStringList({"&Einstellungen...", "&Druckerausgleich...", "-", "Daten&sicherung...",
+                           QString::fromUtf8("Datensicherung &zurückspielen...")}));
+    EXPECT_EQ(menus[3]->text(), "&Hilfe");
+    EXPECT_EQ(
+        menuTexts(menus[3]->menu()->actions()),
+        QStringList({"&Fernwartung starten", "-", "Program&update", "-", "&Programinformationen...", "Ü&ber..."}));
     EXPECT_EQ(menuTexts(window->pmUebersicht->actions()), aktionen);
-    EXPECT_EQ(menuTexts(window->tbMain->actions()), werkzeuge);
+    // The tool bar shows the captions without the menus' letters.
+    EXPECT_EQ(buttonTexts(window->tbMain->actions()), werkzeuge);
     EXPECT_EQ(window->tbMain->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
 
     struct Command {
@@ -149,11 +161,10 @@ TEST_F(MainWindow, MenusToolBarAndCommands)
         {window->actInfo, "Informationen über Blattwerk", true},
     };
     for (const Command& c : commands) {
-        SCOPED_TRACE(c.action->text().toStdString());
+        SCOPED_TRACE(c.action->iconText().toStdString());
         EXPECT_EQ(TfrmBlattwerkMain::Hint(c.action), QString::fromUtf8(c.hint));
         EXPECT_EQ(c.action->toolTip(), QString::fromUtf8(c.hint));
         EXPECT_EQ(!c.action->icon().isNull(), c.picture);
-        EXPECT_TRUE(c.action->shortcut().isEmpty());
     }
 
     // The tree: two movable, resizable columns, whole rows, one at a time.
@@ -570,7 +581,7 @@ TEST_F(MainWindow, SaveCopyAsPdfAsksForBackgroundsThenForTheFile)
     EXPECT_EQ(responder.asked()[0].kind, nvx::DialogRequest::Message);
     EXPECT_EQ(responder.asked()[1].kind, nvx::DialogRequest::SaveFile);
     EXPECT_EQ(responder.asked()[1].caption, "Als PDF speichern");
-    EXPECT_EQ(responder.asked()[1].proposedFile, "Erster.pdf");
+    EXPECT_EQ(responder.asked()[1].proposedFile, QDir::home().filePath("Erster.pdf"));
     const auto pages = rt::ReadPdf(pdf);
     ASSERT_EQ(pages.size(), 2u);
     const QRectF name = rt::FindText(pages[0], "Müller");

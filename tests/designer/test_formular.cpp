@@ -4,6 +4,7 @@
 #include "recordconflicts.h"
 #include "designer/frmeditformel.h"
 #include "designer/surface/valuelisteditor.h"
+#include "designer/surface/zoombox.h"
 #include "formulartestutil.h"
 #include "support/widgets/application.h"
 #include "support/widgets/editex.h"
@@ -619,5 +620,106 @@ TEST_F(Designer, FontAndFormulaButtonsOfTheGrid)
     EXPECT_EQ(f->Workspace->Textmark(1)->Font.Height, -13);
     EXPECT_EQ(f->vleSettings->Values("Font"), "Times New Roman(10)");
     responder.answer(nvx::mrNo);
+    f->close();
+}
+
+TEST_F(Designer, ZoomKeysStepThroughThePercentagesOfTheBox)
+{
+    const int id = addFormular(gruppe, "Zoomtasten", definition({{"Name", 20, 20}}));
+    auto f = open(id);
+    f->Workspace->setFocus();
+    struct Case {
+        int before;
+        const char* key;
+        int after;
+    };
+    for (const Case c :
+         {Case{100, "Ctrl++", 150}, Case{150, "Ctrl+=", 200}, Case{200, "Ctrl++", 400}, Case{400, "Ctrl++", 400},
+          Case{120, "Ctrl+-", 100}, Case{25, "Ctrl+-", 10}, Case{10, "Ctrl+-", 10}, Case{0, "Ctrl++", 10},
+          Case{1005, "Ctrl+-", 400}, Case{333, "Ctrl+0", 100}}) {
+        SCOPED_TRACE(std::to_string(c.before) + " " + c.key);
+        f->Zoom->Apply(c.before);
+        QTest::keySequence(f->Workspace, QKeySequence(QString::fromLatin1(c.key)));
+        EXPECT_EQ(f->Workspace->Zoom(), c.after);
+        EXPECT_EQ(f->cobxZoom->currentText(), QString("%1%").arg(c.after));
+    }
+    f->close();
+}
+
+TEST_F(Designer, NewFieldsArePlacedWithoutTheMouse)
+{
+    const int id = addFormular(gruppe, "Tastatur", definition({}));
+    auto f = open(id);
+    TFormularWorkspace* ws = f->Workspace;
+    f->dbedtBez->setFocus();
+    f->actNewControl->trigger();
+    EXPECT_TRUE(ws->hasFocus());
+    EXPECT_TRUE(ws->InsertMode());
+    QTest::keyClick(ws, Qt::Key_Return);
+    ASSERT_EQ(ws->TextmarkCount(), 1);
+    EXPECT_FALSE(ws->InsertMode());
+    EXPECT_EQ(ws->SelectedIndex(), 0);
+    const TTextmark* first = ws->Textmark(0);
+    // Near the top left of the page in view.
+    EXPECT_GE(first->Left, 0);
+    EXPECT_LE(first->Left, 10);
+    EXPECT_LE(first->Top, 10);
+
+    // The next one a line below the selected one.
+    f->actNewControl->trigger();
+    QTest::keyClick(ws, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(ws->TextmarkCount(), 2);
+    const TTextmark* second = ws->Textmark(1);
+    EXPECT_EQ(ws->SelectedIndex(), 1);
+    EXPECT_EQ(second->Left, first->Left);
+    EXPECT_GT(second->Top, first->Top + 3);
+    EXPECT_NE(second->Name, first->Name);
+    EXPECT_EQ(f->lbxControls->count(), 2);
+
+    // Escape gives up placing; the window stays.
+    f->actNewControl->trigger();
+    QTest::keyClick(ws, Qt::Key_Escape);
+    EXPECT_FALSE(ws->InsertMode());
+    EXPECT_EQ(ws->TextmarkCount(), 2);
+    EXPECT_TRUE(f->isVisible());
+    // Then Ctrl+arrows move the selected one, millimetre by millimetre.
+    QTest::keyClick(ws, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(second->Left, first->Left + 1);
+    responder.answer(nvx::mrNo);
+    f->close();
+}
+
+TEST_F(Designer, TheKeyboardStopsOnlyWhereItIsSeen)
+{
+    const int id = addFormular(gruppe, "Fokus", definition({{"Name", 20, 20}}));
+    auto f = open(id);
+    EXPECT_EQ(f->ScrollBox->focusPolicy(), Qt::NoFocus);
+    // Tab goes round the window once; every stop is a control in view.
+    f->dbedtBez->setFocus();
+    QStringList stops;
+    for (int i = 0; i < 30; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString();
+        EXPECT_NE(focus, f->ScrollBox);
+        EXPECT_NE(focus, f->ScrollBox->viewport());
+        stops << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+        if (QApplication::focusWidget() == f->dbedtBez)
+            break;
+    }
+    EXPECT_TRUE(stops.contains("FormularWorkspace")) << stops.join(",").toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), f->dbedtBez) << stops.join(",").toStdString();
+
+    // The page shows that it has the keyboard: a frame in the highlight
+    // colour, also with no field selected.
+    f->Workspace->setFocus();
+    f->Workspace->SelectTextmark(-1);
+    processEvents();
+    const QColor highlight = f->Workspace->palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(f->Workspace->grab().toImage().pixelColor(1, 40), highlight);
+    f->dbedtBez->setFocus();
+    processEvents();
+    EXPECT_NE(f->Workspace->grab().toImage().pixelColor(1, 40), highlight);
     f->close();
 }

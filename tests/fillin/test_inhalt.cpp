@@ -6,10 +6,13 @@
 #include "formulartestutil.h"
 #include "designer/surface/valuelisteditor.h"
 #include "fillin/window/frminhalt.h"
+#include "support/settingsstore.h"
 #include "support/widgets/application.h"
 #include "report/preview/frxpreview.h"
 #include "reporttestutil.h"
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -738,4 +741,30 @@ TEST_F(FillIn, SaveAsPdfWritesTheValuesAsTheyStand)
     for (const auto& page : pages)
         found = found || !rt::FindText(page, "Ungespeichert").isNull();
     EXPECT_TRUE(found);
+}
+
+// The PDF file is proposed under the copy's name, or the form's while the
+// copy has none, in the folder where the last PDF went (at first the home
+// folder).
+TEST_F(FillIn, SaveAsPdfProposesTheCopysNameWhereTheLastPdfWent)
+{
+    QFile::remove(nvx::TSettingsStore(nvx::TSettingsStore::ReadOnly).fileName());
+    auto w = openNew();
+    const QString folder = testenv::root() + "/pdf-ausgabe";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::vector<QString> proposed;
+    const auto answer = [&](const nvx::DialogRequest& q) {
+        if (q.kind != nvx::DialogRequest::SaveFile)
+            return nvx::DialogAnswer{int(nvx::mrYes), {}, {}};
+        proposed.push_back(q.proposedFile);
+        return nvx::DialogAnswer{1, folder + "/erste.pdf", {}};
+    };
+    responder.answerWith(answer).answerWith(answer);
+    w->actSaveAsPdf->trigger();
+    w->edtBez->setText("Meier/Müller");
+    responder.answerWith(answer).answerWith(answer);
+    w->actSaveAsPdf->trigger();
+    ASSERT_EQ(proposed.size(), 2u);
+    EXPECT_EQ(proposed[0], QDir::home().filePath(formName + ".pdf"));
+    EXPECT_EQ(proposed[1], folder + "/Meier-Müller.pdf");
 }

@@ -4,6 +4,7 @@
 #include "report/preview/frxpreview.h"
 #include "scriptedresponder.h"
 #include "testenv.h"
+#include <QDir>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -167,7 +168,7 @@ TEST(Preview, PrintsAndExports)
     const QString exported = testenv::root() + "/preview-export.pdf";
     responder.answerWith([&](const nvx::DialogRequest& q) {
         EXPECT_EQ(q.kind, nvx::DialogRequest::SaveFile);
-        EXPECT_EQ(q.proposedFile, "Steuer 2024.pdf");
+        EXPECT_EQ(q.proposedFile, QDir::home().filePath("Steuer 2024.pdf"));
         EXPECT_EQ(q.defaultSuffix, "pdf");
         return nvx::DialogAnswer{1, exported, {}};
     });

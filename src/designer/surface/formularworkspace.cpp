@@ -490,6 +490,17 @@ void TFormularWorkspace::paintEvent(QPaintEvent* event)
         p.setPen(ToQColor(m_font.Color));
         p.drawText(previewRect(*m_previewPos), Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop, QStringLiteral("#"));
     }
+    if (hasFocus())
+        paintFocusFrame(p);
+}
+
+void TFormularWorkspace::paintFocusFrame(QPainter& p) const
+{
+    // A frame of the highlight colour along the page's edge: the keyboard is here.
+    p.setClipping(false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+    p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 QRect TFormularWorkspace::previewRect(const QPoint& mousePos) const
@@ -645,6 +656,18 @@ bool TFormularWorkspace::handleDesignKey(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
+    if (m_insertMode && mods == Qt::NoModifier) {
+        // Placing a new mark without the mouse: Return puts it down,
+        // Escape gives up.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            placeNewMark(keyboardInsertPoint());
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            BeginInsert(false);
+            return true;
+        }
+    }
     if (key == Qt::Key_Escape && m_dragging) {
         endDrag();
         return true;
@@ -687,6 +710,23 @@ bool TFormularWorkspace::handleDesignKey(QKeyEvent* event)
     return true;
 }
 
+QPoint TFormularWorkspace::keyboardInsertPoint() const
+{
+    // A line below the selected mark, else near the top left of the part
+    // of the page in view; then the arrow keys with Ctrl move it.
+    const int line = QFontMetrics(ScaledFont(m_font)).height();
+    QPoint p;
+    if (const TTextmark* mark = Textmark(m_selectedIndex)) {
+        const QRect r = TextmarkRect(mark);
+        p = QPoint(r.left(), r.bottom() + 1 + line / 2);
+    } else {
+        const QRect seen = visibleRegion().boundingRect();
+        p = (seen.isEmpty() ? QPoint(0, 0) : seen.topLeft()) + QPoint(line, line);
+    }
+    return QPoint(std::clamp(p.x(), 0, std::max(0, width() - line)),
+                  std::clamp(p.y(), 0, std::max(0, height() - line)));
+}
+
 void TFormularWorkspace::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
@@ -711,6 +751,9 @@ TFormularScrollBox::TFormularScrollBox(QWidget* parent) : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("FormularScrollBox"));
     setFrameShape(QFrame::NoFrame);
+    // The keyboard goes to the surface, which shows that it has it; the
+    // frameless box itself would be a stop that nobody sees.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(false);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));

@@ -137,6 +137,9 @@ private:
     QRect previewRect(const QPoint& mousePos) const;
     void paintMark(QPainter& p, int index);
     void paintBackground(QPainter& p, const QRect& area);
+    void paintFocusFrame(QPainter& p) const;
+    // Where Return puts a new mark down while placing one.
+    QPoint keyboardInsertPoint() const;
     // Everything a mark's painting can touch: its rectangle with the frames
     // and room for glyphs reaching past it.
     QRect paintedRect(const blw::TTextmark* mark) const;

@@ -1,5 +1,6 @@
 #include "designer/surface/zoombox.h"
 #include "designer/surface/formularworkspace.h"
+#include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,12 +11,49 @@ TZoomBox::TZoomBox(QComboBox* box, TFormularWorkspace* workspace, TFormularScrol
 {
     m_box->setEditable(true);
     m_box->setInsertPolicy(QComboBox::NoInsert);
-    m_box->addItems({"10%", "25%", "50%", "75%", "100%", "150%", "200%", "400%"});
+    for (int step : Steps())
+        m_box->addItem(QStringLiteral("%1%").arg(step));
     m_box->setCurrentText(QStringLiteral("100%"));
     m_box->lineEdit()->installEventFilter(this);
     m_box->installEventFilter(this);
     connect(m_box, &QComboBox::editTextChanged, this, [this] { Change(); });
     m_scrollBox->OnMouseWheel = [this](QWheelEvent* e) { return MouseWheel(e); };
+
+    auto command = [this](const QString& caption, QList<QKeySequence> keys, auto zoom) {
+        auto* a = new QAction(caption, this);
+        a->setShortcuts(keys);
+        connect(a, &QAction::triggered, this, [this, zoom] { Apply(zoom(m_workspace->Zoom())); });
+        return a;
+    };
+    // Ctrl+= as well: where "+" needs Shift, the key is found without it.
+    actZoomIn = command(QStringLiteral("&Vergrößern"),
+                        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                        [](int zoom) { return NextStep(zoom, true); });
+    actZoomOut = command(QStringLiteral("Ver&kleinern"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+                         [](int zoom) { return NextStep(zoom, false); });
+    actZoom100 = command(QStringLiteral("&Originalgröße"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
+                         [](int) { return 100; });
+}
+
+const QList<int>& TZoomBox::Steps()
+{
+    static const QList<int> steps = {10, 25, 50, 75, 100, 150, 200, 400};
+    return steps;
+}
+
+int TZoomBox::NextStep(int zoom, bool larger)
+{
+    const QList<int>& steps = Steps();
+    if (larger) {
+        for (int step : steps)
+            if (step > zoom)
+                return step;
+    } else {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+            if (*it < zoom)
+                return *it;
+    }
+    return zoom;
 }
 
 int TZoomBox::ZoomOfText(QString text)

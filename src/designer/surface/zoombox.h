@@ -1,10 +1,12 @@
 #pragma once
 // The zoom of a page window: an editable combo box of percentages bound to
 // a design surface, and the mouse wheel over the page (scrolling, and with
-// Ctrl zooming in steps of 10 %). The designer and the fill-in window both
-// use it.
+// Ctrl zooming in steps of 10 %), and the zoom commands of the keyboard.
+// The designer and the fill-in window both use it.
+#include <QList>
 #include <QObject>
 
+class QAction;
 class QComboBox;
 class QWheelEvent;
 class TFormularScrollBox;
@@ -32,6 +34,18 @@ public:
     // horizontally; Ctrl zooms in (forward, below 1000) or out (backward,
     // above 10) by 10. True when the turn was used.
     bool MouseWheel(QWheelEvent* event);
+
+    // The box's percentages.
+    static const QList<int>& Steps();
+    // The next step above (or below) a zoom; the zoom itself past the last
+    // (or the first) step.
+    static int NextStep(int zoom, bool larger);
+
+    // The zoom commands for the window's "Ansicht" menu: Ctrl++ and Ctrl+-
+    // go to the next larger or smaller percentage of the box, Ctrl+0 to 100 %.
+    QAction* actZoomIn;
+    QAction* actZoomOut;
+    QAction* actZoom100;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -20,6 +20,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolBar>
@@ -46,6 +48,7 @@ TfrmInhalt::TfrmInhalt(QWidget* owner) : TfrmDetail(owner)
     createActions();
     createToolBar();
     createControls();
+    createMenus();
     // The window sees every event of its controls first (keys, the page
     // editor's focus, the page's size).
     qApp->installEventFilter(this);
@@ -69,20 +72,23 @@ void TfrmInhalt::createActions()
 {
     auto make = [this](const QString& caption, const char* glyph, auto slot) {
         auto* a = new QAction(caption, this);
-        a->setIconText(caption);
-        a->setToolTip(caption);
+        a->setIconText(caption); // the tool bar keeps the underlined letter
+        a->setToolTip(nvx::StripAccelerators(caption));
         if (glyph)
             a->setIcon(commandIcon(glyph));
         connect(a, &QAction::triggered, this, [this, slot] { nvx::HandleExceptions([&] { (this->*slot)(); }); });
         return a;
     };
-    actPreview = make(QStringLiteral("Vorschau"), "BTNVORSCHAU", &TfrmInhalt::actPreviewExecute);
-    actPrint = make(QStringLiteral("Drucken"), "BTNDRUCKEN", &TfrmInhalt::actPrintExecute);
-    actSaveAsPdf = make(QStringLiteral("Als PDF speichern..."), nullptr, &TfrmInhalt::actSaveAsPdfExecute);
-    actSave = make(QStringLiteral("Speichern"), "BTNSPEICHERN", &TfrmInhalt::actSaveExecute);
-    actSaveAndClose = make(QStringLiteral("Speichern und Schließen"), "BTNSPEICHERN",
+    actPreview = make(QStringLiteral("&Vorschau"), "BTNVORSCHAU", &TfrmInhalt::actPreviewExecute);
+    actPrint = make(QStringLiteral("&Drucken"), "BTNDRUCKEN", &TfrmInhalt::actPrintExecute);
+    actSaveAsPdf = make(QStringLiteral("Als &PDF speichern..."), nullptr, &TfrmInhalt::actSaveAsPdfExecute);
+    actSave = make(QStringLiteral("&Speichern"), "BTNSPEICHERN", &TfrmInhalt::actSaveExecute);
+    actSaveAndClose = make(QStringLiteral("Speichern und Sc&hließen"), "BTNSPEICHERN",
                            &TfrmInhalt::actSaveAndCloseExecute);
     addAction(actSave);
+    actPreview->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    actPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    actSaveAsPdf->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
 }
 
 void TfrmInhalt::createToolBar()
@@ -107,9 +113,9 @@ void TfrmInhalt::createControls()
     edtBez->setObjectName(QStringLiteral("edtBez"));
     cobxZoom = new QComboBox;
     cobxZoom->setObjectName(QStringLiteral("cobxZoom"));
-    auto* lblBez = new QLabel(QStringLiteral("Bezeichnung"));
+    auto* lblBez = new QLabel(QStringLiteral("&Bezeichnung"));
     lblBez->setBuddy(edtBez);
-    auto* lblZoom = new QLabel(QStringLiteral("Zoom"));
+    auto* lblZoom = new QLabel(QStringLiteral("&Zoom"));
     lblZoom->setBuddy(cobxZoom);
     auto* pnlTop = new QGridLayout;
     pnlTop->setContentsMargins(8, 8, 8, 4);
@@ -172,6 +178,19 @@ void TfrmInhalt::createControls()
     layout->addWidget(pnlClient, 1);
 
     connect(TabSet, &QTabBar::currentChanged, this, [this](int index) { TabSetChange(index); });
+}
+
+void TfrmInhalt::createMenus()
+{
+    // Every command of the tool bar, and the keyboard's, in a menu.
+    mnuInhalt = new QMenuBar(this);
+    mnuInhalt->setObjectName(QStringLiteral("mnuInhalt"));
+    QMenu* inhalt = mnuInhalt->addMenu(QStringLiteral("&Inhalt"));
+    inhalt->addActions({actPreview, actPrint, actSaveAsPdf});
+    inhalt->addSeparator();
+    inhalt->addActions({actSave, actSaveAndClose});
+    mnuInhalt->addMenu(QStringLiteral("&Ansicht"))->addActions({Zoom->actZoomIn, Zoom->actZoomOut, Zoom->actZoom100});
+    layout()->setMenuBar(mnuInhalt);
 }
 
 // --- class operations ---------------------------------------------------------------
@@ -581,7 +600,9 @@ bool TfrmInhalt::eventFilter(QObject* watched, QEvent* event)
 void TfrmInhalt::buildReport()
 {
     CommitEditor();
-    BuildReport(frxReport, m_formular, edtBez->text(), FieldValuesOf(Rows()));
+    // A copy without a name yet goes by its form's name (print job, preview, PDF file).
+    const QString name = edtBez->text().isEmpty() ? m_formularRecord.Bezeichnung() : edtBez->text();
+    BuildReport(frxReport, m_formular, name, FieldValuesOf(Rows()));
 }
 
 void TfrmInhalt::actPreviewExecute()

@@ -15,6 +15,7 @@ class QAction;
 class QComboBox;
 class QKeyEvent;
 class QLineEdit;
+class QMenuBar;
 class QStackedWidget;
 class QTabBar;
 class QToolBar;
@@ -85,6 +86,7 @@ public:
     void edtEditorExit();
 
     // --- controls -------------------------------------------------------
+    QMenuBar* mnuInhalt;
     QToolBar* tbDesigner;
     QAction* actPreview;
     QAction* actPrint;
@@ -115,6 +117,7 @@ private:
     void createActions();
     void createToolBar();
     void createControls();
+    void createMenus();
     void buildRows(const QList<blw::TInhaltRow>& rows);
     void buildReport();
     void placeEditor();

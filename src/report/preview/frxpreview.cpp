@@ -1,6 +1,7 @@
 #include "frxpreview.h"
 #include "frxprint.h"
 #include "report/frxrender.h"
+#include "support/filefolders.h"
 #include "support/widgets/application.h"
 #include "support/dialogservice.h"
 #include "support/messages.h"
@@ -357,9 +358,8 @@ void TfrxPreviewForm::ExportPDF()
 {
     const QString proposed = (m_report.ReportName.isEmpty() ? QStringLiteral("Bericht") : m_report.ReportName)
         + QStringLiteral(".pdf");
-    const QString file = nvx::DialogService::getSaveFileName(this, QStringLiteral("PDF exportieren"), proposed,
-                                                             QStringLiteral("PDF-Dateien (*.pdf)"),
-                                                             QStringLiteral("pdf"));
+    const QString file = nvx::AskSaveFile(nvx::TFileKind::PdfOutput, this, QStringLiteral("PDF exportieren"), proposed,
+                                          QStringLiteral("PDF-Dateien (*.pdf)"), QStringLiteral("pdf"));
     if (file.isEmpty())
         return;
     nvx::HandleExceptions([&] { m_report.ExportToPDF(file); });

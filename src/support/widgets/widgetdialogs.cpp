@@ -3,7 +3,9 @@
 #include "formprogressbar.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -133,7 +135,10 @@ int DialogService::execDialog(QDialog* dialog, DialogRequest request)
 
 QString TWidgetDialogs::askFileName(const DialogRequest& request, QWidget* parent)
 {
-    QFileDialog dlg(parent, request.caption, request.proposedFile, QtFileFilter(request.filter));
+    // Never the program's working folder: a bare name lies in the home folder.
+    const QString proposed = QDir::isAbsolutePath(request.proposedFile) ? request.proposedFile
+                                                                        : QDir::home().filePath(request.proposedFile);
+    QFileDialog dlg(parent, request.caption, proposed, QtFileFilter(request.filter));
     const bool open = request.kind == DialogRequest::OpenFile;
     dlg.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dlg.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -142,8 +147,8 @@ QString TWidgetDialogs::askFileName(const DialogRequest& request, QWidget* paren
         dlg.setLabelText(QFileDialog::Accept, QStringLiteral("Auswählen"));
     }
     dlg.setDefaultSuffix(request.defaultSuffix);
-    if (!request.proposedFile.isEmpty())
-        dlg.selectFile(request.proposedFile);
+    if (!request.proposedFile.isEmpty() && !QFileInfo(proposed).isDir())
+        dlg.selectFile(proposed);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().first();
