@@ -3,6 +3,11 @@
 #include "scriptedresponder.h"
 #include "support/filefolders.h"
 #include "support/settingsstore.h"
+#include "support/widgets/widgetdialogs.h"
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -87,5 +92,43 @@ TEST_F(FileFolders, DialogsProposeTheNameInTheKindsFolderNeverTheWorkingFolder)
     // A name with a folder of its own stays as it is.
     EXPECT_EQ(ProposedFile(TFileKind::Csv, "/srv/daten/liste.csv"), "/srv/daten/liste.csv");
     EXPECT_EQ(ProposedFile(TFileKind::Csv, ""), QDir::homePath());
+    QDir::setCurrent(workingFolder);
+}
+
+// The real file dialog: a bare name opens in the home folder, not in the
+// folder the program was started from; a folder opens that folder with an
+// empty name.
+TEST_F(FileFolders, TheFileDialogNeverOpensInTheWorkingFolder)
+{
+    const QString workingFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder("bilder")));
+    struct Case {
+        nvx::DialogRequest::Kind kind;
+        QString proposed, folder, name;
+    };
+    for (const Case& c : {Case{nvx::DialogRequest::SaveFile, "Erster.pdf", QDir::homePath(), "Erster.pdf"},
+                          Case{nvx::DialogRequest::OpenFile, "", QDir::homePath(), ""},
+                          Case{nvx::DialogRequest::OpenFile, folder("ausgabe"), folder("ausgabe"), ""}}) {
+        SCOPED_TRACE(c.proposed.toStdString());
+        nvx::DialogRequest request;
+        request.kind = c.kind;
+        request.proposedFile = c.proposed;
+        request.filter = "PDF-Dateien (*.pdf)";
+        QString shownFolder, shownName;
+        // Looked at and closed as soon as it runs.
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            shownFolder = dlg->directory().absolutePath();
+            const QStringList selected = dlg->selectedFiles();
+            shownName = selected.isEmpty() ? QString() : QFileInfo(selected.first()).fileName();
+            if (QFileInfo(selected.value(0)).isDir())
+                shownName.clear();
+            dlg->reject();
+        });
+        EXPECT_EQ(nvx::TWidgetDialogs().askFileName(request, nullptr), "");
+        EXPECT_EQ(shownFolder, c.folder);
+        EXPECT_EQ(shownName, c.name);
+    }
     QDir::setCurrent(workingFolder);
 }
