@@ -121,7 +121,7 @@ void TfrmFormular::createActions()
         return a;
     };
     actNewPage = make("&Neue Seite", "Neue Seite einfügen", "BTNANLEGEN", &TfrmFormular::actNewPageExecute);
-    actPdfPages = make("Seiten aus &PDF...", "Seiten aus einer PDF-Datei anfügen", nullptr,
+    actPdfPages = make("Seiten aus &PDF...", "Seiten aus einer PDF-Datei anfügen", "BTNIMPORTIEREN",
                        &TfrmFormular::actPdfPagesExecute);
     actDeletePage = make("Seite &löschen", "Seite löschen", "BTNLOESCHEN", &TfrmFormular::actDeletePageExecute);
     actEditPage = make("Se&iteneinstellungen...", "Seite bearbeiten", "BTNBEARBEITEN",

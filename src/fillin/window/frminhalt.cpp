@@ -81,7 +81,7 @@ void TfrmInhalt::createActions()
     };
     actPreview = make(QStringLiteral("&Vorschau"), "BTNVORSCHAU", &TfrmInhalt::actPreviewExecute);
     actPrint = make(QStringLiteral("&Drucken"), "BTNDRUCKEN", &TfrmInhalt::actPrintExecute);
-    actSaveAsPdf = make(QStringLiteral("Als &PDF speichern..."), nullptr, &TfrmInhalt::actSaveAsPdfExecute);
+    actSaveAsPdf = make(QStringLiteral("Als &PDF speichern..."), "BTNEXPORTIEREN", &TfrmInhalt::actSaveAsPdfExecute);
     actSave = make(QStringLiteral("&Speichern"), "BTNSPEICHERN", &TfrmInhalt::actSaveExecute);
     actSaveAndClose = make(QStringLiteral("Speichern und Sc&hließen"), "BTNSPEICHERN",
                            &TfrmInhalt::actSaveAndCloseExecute);
