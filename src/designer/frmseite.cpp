@@ -112,11 +112,11 @@ TfrmSeite::TfrmSeite(QWidget* parent) : QDialog(parent)
     lblSize = new QLabel(QStringLiteral("Größe: "));
     lblSize->setWordWrap(true);
     lblSize->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    btnScanner = new QPushButton(QStringLiteral("Scannen..."));
-    btnFile = new QPushButton(QStringLiteral("aus Datei laden..."));
-    btnPdf = new QPushButton(QStringLiteral("aus PDF laden..."));
-    btnSave = new QPushButton(QStringLiteral("Speichern unter..."));
-    cbxPrintBackPicture = new QCheckBox(QStringLiteral("Hintergrundbild drucken"));
+    btnScanner = new QPushButton(QStringLiteral("&Scannen..."));
+    btnFile = new QPushButton(QStringLiteral("aus &Datei laden..."));
+    btnPdf = new QPushButton(QStringLiteral("aus &PDF laden..."));
+    btnSave = new QPushButton(QStringLiteral("Speichern &unter..."));
+    cbxPrintBackPicture = new QCheckBox(QStringLiteral("Hintergrundbild d&rucken"));
     auto* pictureButtons = new QVBoxLayout;
     for (QPushButton* b : {btnScanner, btnFile, btnPdf, btnSave})
         pictureButtons->addWidget(b);
@@ -139,20 +139,26 @@ TfrmSeite::TfrmSeite(QWidget* parent) : QDialog(parent)
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     auto* sizeLayout = new QGridLayout(grbxSize);
-    sizeLayout->addWidget(new QLabel(QStringLiteral("Format")), 0, 0);
+    // Each field with the underlined letter of its label.
+    auto labelFor = [](const QString& text, QWidget* field) {
+        auto* label = new QLabel(text);
+        label->setBuddy(field);
+        return label;
+    };
+    sizeLayout->addWidget(labelFor(QStringLiteral("&Format"), cobxPapier), 0, 0);
     sizeLayout->addWidget(cobxPapier, 0, 1);
-    sizeLayout->addWidget(new QLabel(QStringLiteral("Höhe")), 1, 0);
+    sizeLayout->addWidget(labelFor(QStringLiteral("&Höhe"), edtHoehe), 1, 0);
     sizeLayout->addWidget(edtHoehe, 1, 1);
     sizeLayout->addWidget(new QLabel(QStringLiteral("cm")), 1, 2);
-    sizeLayout->addWidget(new QLabel(QStringLiteral("Breite")), 2, 0);
+    sizeLayout->addWidget(labelFor(QStringLiteral("&Breite"), edtBreite), 2, 0);
     sizeLayout->addWidget(edtBreite, 2, 1);
     sizeLayout->addWidget(new QLabel(QStringLiteral("cm")), 2, 2);
     sizeLayout->setColumnStretch(1, 1);
 
     // Orientation
     auto* grbxOrientation = new QGroupBox(QStringLiteral(" Ausrichtung "));
-    rbPortrait = new QRadioButton(QStringLiteral("Hochformat"));
-    rbLandscape = new QRadioButton(QStringLiteral("Querformat"));
+    rbPortrait = new QRadioButton(QStringLiteral("Ho&chformat"));
+    rbLandscape = new QRadioButton(QStringLiteral("&Querformat"));
     rbPortrait->setChecked(true);
     imgPortrait = new QLabel;
     imgPortrait->setPixmap(PaperIcon(false));

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -304,4 +305,36 @@ TEST_F(PageSettings, PdfThatCannotBeOpenedGivesTheMessage)
     EXPECT_EQ(r.last().text,
               "Die PDF-Datei geheim.pdf ist durch ein Kennwort geschützt und kann nicht geöffnet werden.");
     EXPECT_TRUE(d.img->Picture().IsEmpty());
+}
+
+// The dialog by keyboard: each button and field has its own letter, and
+// Alt+D opens the picture file in the folder where the last picture came
+// from.
+TEST_F(PageSettings, LettersOfTheButtonsAndFields)
+{
+    blw::TFormularPage* page = form.Pages(form.AddPage());
+    TfrmSeite d;
+    d.LoadFromPage(*page);
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QStringList letters;
+    for (const QAbstractButton* b : d.findChildren<QAbstractButton*>())
+        if (b->text().contains('&'))
+            letters << b->text().section('&', 1).left(1).toLower();
+    for (const QLabel* l : d.findChildren<QLabel*>())
+        if (l->buddy())
+            letters << l->text().section('&', 1).left(1).toLower();
+    EXPECT_GE(letters.size(), 10);
+    EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size()) << letters.join(",").toStdString();
+
+    ScriptedResponder responder;
+    responder.answerFile({});
+    QTest::keyClick(&d, Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !responder.asked().empty(); }, 2000));
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.last().kind, nvx::DialogRequest::OpenFile);
+    EXPECT_EQ(responder.last().caption, QString::fromUtf8("Öffnen"));
+    QTest::keyClick(&d, Qt::Key_B, Qt::AltModifier);
+    EXPECT_TRUE(d.edtBreite->hasFocus());
 }
