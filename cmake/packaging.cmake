@@ -63,12 +63,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # Poppler's Qt binding for the PDF page import) come from dpkg-shlibdeps,
 # and only from there (a library named twice is a fault of the package);
 # named here is what the program loads at run time: the embedded Firebird
-# engine and Qt's German texts, and SANE (without it only scanning is missing).
+# engine, Qt's German texts and the Liberation fonts (metric-compatible with the
+# Arial, Times New Roman and Courier New that forms name), and SANE (without
+# it only scanning is missing).
 # QtKeychain comes from dpkg-shlibdeps; it loads libsecret at run time to
 # reach the desktop's secret store (without it the password stays in the
 # owner-only settings file).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, qt6-translations-l10n, fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsane1, libsecret-1-0")
 include(CPack)
 

@@ -8,6 +8,7 @@
 #include "data/inhaltnamen.h"
 #include "designer/frmformular.h"
 #include "export/inhaltexport.h"
+#include "fillin/printproblems.h"
 #include "fillin/window/frminhalt.h"
 #include "frmgruppe.h"
 #include "report/frxsaveaspdf.h"
@@ -382,7 +383,8 @@ void TfrmBlattwerkMain::actSaveAsPdfExecute()
     const blw::TInhaltExport copy(rec->ID);
     blw::TfrxReport report;
     copy.Prepare(report);
-    blw::SaveReportAsPdf(report, this);
+    if (blw::AcceptPrintProblems(copy.Formular(), report, QStringLiteral("als PDF speichern")))
+        blw::SaveReportAsPdf(report, this);
 }
 
 void TfrmBlattwerkMain::actSettingsExecute()

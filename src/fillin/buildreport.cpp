@@ -1,8 +1,7 @@
 #include "buildreport.h"
+#include "fieldentry.h"
 #include "model/placement.h"
-#include "support/formatsettings.h"
 #include <QHash>
-#include <limits>
 
 namespace blw {
 
@@ -23,19 +22,6 @@ TFieldValues FieldValuesOf(const QList<TInhaltRow>& rows)
 }
 
 namespace {
-
-// A number field's entry: a whole number of 32 bits, else a decimal number,
-// else 0. Thousands separators are left out first.
-TfrxValue numberOf(QString text)
-{
-    text.remove(nvx::formatSettings().ThousandSeparator);
-    if (const auto i = nvx::TryStrToInt(text);
-        i && *i >= std::numeric_limits<qint32>::min() && *i <= std::numeric_limits<qint32>::max())
-        return TfrxValue(*i);
-    if (const auto d = nvx::TryStrToFloat(text))
-        return TfrxValue(*d);
-    return TfrxValue(0);
-}
 
 QString textOf(const TTextmark& mark)
 {
@@ -82,6 +68,17 @@ void addTextObject(TfrxReportPage& target, int pageNo, int index, const TTextmar
         memo->CharSpacing = mark.CharSpacing * fr1mm;
         memo->CharCount = mark.CharCount;
     }
+    // A formula failing on this copy's values leaves its field empty; the
+    // print goes on.
+    memo->EmptyOnError = true;
+    // The room of a field of 2 characters or more: its boxes, or as wide as
+    // the designer draws it ("#" for every character in its font).
+    if (mark.CharCount >= 2) {
+        if (mark.CharSpacing > 0)
+            memo->FitChars = mark.CharCount;
+        else
+            memo->FitWidth = MeasureText(ReportFont(mark.Font), QString(mark.CharCount, u'#')).width();
+    }
     memo->Text = textOf(mark);
     memo->Left = 0;
     memo->Height = memo->CalcHeight();
@@ -108,7 +105,7 @@ std::optional<TfrxValue> frxReportGetValue(const TFormular& formular, const TFie
             return TfrxValue::FromDateTime(*dt);
         return TfrxValue(*text);
     }
-    return numberOf(*text);
+    return NumberAsTyped(*text).value_or(TfrxValue(0));
 }
 
 void BuildReport(TfrxReport& report, const TFormular& formular, const QString& reportName, TFieldValues values)

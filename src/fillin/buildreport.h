@@ -25,8 +25,8 @@ TFieldValues FieldValuesOf(const QList<TInhaltRow>& rows);
 // to the engine (nothing). Otherwise the first mark of that name decides
 // by its format: none, the text as it stands; a date/time picture, the date
 // and time the text reads as by the format settings, else the text; a
-// number picture, the text without thousands separators as a whole number
-// of 32 bits, else as a decimal number, else 0 (which prints as nothing).
+// number picture, the number as typed (NumberAsTyped), else 0 (which prints
+// as nothing).
 std::optional<TfrxValue> frxReportGetValue(const TFormular& formular, const TFieldValues& values, const QString& name);
 
 // Clears the report and builds it from the form: one page per form page on
@@ -38,7 +38,11 @@ std::optional<TfrxValue> frxReportGetValue(const TFormular& formular, const TFie
 // named by page and index, so any field name prints; their texts refer to
 // the fields by name and ask the report's value callback, which this sets
 // to frxReportGetValue over formular and values: the form must outlive the
-// report's preparing.
+// report's preparing. A formula that fails on the values leaves its field
+// empty, and a value too long for its field (more characters than its
+// boxes, or wider than its CharCount characters "#") is printed whole;
+// both are listed in the report's Problems (TfrxTextProblem: Page and Index
+// are those of the form's page and mark).
 // Throws EfrxError, naming the page, when a page's width or height is not
 // above 0; the report is then left as it was.
 void BuildReport(TfrxReport& report, const TFormular& formular, const QString& reportName, TFieldValues values);

@@ -1,4 +1,5 @@
 #include "frxrender.h"
+#include "model/placement.h"
 #include "support/dialogservice.h"
 #include "support/printeroffset.h"
 #include <QBuffer>
@@ -9,7 +10,9 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace blw {
 
@@ -64,8 +67,8 @@ bool DecodePictureInto(const TPicture& picture, QImage& image)
 namespace {
 
 // Text with a character pitch: each character (a surrogate pair counting as
-// one) starts CharSpacing after the one before, from the left edge, and
-// what lies beyond the object is cut off, as in the boxes of a comb field.
+// one) starts CharSpacing after the one before, filling the boxes from the
+// side the alignment gives; what runs past the boxes is printed as well.
 void drawPitchText(QPainter& p, const TfrxPreparedText& t, const QFont& font, const QRectF& inner, double scale)
 {
     const QFontMetricsF fm(font, p.device());
@@ -74,16 +77,17 @@ void drawPitchText(QPainter& p, const TfrxPreparedText& t, const QFont& font, co
         y = inner.bottom() - fm.height();
     else if (t.VAlign == vaCenter)
         y = inner.top() + (inner.height() - fm.height()) / 2;
-    p.save();
-    p.setClipRect(QRectF(inner.left(), y - fm.height(), inner.width(), 3 * fm.height()), Qt::IntersectClip);
     const double step = t.CharSpacing * scale;
-    int cell = 0;
-    for (int i = 0; i < t.Text.size(); ++i, ++cell) {
+    QStringList chars;
+    for (int i = 0; i < t.Text.size(); ++i) {
         const int n = t.Text[i].isHighSurrogate() && i + 1 < t.Text.size() ? 2 : 1;
-        p.drawText(QPointF(inner.left() + cell * step, y + fm.ascent()), t.Text.mid(i, n));
+        chars << t.Text.mid(i, n);
         i += n - 1;
     }
-    p.restore();
+    const TMarkSpan<double> boxes{inner.left(), inner.right(), inner.top()};
+    const double left = PitchedTextSpan(boxes, step, AlignmentOf(t.HAlign), t.CharCount, chars.size()).Left;
+    for (int cell = 0; cell < chars.size(); ++cell)
+        p.drawText(QPointF(left + cell * step, y + fm.ascent()), chars[cell]);
 }
 
 void drawText(QPainter& p, const TfrxPreparedText& t, double scale)
@@ -141,10 +145,10 @@ void drawText(QPainter& p, const TfrxPreparedText& t, double scale)
 // more than the decoding itself.
 class BackgroundCache {
 public:
-    BackgroundCache(const std::vector<TfrxPreparedPage>& pages, int first, int last, TfrxTarget target)
+    BackgroundCache(const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order, TfrxTarget target)
         : m_pages(pages), m_target(target)
     {
-        for (int i = first; i <= last; ++i)
+        for (const int i : order)
             if (ShowsBackground(pages[i], target))
                 ++m_uses[pages[i].Background.Data()];
     }
@@ -209,52 +213,123 @@ QImage RenderPageImage(const TfrxPreparedPage& page, double zoom, TfrxTarget tar
     return img;
 }
 
+namespace {
+
+struct TStandardPaper {
+    QPageSize::PageSizeId Id;
+    double Width; // mm, upright
+    double Height;
+};
+
+// The sizes a page is asked for by name.
+constexpr TStandardPaper kStandardPapers[] = {
+    {QPageSize::A3, 297, 420},         {QPageSize::A4, 210, 297},        {QPageSize::A5, 148, 210},
+    {QPageSize::A6, 105, 148},         {QPageSize::B5, 176, 250},        {QPageSize::JisB5, 182, 257},
+    {QPageSize::Letter, 215.9, 279.4}, {QPageSize::Legal, 215.9, 355.6},
+};
+
+} // namespace
+
+bool IsLandscape(const TfrxPreparedPage& page)
+{
+    return page.PaperWidth > page.PaperHeight
+        || (page.PaperWidth == page.PaperHeight && page.Orientation == poLandscape);
+}
+
+QPageSize PaperSizeOf(const TfrxPreparedPage& page)
+{
+    const double w = std::min(page.PaperWidth, page.PaperHeight);
+    const double h = std::max(page.PaperWidth, page.PaperHeight);
+    for (const TStandardPaper& paper : kStandardPapers)
+        if (std::abs(paper.Width - w) <= 1 && std::abs(paper.Height - h) <= 1)
+            return QPageSize(paper.Id);
+    return QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
 QPageLayout PaperLayout(const TfrxPreparedPage& page)
 {
-    const double w = page.PaperWidth;
-    const double h = page.PaperHeight;
-    // Width and height say how the page lies; the orientation decides only
-    // for square paper.
-    const bool landscape = w > h || (w == h && page.Orientation == poLandscape);
-    const QPageSize size(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
-    QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
+    QPageLayout layout(PaperSizeOf(page), IsLandscape(page) ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     layout.setMode(QPageLayout::FullPageMode);
     return layout;
 }
 
-void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& pages, int first, int last,
-                TfrxTarget target, int copies, QPointF offsetMm, const std::function<bool(int page)>& onPage)
+namespace {
+
+// Asks the device for the page's paper. Upright, the paper is given by size
+// and orientation, which a printer takes with its own margins (a layout
+// without margins it may refuse).
+void setPaper(QPagedPaintDevice& device, const TfrxPreparedPage& page, TfrxFeed feed)
 {
-    if (first < 0 || last >= int(pages.size()) || first > last)
+    if (feed == TfrxFeed::AsThePageLies) {
+        device.setPageLayout(PaperLayout(page));
         return;
-    device.setPageLayout(PaperLayout(pages[first]));
+    }
+    device.setPageSize(PaperSizeOf(page));
+    device.setPageOrientation(QPageLayout::Portrait);
+}
+
+} // namespace
+
+void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order,
+                TfrxTarget target, QPointF offsetMm, const std::function<bool(int page)>& onPage, TfrxFeed feed)
+{
+    if (order.empty())
+        return;
+    for (const int i : order)
+        if (i < 0 || i >= int(pages.size()))
+            throw EfrxError(QStringLiteral("Die Seite %1 gibt es im Bericht nicht.").arg(i + 1));
+    setPaper(device, pages[order.front()], feed);
     QPainter painter;
     if (!painter.begin(&device))
         throw EfrxError(QStringLiteral("Die Ausgabe des Berichts konnte nicht begonnen werden."));
     const double scale = device.logicalDpiX() / double(frUnitsPerInch);
     painter.translate(offsetMm * fr1mm * scale);
-    bool firstPage = true;
-    bool stopped = false;
-    for (int copy = 0; copy < std::max(1, copies) && !stopped; ++copy) {
-        BackgroundCache backgrounds(pages, first, last, target);
-        for (int i = first; i <= last && !stopped; ++i) {
-            if (!firstPage) {
-                device.setPageLayout(PaperLayout(pages[i]));
-                if (!device.newPage()) {
-                    painter.end();
-                    throw EfrxError(QStringLiteral("Eine neue Seite konnte nicht begonnen werden."));
-                }
-            }
-            firstPage = false;
-            const QImage background = backgrounds.take(i);
-            RenderPreparedPage(painter, pages[i], scale, background);
-            stopped = onPage && !onPage(i);
+    // Each run through the pages (each copy) decodes its backgrounds anew,
+    // so that no more than the pictures of one run are ever held.
+    std::optional<BackgroundCache> backgrounds;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        const int i = order[n];
+        if (n == 0 || i <= order[n - 1]) {
+            const auto next = std::find_if(order.begin() + qsizetype(n) + 1, order.end(),
+                                           [&, previous = i](int page) mutable {
+                                               const bool restarts = page <= previous;
+                                               previous = page;
+                                               return restarts;
+                                           });
+            backgrounds.emplace(pages, std::vector<int>(order.begin() + qsizetype(n), next), target);
         }
+        if (n > 0) {
+            setPaper(device, pages[i], feed);
+            if (!device.newPage()) {
+                painter.end();
+                throw EfrxError(QStringLiteral("Eine neue Seite konnte nicht begonnen werden."));
+            }
+        }
+        const QImage background = backgrounds->take(i);
+        painter.save();
+        if (feed == TfrxFeed::Upright && IsLandscape(pages[i])) {
+            // A quarter turn to the left: the page's left edge at the
+            // bottom of the upright paper.
+            painter.translate(0, pages[i].PaperWidth * fr1mm * scale);
+            painter.rotate(-90);
+        }
+        RenderPreparedPage(painter, pages[i], scale, background);
+        painter.restore();
+        if (onPage && !onPage(i))
+            break;
     }
     if (!painter.end())
         throw EfrxError(QStringLiteral("Die Ausgabe des Berichts konnte nicht abgeschlossen werden."));
+}
+
+std::vector<int> PageOrder(int first, int last, int copies)
+{
+    std::vector<int> order;
+    for (int copy = 0; copy < std::max(1, copies); ++copy)
+        for (int i = first; i <= last; ++i)
+            order.push_back(i);
+    return order;
 }
 
 // ---------------------------------------------------------------------------
@@ -287,7 +362,7 @@ bool TfrxPdfFile::Write(const QString& title, const std::vector<TfrxPreparedPage
         writer.setCreator(QStringLiteral("NVX-Blattwerk"));
         writer.setTitle(title);
         try {
-            PaintPages(writer, pages, 0, int(pages.size()) - 1, target, 1, {},
+            PaintPages(writer, pages, PageOrder(0, int(pages.size()) - 1), target, {},
                        [&](int page) { return complete = !onPage || onPage(page); });
         } catch (const EfrxError&) {
             m_file.cancelWriting();

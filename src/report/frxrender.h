@@ -32,19 +32,38 @@ void RenderPreparedPage(QPainter& painter, const TfrxPreparedPage& page, double 
 // A page drawn into an image at zoom (1.0 = 96 pixels per inch) on white.
 QImage RenderPageImage(const TfrxPreparedPage& page, double zoom, TfrxTarget target);
 
-// The paper of a page for a printer or a PDF writer: the page's width and
-// height in millimetres as the page lies, full-page mode, margins 0.
+// The paper a page asks for, upright (width at most height): a standard size
+// (A3, A4, A5, A6, ISO and JIS B5, Letter, Legal) by its name when the page
+// lies within 1 mm of it in either orientation, so that a printer can
+// match it to the paper it holds; any other size as a custom size of the
+// page's millimetres.
+QPageSize PaperSizeOf(const TfrxPreparedPage& page);
+// Whether the page lies across its paper: wider than high, or square and
+// landscape.
+bool IsLandscape(const TfrxPreparedPage& page);
+
+// The paper of a page for a PDF writer: its paper size in the page's
+// orientation, full-page mode, margins 0.
 QPageLayout PaperLayout(const TfrxPreparedPage& page);
 
-// Paints pages first..last (0-based, inclusive) onto a paged device, each
-// on paper of its own size, copies times, everything moved by offsetMm (the
-// calibration of a printer). The device must not be active. onPage, when
-// set, is called with the index of every page drawn; when it returns false
-// no further page is drawn. Throws EfrxError when the device cannot be
-// painted on.
-void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& pages, int first, int last,
-                TfrxTarget target, int copies = 1, QPointF offsetMm = {},
-                const std::function<bool(int page)>& onPage = {});
+// How pages go onto the device's paper: as they lie (a PDF file: landscape
+// pages are landscape pages), or always upright, a landscape page turned a
+// quarter to the left onto upright paper of its size (a printer, whose
+// paper is fed upright: so no page depends on how the driver turns it).
+enum class TfrxFeed { AsThePageLies, Upright };
+
+// Paints the pages listed in order (0-based; a page may come again, as for
+// copies) onto a paged device, each on paper of its own size, everything
+// moved by offsetMm (the calibration of a printer). The device must not be
+// active. onPage, when set, is called with the index of every page drawn;
+// when it returns false no further page is drawn. Throws EfrxError when
+// the device cannot be painted on or a page is not in pages.
+void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order,
+                TfrxTarget target, QPointF offsetMm = {}, const std::function<bool(int page)>& onPage = {},
+                TfrxFeed feed = TfrxFeed::AsThePageLies);
+
+// Pages first..last (0-based, inclusive), copies times over.
+std::vector<int> PageOrder(int first, int last, int copies = 1);
 
 // A PDF file being written: opened at once, so that a file that cannot be
 // written is known before any work is done, and put in place only when it

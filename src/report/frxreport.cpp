@@ -131,6 +131,7 @@ TfrxReport::~TfrxReport() = default;
 void TfrxReport::Clear()
 {
     m_prepared.clear();
+    m_problems.clear();
     m_pages.clear();
 }
 
@@ -182,22 +183,65 @@ QString objectDescription(const TfrxMemoView& memo, int page)
     return QStringLiteral("im Objekt \"%1\" auf Seite %2").arg(memo.Name()).arg(page);
 }
 
-TfrxPreparedText prepareMemo(const TfrxMemoView& memo, const TfrxReportPage& page, const TfrxExpressionContext& ctx)
+// The final text of an object; a text that cannot be evaluated either
+// stops the report or, for an object that asks for it, stays empty and is
+// listed in problems.
+QString expandMemo(const TfrxMemoView& memo, const TfrxExpressionContext& ctx, TfrxTextProblem problem,
+                   std::vector<TfrxTextProblem>& problems)
 {
-    TfrxPreparedText t;
-    t.Name = memo.Name();
     try {
-        t.Text = ExpandExpressions(memo.Text, ctx, [&memo](const TfrxValue& v) {
+        return ExpandExpressions(memo.Text, ctx, [&memo](const TfrxValue& v) {
             return FormatDisplayValue(memo.DisplayFormat, memo.HideZeros, v);
         });
     } catch (const EfrxExpressionError& e) {
-        throw EfrxError(QStringLiteral("Fehler im Ausdruck \"[%1]\" %2: %3")
-                            .arg(ExpressionExcerpt(e.expression()), objectDescription(memo, ctx.Page), e.reason()));
+        if (!memo.EmptyOnError)
+            throw EfrxError(QStringLiteral("Fehler im Ausdruck \"[%1]\" %2: %3")
+                                .arg(ExpressionExcerpt(e.expression()), objectDescription(memo, ctx.Page), e.reason()));
+        problem.Reason = e.reason();
     } catch (const nvx::Exception& e) {
         // a value the display format could not print
-        throw EfrxError(QStringLiteral("Der Text \"%1\" %2 kann nicht ausgegeben werden: %3")
-                            .arg(ExpressionExcerpt(memo.Text), objectDescription(memo, ctx.Page), e.message()));
+        if (!memo.EmptyOnError)
+            throw EfrxError(QStringLiteral("Der Text \"%1\" %2 kann nicht ausgegeben werden: %3")
+                                .arg(ExpressionExcerpt(memo.Text), objectDescription(memo, ctx.Page), e.message()));
+        problem.Reason = e.message();
     }
+    problem.Kind = TfrxTextProblem::Failed;
+    problems.push_back(problem);
+    return QString();
+}
+
+// Lists a text that does not fit into the room of its object.
+void checkRoom(const TfrxMemoView& memo, const TfrxPreparedText& t, TfrxTextProblem problem,
+               std::vector<TfrxTextProblem>& problems)
+{
+    problem.Text = t.Text;
+    if (memo.FitChars > 0 && t.Text.size() > memo.FitChars) {
+        problem.Kind = TfrxTextProblem::TooManyChars;
+        problem.Length = double(t.Text.size());
+        problem.Room = memo.FitChars;
+        problems.push_back(problem);
+    } else if (memo.FitWidth > 0 && memo.CharSpacing <= 0) {
+        // a hundredth of a millimetre for rounding
+        const double width = MeasureText(t.Font, t.Text).width();
+        if (width > memo.FitWidth + 0.01 * fr1mm) {
+            problem.Kind = TfrxTextProblem::TooWide;
+            problem.Length = width / fr1mm;
+            problem.Room = memo.FitWidth / fr1mm;
+            problems.push_back(problem);
+        }
+    }
+}
+
+TfrxPreparedText prepareMemo(const TfrxMemoView& memo, const TfrxReportPage& page, const TfrxExpressionContext& ctx,
+                             int index, std::vector<TfrxTextProblem>& problems)
+{
+    TfrxPreparedText t;
+    t.Name = memo.Name();
+    TfrxTextProblem problem;
+    problem.Page = ctx.Page - 1;
+    problem.Index = index;
+    const std::size_t problemsBefore = problems.size();
+    t.Text = expandMemo(memo, ctx, problem, problems);
     t.Font = ReportFont(memo.Font);
     t.Color = ToQColor(memo.Font.Color);
     t.HAlign = memo.HAlign;
@@ -206,6 +250,7 @@ TfrxPreparedText prepareMemo(const TfrxMemoView& memo, const TfrxReportPage& pag
     t.GapY = memo.GapY;
     t.WordWrap = memo.WordWrap && !memo.AutoWidth && memo.CharSpacing <= 0;
     t.CharSpacing = std::max(0.0, memo.CharSpacing);
+    t.CharCount = memo.CharCount;
 
     double left = memo.Left;
     double width = memo.Width;
@@ -218,6 +263,8 @@ TfrxPreparedText prepareMemo(const TfrxMemoView& memo, const TfrxReportPage& pag
         width = w;
     }
     t.Bounds = QRectF(page.LeftMargin * fr1mm + left, page.TopMargin * fr1mm + memo.Top, width, memo.Height);
+    if (problems.size() == problemsBefore)
+        checkRoom(memo, t, problem, problems);
     return t;
 }
 
@@ -226,6 +273,8 @@ TfrxPreparedText prepareMemo(const TfrxMemoView& memo, const TfrxReportPage& pag
 void TfrxReport::Prepare()
 {
     m_prepared.clear();
+    m_problems.clear();
+    std::vector<TfrxTextProblem> problems;
     std::vector<TfrxPreparedPage> pages;
     pages.reserve(m_pages.size());
     TfrxExpressionContext ctx;
@@ -248,10 +297,11 @@ void TfrxReport::Prepare()
         p.BackgroundPrintable = page.BackPicturePrintable;
         p.Texts.reserve(page.MemoCount());
         for (int m = 0; m < page.MemoCount(); ++m)
-            p.Texts.push_back(prepareMemo(*page.Memos(m), page, ctx));
+            p.Texts.push_back(prepareMemo(*page.Memos(m), page, ctx, m, problems));
         pages.push_back(std::move(p));
     }
     m_prepared = std::move(pages);
+    m_problems = std::move(problems);
 }
 
 } // namespace blw

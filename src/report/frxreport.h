@@ -42,6 +42,10 @@ constexpr TfrxHAlign HAlignOf(TAlignment alignment)
 {
     return alignment == taRightJustify ? haRight : alignment == taCenter ? haCenter : haLeft;
 }
+constexpr TAlignment AlignmentOf(TfrxHAlign align)
+{
+    return align == haRight ? taRightJustify : align == haCenter ? taCenter : taLeftJustify;
+}
 enum TfrxVAlign { vaTop, vaBottom, vaCenter };
 
 // A failure of the report engine: a refused object name, an expression that
@@ -100,14 +104,25 @@ public:
     bool AutoWidth = false;
     // A character pitch in report units: above 0 the text is printed
     // character by character, each CharSpacing after the start of the one
-    // before, from the object's left edge and clipped to the object, as in
-    // the boxes of a comb field. The text is then CharSpacing times
-    // CharCount wide, or times its length when CharCount is below 2.
+    // before, as in the boxes of a comb field. The object is then CharSpacing
+    // times CharCount wide, or times the text's length when CharCount is
+    // below 2; the characters fill its boxes from the left, the right or the
+    // middle by HAlign, and a text longer than its boxes runs past them
+    // rather than being cut off (FirstBox).
     double CharSpacing = 0;
     int CharCount = 0;
     // What messages call the object, e.g. "im Feld \"Straße\""; empty for
     // "im Objekt" and its name.
     QString Description;
+    // A text that cannot be evaluated (a formula failing on the values at
+    // hand) is left empty and listed in the report's Problems, instead of
+    // stopping the report.
+    bool EmptyOnError = false;
+    // The room the text has: above 0, a final text of more characters than
+    // FitChars, or wider than FitWidth report units, is listed in the
+    // report's Problems. It is printed whole all the same.
+    int FitChars = 0;
+    double FitWidth = 0;
 
     // The height and the width that the current Text needs in the font,
     // gaps included.
@@ -174,6 +189,24 @@ struct TfrxPreparedText {
     double GapY = 0;
     bool WordWrap = false;
     double CharSpacing = 0; // report units; above 0 one character per step
+    int CharCount = 0; // the boxes of a text with a pitch
+};
+
+// A text of a prepared report that is not as it should be on paper.
+struct TfrxTextProblem {
+    enum TKind {
+        Failed, // the text could not be evaluated and stays empty
+        TooManyChars, // more characters than FitChars
+        TooWide, // wider than FitWidth
+    };
+    TKind Kind = Failed;
+    int Page = 0; // 0-based
+    int Index = 0; // of the text object on its page
+    QString Text; // the final text (empty when Failed)
+    QString Reason; // Failed: why, in German
+    // TooManyChars: characters and room; TooWide: widths in millimetres.
+    double Length = 0;
+    double Room = 0;
 };
 
 // A page as it comes out of preparing.
@@ -217,6 +250,9 @@ public:
     // that failed; the prepared pages are empty then.
     void Prepare();
     const std::vector<TfrxPreparedPage>& PreparedPages() const { return m_prepared; }
+    // What the last Prepare found wrong with texts it went on with, in page
+    // and object order.
+    const std::vector<TfrxTextProblem>& Problems() const { return m_problems; }
 
     // Writes the prepared pages (preparing first when there are none) to a
     // PDF file. The background appears as in the preview, or with
@@ -234,6 +270,7 @@ private:
 
     std::vector<std::unique_ptr<TfrxReportPage>> m_pages;
     std::vector<TfrxPreparedPage> m_prepared;
+    std::vector<TfrxTextProblem> m_problems;
 };
 
 } // namespace blw

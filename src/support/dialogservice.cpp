@@ -200,15 +200,16 @@ std::optional<QFont> DialogService::getFont(QWidget* parent, const QFont& initia
     return g_backend->getFont(parent, initial, caption);
 }
 
-bool DialogService::execPrintDialog(QPrinter* printer, QWidget* parent)
+bool DialogService::execPrintDialog(QPrinter* printer, QWidget* parent, int pageCount)
 {
     DialogRequest req;
     req.kind = DialogRequest::Print;
     req.caption = QStringLiteral("Drucken");
     req.printer = printer;
+    req.pageCount = pageCount;
     if (g_responder)
         return g_responder->respond(req).result != 0;
-    return g_backend && g_backend->execPrintDialog(printer, parent);
+    return g_backend && g_backend->execPrintDialog(printer, parent, pageCount);
 }
 
 std::unique_ptr<ProgressDisplay> DialogService::showUpdateProgress(const QString& databaseName, int steps)

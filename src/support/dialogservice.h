@@ -76,6 +76,7 @@ struct DialogRequest {
     QString defaultSuffix;
     QFont font; // Font: the initial font
     QPrinter* printer = nullptr; // Print
+    int pageCount = 0; // Print: the pages a range may choose from (0: no range)
 };
 
 // The answer: the modal result (or QDialog::DialogCode for windows), and
@@ -113,7 +114,8 @@ public:
     // request.kind is OpenFile, SaveFile or OpenOrNewFile; empty when cancelled.
     virtual QString askFileName(const DialogRequest& request, QWidget* parent) = 0;
     virtual std::optional<QFont> getFont(QWidget* parent, const QFont& initial, const QString& caption) = 0;
-    virtual bool execPrintDialog(QPrinter* printer, QWidget* parent) = 0;
+    // pageCount above 0 offers a page range from 1 to pageCount.
+    virtual bool execPrintDialog(QPrinter* printer, QWidget* parent, int pageCount) = 0;
     virtual void showErrorDetails(const QString& text, const QString& details) = 0;
     // The window shown while the schema of databaseName is brought up to date.
     virtual std::unique_ptr<ProgressDisplay> showUpdateProgress(const QString& databaseName, int steps) = 0;
@@ -152,7 +154,8 @@ public:
                                         const QString& filter, const QString& defaultSuffix = {});
     static std::optional<QFont> getFont(QWidget* parent, const QFont& initial, const QString& caption = {});
     // The print dialog on printer; true when the user chose to print.
-    static bool execPrintDialog(QPrinter* printer, QWidget* parent);
+    // With pageCount above 0 it offers a range of pages from 1 to pageCount.
+    static bool execPrintDialog(QPrinter* printer, QWidget* parent, int pageCount = 0);
     // The progress window of a schema update; null without windows.
     static std::unique_ptr<ProgressDisplay> showUpdateProgress(const QString& databaseName, int steps);
 };

@@ -10,6 +10,7 @@ namespace nvx {
 namespace {
 
 const QString kGroup = QStringLiteral("PrinterOffsets");
+const QString kLastPrinter = QStringLiteral("Printing/LastPrinter");
 
 int limited(const QVariant& value)
 {
@@ -59,6 +60,29 @@ void WritePrinterOffsets(const QMap<QString, TPrinterOffset>& offsets)
             settings.setValue(QStringLiteral("Y"), it->Y);
         }
         settings.endArray();
+        settings.sync();
+    }
+    store.flush();
+}
+
+QString ReadLastPrinter()
+{
+    TSettingsStore store(TSettingsStore::ReadOnly);
+    if (!store.isOpen())
+        return {};
+    return QSettings(store.fileName(), QSettings::IniFormat).value(kLastPrinter).toString();
+}
+
+void WriteLastPrinter(const QString& printerName)
+{
+    if (printerName == ReadLastPrinter())
+        return;
+    TSettingsStore store(TSettingsStore::ReadWrite);
+    if (!store.isOpen())
+        return;
+    {
+        QSettings settings(store.fileName(), QSettings::IniFormat);
+        settings.setValue(kLastPrinter, printerName);
         settings.sync();
     }
     store.flush();

@@ -32,4 +32,9 @@ TPrinterOffset ReadPrinterOffset(const QString& printerName);
 // Replaces the stored offsets; printers with a zero offset are left out.
 void WritePrinterOffsets(const QMap<QString, TPrinterOffset>& offsets);
 
+// The printer printed on last (the print dialog opens on it); empty when
+// none is stored.
+QString ReadLastPrinter();
+void WriteLastPrinter(const QString& printerName);
+
 } // namespace nvx

@@ -394,35 +394,60 @@ TEST_F(Surface, MoveSelectedKeepsTheMarkSelected)
     EXPECT_EQ(ws->Textmark(2)->Name, "C");
 }
 
-TEST_F(Surface, PitchTextDrawsEveryCharacterAtItsPitch)
+// Comb text: every character one pitch after the one before, filling the
+// boxes from the side of the mark's alignment ("III" in six right-aligned
+// boxes stands in the last three, as on paper), and a text longer than its
+// boxes is drawn whole, past the frame.
+TEST_F(Surface, PitchTextFillsTheBoxesFromItsSide)
 {
-    TTextmark* comb = add("Kamm", 20, 20, 6);
+    struct Case {
+        const char* label;
+        TAlignment alignment;
+        const char* text;
+        int firstBox;
+    };
+    const Case cases[] = {
+        {"left", taLeftJustify, "IIIIII", 0},
+        {"right", taRightJustify, "III", 3},
+        {"centre", taCenter, "II", 2},
+        {"too long", taLeftJustify, "IIIIIIII", 0},
+        {"too long, right", taRightJustify, "IIIIIIII", -2},
+    };
+    TTextmark* comb = add("Kamm", 80, 20, 6);
     comb->CharSpacing = 7; // 26 pixels at 96 ppi
     comb->Font.SetSize(16);
     show();
-    ws->OnGetText = [](const QString&, QString& text) { text = QStringLiteral("IIIIII"); };
-    const QRect r = ws->TextmarkRect(comb);
-    const QImage img = ws->grab().toImage();
-
-    // The first dark column of each character, the grey frame excluded.
-    std::vector<int> starts;
-    bool inInk = false;
-    for (int x = r.left(); x < r.left() + r.width(); ++x) {
-        bool ink = false;
-        for (int y = r.top(); y < r.top() + r.height(); ++y)
-            if (qGray(img.pixel(x, y)) < 0x50)
-                ink = true;
-        if (ink && !inInk)
-            starts.push_back(x);
-        inInk = ink;
-    }
-    ASSERT_EQ(starts.size(), 6u);
     const int pitch = ws->MMToPixels(7);
-    for (std::size_t i = 1; i < starts.size(); ++i)
-        EXPECT_EQ(starts[i] - starts[i - 1], pitch) << "character " << i;
-    // The frame lies one pixel outside the rectangle.
-    EXPECT_EQ(img.pixel(r.left() - 1, r.top() + 2), qRgb(0x80, 0x80, 0x80));
-    EXPECT_EQ(img.pixel(r.left() + r.width(), r.top() + 2), qRgb(0x80, 0x80, 0x80));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        comb->Alignment = c.alignment;
+        ws->OnGetText = [&](const QString&, QString& text) { text = QString::fromLatin1(c.text); };
+        ws->update();
+        const QRect r = ws->TextmarkRect(comb);
+        const QImage img = ws->grab().toImage();
+
+        // The first dark column of each character, the grey frame excluded.
+        std::vector<int> starts;
+        bool inInk = false;
+        for (int x = r.left() - 3 * pitch; x < r.left() + r.width() + 3 * pitch; ++x) {
+            bool ink = false;
+            for (int y = r.top() + 1; y < r.top() + r.height() - 1; ++y)
+                if (qGray(img.pixel(x, y)) < 0x50)
+                    ink = true;
+            if (ink && !inInk)
+                starts.push_back(x);
+            inInk = ink;
+        }
+        ASSERT_EQ(starts.size(), qstrlen(c.text));
+        const int glyphOffset = starts[0] - (r.left() + c.firstBox * pitch);
+        EXPECT_GE(glyphOffset, 0);
+        EXPECT_LT(glyphOffset, pitch / 2);
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            EXPECT_EQ(starts[i] - starts[i - 1], pitch) << "character " << i;
+        // The frame lies one pixel outside the boxes.
+        EXPECT_EQ(img.pixel(r.left() - 1, r.top() + 2), qRgb(0x80, 0x80, 0x80));
+        EXPECT_EQ(img.pixel(r.left() + r.width(), r.top() + 2), qRgb(0x80, 0x80, 0x80));
+    }
 }
 
 TEST_F(Surface, SelectionIsFilledWithFocusAndFramedWithout)

@@ -128,6 +128,15 @@ TEST(ValueCallback, EntriesByFormat)
     };
     const Case cases[] = {
         {"#,##0.00", "1.234,5", "1.234,50"},
+        // numbers as typed: a dot that groups nothing is the decimal point
+        {"#,##0.00", "12.5", "12,50"},
+        {"#,##0.00", "-0.75", "-0,75"},
+        {"#,##0.00", "1.234", "1.234,00"},
+        {"#,##0.00", "1.234.567", "1.234.567,00"},
+        {"#,##0.00", "1.2345", "1,23"},
+        {"#,##0.00", "1.23,5", ""},
+        {"#,##0.00", "1.2.3", ""},
+        {"#,##0.00", " 12,5 ", "12,50"},
         {"#,##0.00", "abc", ""},
         {"#,##0.00", "0", ""},
         {"#,##0", "3.000.000.000", "3.000.000.000"}, // beyond 32 bits: a decimal number
@@ -263,9 +272,10 @@ TEST(ReportBackground, OnPaperOnlyWhenPrintable)
 }
 
 // Marks with a character pitch print one character per box, each starting
-// the pitch after the one before, as the page view draws them: from the
-// left edge of the mark's rectangle, which a right-aligned or centred mark
-// of CharCount boxes puts left of its Left.
+// the pitch after the one before, as the page view draws them: the boxes of
+// a right-aligned mark end at its Left and are filled from the right, those
+// of a centred mark are centred on it and filled from the middle; a value
+// longer than its boxes runs past them and is printed whole.
 TEST(ReportPitch, EachCharacterInItsBox)
 {
     struct Case {
@@ -280,6 +290,10 @@ TEST(ReportPitch, EachCharacterInItsBox)
         {taRightJustify, 150, 10, "DE89370400", 100},
         {taCenter, 100, 6, "53111", 85},
         {taLeftJustify, 30, 1, "AB12", 30}, // below 2 boxes: as many as the text has
+        {taRightJustify, 150, 8, "123", 135}, // boxes 110 to 150, the last three filled
+        {taCenter, 100, 6, "12", 95}, // boxes 85 to 115, the middle two filled
+        {taRightJustify, 150, 4, "123456", 120}, // two characters more than boxes
+        {taLeftJustify, 20, 3, "ABCDE", 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -302,8 +316,9 @@ TEST(ReportPitch, EachCharacterInItsBox)
 }
 
 // A formula of brackets nested in brackets, each holding a long chain,
-// stops preparing with a short message instead of exhausting the stack.
-TEST(ReportErrors, DeeplyNestedFormulaGivesMessage)
+// fails with a short reason instead of exhausting the stack; the field
+// stays empty and the print goes on.
+TEST(ReportErrors, DeeplyNestedFormulaGivesShortReason)
 {
     QString formula = "1";
     for (int level = 0; level < 14; ++level) {
@@ -316,14 +331,90 @@ TEST(ReportErrors, DeeplyNestedFormulaGivesMessage)
     AddField(AddFormPage(form), "Tief", 10, 10)->Text = formula;
     TfrxReport report;
     BuildReport(report, form, "Tief", FieldValuesOf({}));
-    ScriptedResponder responder;
-    responder.answer(nvx::mrOk);
-    EXPECT_FALSE(nvx::HandleExceptions([&] { report.Prepare(); }));
-    ASSERT_EQ(responder.asked().size(), 1u);
-    const QString text = responder.asked()[0].text;
-    EXPECT_TRUE(text.startsWith("Fehler im Ausdruck \"[" + QString(14, '[') + "1+1+1")) << text.toStdString();
-    EXPECT_TRUE(text.contains(" …]\" im Feld \"Tief\" auf Seite 1: Der Ausdruck ist zu lang.")) << text.toStdString();
-    EXPECT_LT(text.size(), 300);
+    EXPECT_EQ(PreparedTexts(report)[0], QStringList({""}));
+    ASSERT_EQ(report.Problems().size(), 1u);
+    EXPECT_EQ(report.Problems()[0].Kind, TfrxTextProblem::Failed);
+    EXPECT_EQ(report.Problems()[0].Reason, "Der Ausdruck ist zu lang.");
+}
+
+// A formula that fails on the values of one copy (a new, empty copy: a
+// division by zero, an empty field in a product) leaves its field empty on
+// paper and is listed; the other fields print, and so does the next copy
+// whose values suit the formula.
+TEST(ReportErrors, FailingFormulaLeavesItsFieldEmpty)
+{
+    TFormular form;
+    TFormularPage* page = AddFormPage(form);
+    AddField(page, "Betrag", 10, 10)->Format = "#,##0.00";
+    AddField(page, "Menge", 10, 20);
+    AddField(page, "Größe", 10, 30);
+    AddField(page, "Preis", 10, 40)->Text = "<Betrag>/<Menge>";
+    AddField(page, "Doppelt", 10, 50)->Text = "<Größe>*2";
+    AddField(page, "Name", 10, 60);
+    TfrxReport report;
+    QList<TInhaltRow> rows = {{"Betrag", ""}, {"Menge", ""}, {"Größe", ""}, {"Name", "Erika"}};
+    TFieldValues current = FieldValuesOf(rows);
+    BuildReport(report, form, "Neu", [&](const QString& name) { return current(name); });
+    EXPECT_EQ(PreparedTexts(report)[0], QStringList({"", "", "", "", "", "Erika"}));
+    const auto problems = report.Problems();
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].Kind, TfrxTextProblem::Failed);
+    EXPECT_EQ(problems[0].Index, 3);
+    EXPECT_FALSE(problems[0].Reason.isEmpty());
+    EXPECT_EQ(problems[1].Index, 4);
+    EXPECT_EQ(problems[1].Reason, "\"\" ist keine Zahl.");
+
+    current = FieldValuesOf({{"Betrag", "10"}, {"Menge", "4"}, {"Größe", "3"}, {"Name", "Max"}});
+    EXPECT_EQ(PreparedTexts(report)[0], QStringList({"10,00", "4", "3", "2,5", "6", "Max"}));
+    EXPECT_TRUE(report.Problems().empty());
+
+    // Printed to paper all the same, the empty field left out.
+    current = FieldValuesOf(rows);
+    report.Prepare();
+    const auto pdf = rt::ReadPdf(rt::PrintToPdf(report));
+    ASSERT_EQ(pdf.size(), 1u);
+    EXPECT_EQ(rt::PageText(pdf[0]), "Erika");
+}
+
+// Values longer than their fields are printed whole and listed: comb fields
+// with more characters than boxes, other fields wider than CharCount "#"
+// in their font. Fields of fewer than 2 characters have no room to check.
+TEST(ReportRoom, ValuesTooLongAreListedAndPrintedWhole)
+{
+    TFormular form;
+    TFormularPage* page = AddFormPage(form);
+    TTextmark* plz = AddField(page, "PLZ", 100, 10, taRightJustify);
+    plz->CharSpacing = 5;
+    plz->CharCount = 5;
+    TTextmark* name = AddField(page, "Name", 20, 30);
+    name->CharCount = 6;
+    AddField(page, "Frei", 20, 50)->CharCount = 1;
+    TTextmark* kurz = AddField(page, "Kurz", 20, 70);
+    kurz->CharCount = 30;
+    TfrxReport report;
+    BuildReport(report, form, "Lang",
+                FieldValuesOf(
+                    {{"PLZ", "1234567"}, {"Name", "Erika Mustermann"}, {"Frei", "beliebig lang"}, {"Kurz", "passt"}}));
+    EXPECT_EQ(PreparedTexts(report)[0], QStringList({"1234567", "Erika Mustermann", "beliebig lang", "passt"}));
+    const auto problems = report.Problems();
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].Kind, TfrxTextProblem::TooManyChars);
+    EXPECT_EQ(problems[0].Index, 0);
+    EXPECT_EQ(problems[0].Length, 7.0);
+    EXPECT_EQ(problems[0].Room, 5.0);
+    EXPECT_EQ(problems[1].Kind, TfrxTextProblem::TooWide);
+    EXPECT_EQ(problems[1].Index, 1);
+    EXPECT_GT(problems[1].Length, problems[1].Room);
+    const double hashes = MeasureText(ReportFont(name->Font), "######").width() / fr1mm;
+    EXPECT_NEAR(problems[1].Room, hashes, 1e-9);
+
+    // On paper the comb value runs past its boxes on the left, nothing cut.
+    const auto chars = rt::ReadPdfChars(rt::PrintToPdf(report), 0);
+    ASSERT_GE(chars.size(), 7u);
+    EXPECT_EQ(chars[0].ch, u'1');
+    EXPECT_NEAR(chars[0].mm.left(), 100 - 7 * 5, kTolerance);
+    EXPECT_EQ(chars[6].ch, u'7');
+    EXPECT_NEAR(chars[6].mm.left(), 95, kTolerance);
 }
 
 // A result beyond the calendar prints as its plain number, with or without

@@ -87,3 +87,43 @@ TEST(Placement, SpansOnScreen)
         },
         [](int mm) { return int(std::lround(mm * 96 / 25.4)); });
 }
+
+// Comb text fills its boxes from the side of its alignment: "123" in eight
+// right-aligned boxes stands in the last three, on paper and on screen. A
+// text longer than its boxes runs past them away from the anchor.
+TEST(Placement, CombTextFillsItsBoxesFromItsSide)
+{
+    struct Case {
+        const char* label;
+        TAlignment alignment;
+        int charCount;
+        const char* text;
+        int firstBox;
+    };
+    const Case cases[] = {
+        {"left", taLeftJustify, 8, "123", 0},
+        {"right", taRightJustify, 8, "123", 5},
+        {"centre, odd box free on the right", taCenter, 8, "123", 2},
+        {"centre, even", taCenter, 6, "12", 2},
+        {"right, every box", taRightJustify, 10, "DE89370400", 0},
+        {"right, too long", taRightJustify, 5, "1234567", -2},
+        {"left, too long", taLeftJustify, 5, "1234567", 0},
+        {"centre, too long on both sides", taCenter, 5, "1234567", -1},
+        {"centre, one too many", taCenter, 6, "1234567", -1},
+        {"one box per character", taRightJustify, 1, "abc", 0},
+        {"empty", taRightJustify, 4, "", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const qsizetype length = QString::fromUtf8(c.text).size();
+        EXPECT_EQ(FirstBox(c.alignment, c.charCount, length), c.firstBox);
+    }
+
+    // Eight right-aligned boxes of 5 mm ending at 150 mm: "123" from 135 mm.
+    TFormular form;
+    const PlacementCase right{"", taRightJustify, 150, 5, 8, "123", 0, 110, 150};
+    const TTextmark& mark = markOf(form, right);
+    const TMarkSpan<double> boxes = MarkSpan(mark, 0.0, 3, [](int mm) { return double(mm); });
+    const TMarkSpan<double> text = PitchedTextSpan(boxes, 5.0, mark.Alignment, mark.CharCount, 3);
+    EXPECT_EQ(text, (TMarkSpan<double>{135, 150, 40}));
+}

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageRanges>
 #include <QPrinter>
 #include <gtest/gtest.h>
 
@@ -143,6 +144,50 @@ TEST(PrintedPages, PrintDialogRangeAndCancel)
     });
     EXPECT_FALSE(PrintReport(report));
     EXPECT_FALSE(QFile::exists(cancelled));
+}
+
+// The print dialog offers the pages 1 to the page count; a range that holds
+// none of them prints nothing and says so, one that holds some prints those.
+TEST(PrintedPages, RangeOutsideThePagesSaysSo)
+{
+    TfrxReport report;
+    rt::AddMark(rt::AddPaper(report, 210, 297, poPortrait), "P1", "Eins", 10, 10);
+    rt::AddMark(rt::AddPaper(report, 210, 297, poPortrait), "P2", "Zwei", 10, 10);
+    struct Case {
+        QPageRanges ranges;
+        const char* printed; // nullptr: nothing
+    };
+    QPageRanges outside;
+    outside.addRange(5, 7);
+    QPageRanges partly;
+    partly.addPage(2);
+    partly.addPage(4);
+    const Case cases[] = {{outside, nullptr}, {partly, "Zwei"}};
+    for (const Case& c : cases) {
+        const QString file = testenv::root() + "/outside.pdf";
+        QFile::remove(file);
+        ScriptedResponder responder;
+        responder.answerWith([&](const nvx::DialogRequest& q) {
+            EXPECT_EQ(q.pageCount, 2);
+            q.printer->setOutputFileName(file);
+            q.printer->setPrintRange(QPrinter::PageRange);
+            q.printer->setPageRanges(c.ranges);
+            return nvx::DialogAnswer{1, {}, {}};
+        });
+        if (!c.printed)
+            responder.answer(nvx::mrOk);
+        EXPECT_EQ(PrintReport(report), c.printed != nullptr);
+        if (!c.printed) {
+            ASSERT_EQ(responder.asked().size(), 2u);
+            EXPECT_EQ(responder.asked()[1].text,
+                      "Die Seiten 5-7 gibt es nicht: der Ausdruck hat die Seiten 1 bis 2. Es wurde nichts gedruckt.");
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        const auto pages = rt::ReadPdf(file);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(rt::PageText(pages[0]), c.printed);
+    }
 }
 
 // A background that is not printable is absent from the print and present

@@ -383,19 +383,21 @@ void TFormularWorkspace::paintMark(QPainter& p, int index)
         p.drawText(r, flags, text);
         return;
     }
-    // Comb boxes: every character starts one pitch after the previous one.
+    // Comb boxes: every character starts one pitch after the previous one,
+    // filling the boxes from the side of the alignment; nothing is cut off.
     const int pitch = MMToPixels(mark->CharSpacing);
     const int ascent = QFontMetrics(font).ascent();
-    p.save();
-    p.setClipRect(r, Qt::IntersectClip);
-    int x = r.left();
+    int x = combTextSpan(mark, r, text.size()).Left;
     for (const QChar c : text) {
-        if (x > r.right())
-            break;
         p.drawText(QPoint(x, r.top() + ascent), QString(c));
         x += pitch;
     }
-    p.restore();
+}
+
+TMarkSpan<int> TFormularWorkspace::combTextSpan(const TTextmark* mark, const QRect& boxes, qsizetype length) const
+{
+    const TMarkSpan<int> span{boxes.left(), boxes.right() + 1, boxes.top()};
+    return PitchedTextSpan(span, MMToPixels(mark->CharSpacing), mark->Alignment, mark->CharCount, length);
 }
 
 QRect TFormularWorkspace::paintedRect(const TTextmark* mark) const
@@ -403,7 +405,13 @@ QRect TFormularWorkspace::paintedRect(const TTextmark* mark) const
     // The frames reach two pixels out; glyphs may overhang their advance
     // (italics, accents), by far less than the font's height.
     const int room = QFontMetrics(ScaledFont(mark->Font)).height() + 3;
-    return TextmarkRect(mark).adjusted(-room, -room, room, room);
+    QRect r = TextmarkRect(mark);
+    // A comb text longer than its boxes runs past them.
+    if (mark->CharSpacing > 0) {
+        const TMarkSpan<int> text = combTextSpan(mark, r, TextmarkText(mark).size());
+        r = r.united(QRect(text.Left, r.top(), text.Width(), r.height()));
+    }
+    return r.adjusted(-room, -room, room, room);
 }
 
 bool TFormularWorkspace::prepareLayer()

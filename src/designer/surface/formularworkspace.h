@@ -134,6 +134,9 @@ protected:
 private:
     // The rectangle of a text's span, h pixels high.
     static QRect spanRect(const blw::TMarkSpan<int>& span, int h);
+    // Where the characters of a comb mark's text of length characters lie,
+    // given the rectangle of its boxes.
+    blw::TMarkSpan<int> combTextSpan(const blw::TTextmark* mark, const QRect& boxes, qsizetype length) const;
     QRect previewRect(const QPoint& mousePos) const;
     void paintMark(QPainter& p, int index);
     void paintBackground(QPainter& p, const QRect& area);

@@ -3,6 +3,7 @@
 #include "designer/surface/valuelisteditor.h"
 #include "designer/surface/zoombox.h"
 #include "fillin/buildreport.h"
+#include "fillin/printproblems.h"
 #include "report/frxsaveaspdf.h"
 #include "support/widgets/application.h"
 #include "support/dialogservice.h"
@@ -605,24 +606,30 @@ void TfrmInhalt::buildReport()
     BuildReport(frxReport, m_formular, name, FieldValuesOf(Rows()));
 }
 
-void TfrmInhalt::actPreviewExecute()
+bool TfrmInhalt::prepareReport(const QString& action)
 {
     buildReport();
-    ShowReport(frxReport, isVisible() ? this : parentWidget());
+    if (!nvx::HandleExceptions([&] { frxReport.Prepare(); }))
+        return false;
+    return AcceptPrintProblems(m_formular, frxReport, action);
+}
+
+void TfrmInhalt::actPreviewExecute()
+{
+    if (prepareReport(QStringLiteral("anzeigen")))
+        ShowReport(frxReport, isVisible() ? this : parentWidget());
 }
 
 void TfrmInhalt::actPrintExecute()
 {
-    buildReport();
-    if (nvx::HandleExceptions([&] { frxReport.Prepare(); }))
+    if (prepareReport(QStringLiteral("drucken")))
         PrintReport(frxReport, isVisible() ? this : parentWidget());
 }
 
 // The values as they stand in the window, as in the preview or as on paper.
 void TfrmInhalt::actSaveAsPdfExecute()
 {
-    buildReport();
-    if (nvx::HandleExceptions([&] { frxReport.Prepare(); }))
+    if (prepareReport(QStringLiteral("als PDF speichern")))
         SaveReportAsPdf(frxReport, isVisible() ? this : parentWidget());
 }
 

@@ -120,6 +120,10 @@ private:
     void createMenus();
     void buildRows(const QList<blw::TInhaltRow>& rows);
     void buildReport();
+    // Builds and prepares the report of the values as they stand and asks
+    // about what would not print as it should; false when preparing failed
+    // or the user went back.
+    bool prepareReport(const QString& action);
     void placeEditor();
     TFocusPlace focusPlace() const;
     // Tab, Shift+Tab and Enter as Tab; true when the key was used.

@@ -163,9 +163,12 @@ std::optional<QFont> TWidgetDialogs::getFont(QWidget* parent, const QFont& initi
     return f;
 }
 
-bool TWidgetDialogs::execPrintDialog(QPrinter* printer, QWidget* parent)
+bool TWidgetDialogs::execPrintDialog(QPrinter* printer, QWidget* parent, int pageCount)
 {
     QPrintDialog dlg(printer, parent);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, pageCount > 0);
+    if (pageCount > 0)
+        dlg.setMinMax(1, pageCount);
     return dlg.exec() == QDialog::Accepted;
 }
 

@@ -13,7 +13,7 @@ public:
                     int cancelResult) override;
     QString askFileName(const DialogRequest& request, QWidget* parent) override;
     std::optional<QFont> getFont(QWidget* parent, const QFont& initial, const QString& caption) override;
-    bool execPrintDialog(QPrinter* printer, QWidget* parent) override;
+    bool execPrintDialog(QPrinter* printer, QWidget* parent, int pageCount) override;
     void showErrorDetails(const QString& text, const QString& details) override;
     std::unique_ptr<ProgressDisplay> showUpdateProgress(const QString& databaseName, int steps) override;
 };

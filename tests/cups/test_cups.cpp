@@ -1,0 +1,262 @@
+// Printing through a real print queue: the private CUPS server of the tests
+// (scripts/cupsd-start, run by the ctest fixture "cupsd") with cups-filters'
+// generic PDF driver, whose default paper is Letter, writing every job into
+// a PDF file of its own. Every page must come out on its own paper with
+// every value at its millimetre position.
+#include "fillin/buildreport.h"
+#include "report/frxrender.h"
+#include "report/preview/frxprint.h"
+#include "reporttestutil.h"
+#include "scriptedresponder.h"
+#include "support/printeroffset.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPrintEngine>
+#include <QPrinter>
+#include <QThread>
+#include <QTextStream>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace blw;
+
+namespace {
+
+constexpr double kTolerance = 0.3; // mm
+
+struct CupsServer {
+    QString server; // 127.0.0.1:port
+    QString queue;
+    QString out; // the folder the jobs are written to
+};
+
+// The server of cups.env, or nothing without one.
+std::optional<CupsServer> cupsServer()
+{
+    QString envFile = qEnvironmentVariable("BLW_TEST_CUPS_ENV");
+#ifdef BLW_TEST_CUPS_ENV_DEFAULT
+    if (envFile.isEmpty())
+        envFile = QStringLiteral(BLW_TEST_CUPS_ENV_DEFAULT);
+#endif
+    QFile f(envFile);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    CupsServer s;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        const qsizetype eq = line.indexOf(u'=');
+        const QString key = line.left(eq), value = line.mid(eq + 1);
+        if (key == QLatin1String("CUPS_SERVER"))
+            s.server = value;
+        else if (key == QLatin1String("BLW_TEST_CUPSQUEUE"))
+            s.queue = value;
+        else if (key == QLatin1String("BLW_TEST_CUPSOUT"))
+            s.out = value;
+    }
+    if (s.server.isEmpty() || s.queue.isEmpty())
+        return std::nullopt;
+    return s;
+}
+
+// The job files of the queue by job number.
+std::map<int, QString> jobFiles(const QString& folder)
+{
+    std::map<int, QString> files;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("job-*.pdf")}, QDir::Files);
+    for (const QString& name : names)
+        files[name.mid(4, name.size() - 8).toInt()] = folder + u'/' + name;
+    return files;
+}
+
+class PrintQueue : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = cupsServer();
+        // Before the first printer is asked for: the print support reads
+        // the server once.
+        if (s_server)
+            qputenv("CUPS_SERVER", s_server->server.toLocal8Bit());
+    }
+
+    void SetUp() override
+    {
+        if (!s_server)
+            GTEST_SKIP() << "kein CUPS-Server der Tests (über ctest starten)";
+        m_before = jobFiles(s_server->out);
+    }
+
+    // Waits for count new jobs and returns their files in job order.
+    std::vector<QString> newJobs(size_t count)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<QString> files;
+        while (timer.elapsed() < 60000) {
+            files.clear();
+            for (const auto& [number, file] : jobFiles(s_server->out))
+                if (!m_before.count(number))
+                    files.push_back(file);
+            if (files.size() >= count)
+                break;
+            QThread::msleep(100);
+        }
+        return files;
+    }
+
+    static std::optional<CupsServer> s_server;
+    std::map<int, QString> m_before;
+};
+
+std::optional<CupsServer> PrintQueue::s_server;
+
+TFormularPage* addPage(TFormular& form, int width, int height, TPrinterOrientation orientation)
+{
+    TFormularPage* page = form.Pages(form.AddPage());
+    page->Name = QStringLiteral("Seite %1").arg(form.PageCount());
+    page->Width = width;
+    page->Height = height;
+    page->Orientation = orientation;
+    return page;
+}
+
+// A form with an A4 page, an A4 page across and an A5 page, filled.
+void buildMixedForm(TFormular& form, TfrxReport& report)
+{
+    rt::AddField(addPage(form, 210, 297, poPortrait), "Eins", 20, 30);
+    rt::AddField(addPage(form, 297, 210, poLandscape), "Zwei", 250, 180);
+    rt::AddField(addPage(form, 148, 210, poPortrait), "Drei", 20, 190);
+    BuildReport(report, form, "Gemischt", FieldValuesOf({{"Eins", "Eins"}, {"Zwei", "Zwei"}, {"Drei", "Drei"}}));
+    report.Prepare();
+}
+
+} // namespace
+
+// Every page asks for its own paper: the A4 pages come out on A4, the page
+// across turned onto it, the A5 page on A5, though the queue's paper is
+// Letter; every value lands within 0.3 mm. The dialog opens on the first
+// page's paper and offers the three pages.
+TEST_F(PrintQueue, EveryPageOnItsOwnPaper)
+{
+    TFormular form;
+    TfrxReport report;
+    buildMixedForm(form, report);
+    ScriptedResponder responder;
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        EXPECT_EQ(q.printer->printerName(), s_server->queue);
+        EXPECT_EQ(q.printer->outputFormat(), QPrinter::NativeFormat);
+        EXPECT_EQ(q.printer->pageLayout().pageSize().id(), QPageSize::A4);
+        EXPECT_EQ(q.printer->pageLayout().orientation(), QPageLayout::Portrait);
+        EXPECT_EQ(q.pageCount, 3);
+        return nvx::DialogAnswer{1, {}, {}};
+    });
+    ASSERT_TRUE(PrintReport(report));
+
+    // Two papers, two jobs, in page order.
+    const std::vector<QString> jobs = newJobs(2);
+    ASSERT_EQ(jobs.size(), 2u);
+    const auto a4 = rt::ReadPdf(jobs[0]);
+    const auto a5 = rt::ReadPdf(jobs[1]);
+    ASSERT_EQ(a4.size(), 2u);
+    ASSERT_EQ(a5.size(), 1u);
+    for (const rt::PdfPage& page : a4) {
+        EXPECT_NEAR(page.sizeMm.width(), 210, kTolerance);
+        EXPECT_NEAR(page.sizeMm.height(), 297, kTolerance);
+    }
+    EXPECT_NEAR(a5[0].sizeMm.width(), 148, kTolerance);
+    EXPECT_NEAR(a5[0].sizeMm.height(), 210, kTolerance);
+
+    const QRectF eins = rt::FindText(a4[0], "Eins");
+    ASSERT_FALSE(eins.isNull());
+    EXPECT_NEAR(eins.left(), 20, kTolerance);
+    EXPECT_NEAR(eins.top(), 30, kTolerance);
+    // Turned a quarter to the left: the page's left edge at the bottom of
+    // the sheet, its top edge at the sheet's left.
+    const QRectF zwei = rt::FindText(a4[1], "Zwei");
+    ASSERT_FALSE(zwei.isNull());
+    EXPECT_NEAR(zwei.left(), 180, kTolerance);
+    EXPECT_NEAR(zwei.bottom(), 297 - 250, kTolerance);
+    const QRectF drei = rt::FindText(a5[0], "Drei");
+    ASSERT_FALSE(drei.isNull());
+    EXPECT_NEAR(drei.left(), 20, kTolerance);
+    EXPECT_NEAR(drei.top(), 190, kTolerance);
+}
+
+// A range the dialog hands on to the queue as "page-ranges" is chosen here:
+// page 3 alone goes out on A5; a range of none of the pages prints nothing
+// and says so.
+TEST_F(PrintQueue, PageRangeOfTheQueue)
+{
+    TFormular form;
+    TfrxReport report;
+    buildMixedForm(form, report);
+    const auto withRange = [](const QString& ranges) {
+        return [ranges](const nvx::DialogRequest& q) {
+            q.printer->printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                                  QStringList{QStringLiteral("page-ranges"), ranges});
+            return nvx::DialogAnswer{1, {}, {}};
+        };
+    };
+    {
+        ScriptedResponder responder;
+        responder.answerWith(withRange(QStringLiteral("3")));
+        ASSERT_TRUE(PrintReport(report));
+    }
+    const std::vector<QString> jobs = newJobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    const auto pages = rt::ReadPdf(jobs[0]);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].sizeMm.width(), 148, kTolerance);
+    EXPECT_EQ(rt::PageText(pages[0]), "Drei");
+
+    m_before = jobFiles(s_server->out);
+    ScriptedResponder responder;
+    responder.answerWith(withRange(QStringLiteral("5-7")));
+    responder.answer(nvx::mrOk);
+    EXPECT_FALSE(PrintReport(report));
+    ASSERT_EQ(responder.asked().size(), 2u);
+    EXPECT_EQ(responder.asked()[1].text,
+              "Die Seiten 5-7 gibt es nicht: der Ausdruck hat die Seiten 1 bis 3. Es wurde nichts gedruckt.");
+    QThread::msleep(1500);
+    EXPECT_TRUE(newJobs(0).empty());
+}
+
+// The print dialog opens on the printer printed on last; a printer that is
+// gone leaves the default.
+TEST_F(PrintQueue, DialogOpensOnTheLastPrinter)
+{
+    TFormular form;
+    TfrxReport report;
+    rt::AddField(addPage(form, 210, 297, poPortrait), "Eins", 20, 30);
+    BuildReport(report, form, "Zuletzt", FieldValuesOf({{"Eins", "Eins"}}));
+    report.Prepare();
+    const QString second = s_server->queue + QStringLiteral("-2");
+    {
+        ScriptedResponder responder;
+        responder.answerWith([&](const nvx::DialogRequest& q) {
+            EXPECT_EQ(q.printer->printerName(), s_server->queue);
+            q.printer->setPrinterName(second);
+            return nvx::DialogAnswer{1, {}, {}};
+        });
+        ASSERT_TRUE(PrintReport(report));
+    }
+    ASSERT_EQ(newJobs(1).size(), 1u);
+    m_before = jobFiles(s_server->out);
+    {
+        ScriptedResponder responder;
+        responder.answerWith([&](const nvx::DialogRequest& q) {
+            EXPECT_EQ(q.printer->printerName(), second);
+            return nvx::DialogAnswer{0, {}, {}};
+        });
+        EXPECT_FALSE(PrintReport(report));
+    }
+    nvx::WriteLastPrinter(QStringLiteral("Gibt-es-nicht"));
+    ScriptedResponder responder;
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        EXPECT_EQ(q.printer->printerName(), s_server->queue);
+        return nvx::DialogAnswer{0, {}, {}};
+    });
+    EXPECT_FALSE(PrintReport(report));
+}
