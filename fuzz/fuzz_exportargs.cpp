@@ -2,7 +2,8 @@
 // arguments, separated by NUL bytes. Besides crashes and sanitizer reports
 // it checks:
 // - an accepted call is complete: either copies or a form with a CSV file,
-//   an output file, and no batch option on a copy; or a backup alone;
+//   an output file, and no batch option on a copy; or a backup alone; or
+//   a list, of one form at most;
 // - the accepted call written out again in the long form reads as the same
 //   call.
 // The same input is also read as the contents of a password file: a taken
@@ -48,6 +49,8 @@ QStringList writtenOut(const TExportArgs& a)
         out << QStringLiteral("--paper");
     if (a.Strict)
         out << QStringLiteral("--strict");
+    if (a.List)
+        out << QStringLiteral("--list");
     return out;
 }
 
@@ -56,7 +59,7 @@ bool same(const TExportArgs& a, const TExportArgs& b)
     return a.Database == b.Database && a.CopyIDs == b.CopyIDs && a.FormID == b.FormID && a.CsvFile == b.CsvFile
         && a.Output == b.Output && a.StoreColumn == b.StoreColumn && a.PaperOnly == b.PaperOnly && a.Help == b.Help
         && a.User == b.User && a.PasswordFile == b.PasswordFile && a.BackupFile == b.BackupFile && a.Strict == b.Strict
-        && a.Existing == b.Existing;
+        && a.Existing == b.Existing && a.List == b.List;
 }
 
 void checkPasswordFile(const QByteArray& content)
@@ -93,15 +96,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ParseExportArgs(args, a) || a.Help)
         return 0;
     const bool copy = !a.CopyIDs.isEmpty();
-    if (!a.BackupFile.isEmpty()) {
+    if (a.List) {
+        if (copy || !a.BackupFile.isEmpty() || !a.Output.isEmpty() || !a.CsvFile.isEmpty())
+            fail("a list accepted with other work", args);
+    } else if (!a.BackupFile.isEmpty()) {
         if (copy || a.FormID >= 0 || !a.Output.isEmpty())
             fail("a backup accepted with other work", args);
     } else if (copy == (a.FormID >= 0)) {
         fail("neither or both of copy and form accepted", args);
     }
-    if (a.BackupFile.isEmpty() && a.Output.isEmpty())
+    if (!a.List && a.BackupFile.isEmpty() && a.Output.isEmpty())
         fail("accepted without an output", args);
-    if (a.FormID >= 0 && a.CsvFile.isEmpty())
+    if (!a.List && a.FormID >= 0 && a.CsvFile.isEmpty())
         fail("form accepted without a CSV file", args);
     if (copy && (!a.CsvFile.isEmpty() || !a.StoreColumn.isEmpty() || a.Strict || !a.Existing.isEmpty()))
         fail("batch option accepted with a copy", args);

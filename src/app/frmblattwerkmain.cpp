@@ -98,6 +98,8 @@ TfrmBlattwerkMain::TfrmBlattwerkMain(QWidget* parent) : QMainWindow(parent)
 
     lblStatus = new QLabel(this);
     statusBar()->addWidget(lblStatus, 1);
+    lblNummer = new QLabel(this);
+    statusBar()->addPermanentWidget(lblNummer);
     statusBar()->setSizeGripEnabled(true);
 
     connect(vstUebersicht->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
@@ -272,6 +274,7 @@ void TfrmBlattwerkMain::UpdateActions()
     const bool known = typ >= ntGruppe && typ <= ntInhalt;
     setHint(actEdit, known ? QString::fromUtf8(editHints[typ]) : QString());
     setHint(actDelete, known ? QString::fromUtf8(deleteHints[typ]) : QString());
+    lblNummer->setText(selected ? NodeNumberText(*rec) : QString());
 }
 
 void TfrmBlattwerkMain::actNewGruppeExecute()
@@ -337,22 +340,28 @@ void TfrmBlattwerkMain::actDeleteExecute()
     const int id = rec->ID;
     const QString name = rec->Bezeichnung;
     const int typ = rec->Typ;
+    // Only the row as shown is deleted, not what another user made of it.
+    const qint64 version = rec->Version;
     bool deleted = false;
     try {
         switch (typ) {
         case ntGruppe:
-            deleted = DeleteGruppe(id, name);
+            deleted = DeleteGruppe(id, name, version);
             break;
         case ntFormular:
-            deleted = TfrmFormular::DeleteFormular(id, name);
+            deleted = TfrmFormular::DeleteFormular(id, name, version);
             break;
         case ntInhalt:
-            deleted = TfrmInhalt::DeleteInhalt(id, name);
+            deleted = TfrmInhalt::DeleteInhalt(id, name, version);
             break;
         }
     } catch (const EBLWRecordNotFound& e) {
         // Another user deleted the row meanwhile: after the message its
         // stale node leaves the tree like a deleted one.
+        nvx::ShowException(e);
+        deleted = true;
+    } catch (const EBLWRecordChanged& e) {
+        // Another user changed it meanwhile: the tree shows what it is now.
         nvx::ShowException(e);
         deleted = true;
     }
@@ -558,11 +567,13 @@ void TfrmBlattwerkMain::LoadTree()
             const int iId = q.fieldIndex(QStringLiteral("ID"));
             const int iBez = q.fieldIndex(QStringLiteral("BEZEICHNUNG"));
             const int iErstellt = q.fieldIndex(QStringLiteral("ERSTELLT"));
+            const int iVersion = q.fieldIndex(QStringLiteral("RV"));
             for (; !q.eof(); q.next()) {
                 TNodeRecord rec;
                 rec.Typ = quint8(q.asInt(iTyp));
                 rec.ID = q.asInt(iId);
                 rec.Bezeichnung = q.asString(iBez);
+                rec.Version = q.isNull(iVersion) ? -1 : q.asInt64(iVersion);
                 int node = -1;
                 switch (q.asInt(iTyp)) {
                 case ntGruppe:

@@ -48,6 +48,7 @@ public:
     QToolBar* tbMain;
     TUebersichtView* vstUebersicht;
     QLabel* lblStatus;
+    QLabel* lblNummer; // kind and number of the selected record
     QMenu* pmUebersicht;
     QAction* actNewGruppe;
     QAction* actNewFormular;

@@ -16,6 +16,7 @@ TfrmGruppe::TfrmGruppe(QWidget* owner) : QDialog(owner)
     lblBez = new nvx::TNVXLabel(QStringLiteral("Bezeichnung"), this);
     lblBez->setGeometry(8, 8, 100, 21);
     edtBez = new QLineEdit(this);
+    edtBez->setMaxLength(TBLWBasis::NameLength(TBLWKind::Gruppe));
     edtBez->setGeometry(108, 8, 300, 21);
     lblBez->setBuddy(edtBez);
 
@@ -95,10 +96,10 @@ int EditGruppe(QWidget* owner, int gruppeId)
     return nvx::DialogService::execDialog(&dlg);
 }
 
-bool DeleteGruppe(int gruppeId, const QString& name)
+bool DeleteGruppe(int gruppeId, const QString& name, qint64 version)
 {
     if (!nvx::AskYesNo(QStringLiteral("Soll die Gruppe \"%1\" gelöscht werden?").arg(name)))
         return false;
-    TBLWBasis::DeleteByID(TBLWKind::Gruppe, gruppeId);
+    TBLWBasis::DeleteByID(TBLWKind::Gruppe, gruppeId, version);
     return true;
 }

@@ -41,4 +41,4 @@ int NewGruppe(QWidget* owner, int programmId);
 int EditGruppe(QWidget* owner, int gruppeId);
 // Asks and deletes the group with its forms and their filled copies; true
 // when it was deleted.
-bool DeleteGruppe(int gruppeId, const QString& name);
+bool DeleteGruppe(int gruppeId, const QString& name, qint64 version = -1);

@@ -131,6 +131,14 @@ bool TUebersichtModel::hasChildren(const QModelIndex& parent) const
     return rowCount(parent) > 0;
 }
 
+QString NodeNumberText(const TNodeRecord& record)
+{
+    static const char* const kinds[] = {"Gruppe", "Formular", "Ausgefülltes Formular"};
+    if (record.Typ > ntInhalt)
+        return {};
+    return QStringLiteral("%1 Nr. %2").arg(QString::fromUtf8(kinds[record.Typ])).arg(record.ID);
+}
+
 QVariant TUebersichtModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
@@ -145,6 +153,8 @@ QVariant TUebersichtModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::DecorationRole && index.column() == 0 && rec.Typ <= ntInhalt)
         return m_icons[rec.Typ];
+    if (role == Qt::ToolTipRole)
+        return NodeNumberText(rec);
     return {};
 }
 

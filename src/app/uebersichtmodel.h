@@ -14,7 +14,12 @@ struct TNodeRecord {
     qint32 ID = -1;
     QString Bezeichnung; // at most 50 characters
     nvx::TDateTime Erstellt = 0; // a filled copy's creation time; the loading time for groups and forms
+    qint64 Version = -1; // the row's version when the tree was loaded, for deleting it
 };
+
+// The record's kind and number, as the node's tool tip and the status line
+// show it ("Formular Nr. 17"), for scripts (blattwerk-export --list).
+QString NodeNumberText(const TNodeRecord& record);
 
 // The picture number of a node in the tree picture list: 2 x Typ, + 1 when
 // selected, + 6 for an open group (forms and copies never change).

@@ -1,6 +1,8 @@
 #include "blwrecords.h"
 
+#include "databaseproblem.h"
 #include "dmmain.h"
+#include "support/messages.h"
 
 #include <ctime>
 #include <memory>
@@ -105,12 +107,17 @@ void TBLWBasis::loadRow(int identifier)
 void TBLWBasis::checkOneRow(const QString& action)
 {
     if (dataModule().Statement().rowsAffected() == 0)
-        throw EBLWRecordNotFound(QStringLiteral("%1 (Nr. %2) konnte nicht %3 werden, weil der Datensatz nicht mehr in "
-                                                "der Datenbank vorhanden ist. Vermutlich wurde er inzwischen von einem "
-                                                "anderen Anwender gelöscht.")
-                                     .arg(Noun())
-                                     .arg(ID)
-                                     .arg(action));
+        refuseMissingRow(action);
+}
+
+void TBLWBasis::refuseMissingRow(const QString& action)
+{
+    throw EBLWRecordNotFound(QStringLiteral("%1 (Nr. %2) konnte nicht %3 werden, weil der Datensatz nicht mehr in "
+                                            "der Datenbank vorhanden ist. Vermutlich wurde er inzwischen von einem "
+                                            "anderen Anwender gelöscht.")
+                                 .arg(Noun())
+                                 .arg(ID)
+                                 .arg(action));
 }
 
 // The row as its writer left it: the database's number of the transaction
@@ -149,6 +156,10 @@ void TBLWBasis::saveRow(const QString& insertText, const QString& updateText, Bi
                 checkSavedRow();
             savedVersion = q.asInt64(0);
         });
+    } catch (const fb::EFbClientError& e) {
+        if (isNew)
+            ID = -1;
+        refuseSave(e);
     } catch (...) {
         if (isNew)
             ID = -1;
@@ -156,6 +167,68 @@ void TBLWBasis::saveRow(const QString& insertText, const QString& updateText, Bi
     }
     m_recordVersion = savedVersion;
     Modified = false;
+}
+
+// The database refused the row: said in German, the engine's own words as
+// details where there is no German for them.
+void TBLWBasis::refuseSave(const fb::EFbClientError& e)
+{
+    constexpr std::intptr_t noDuplicate = 335544349, uniqueKey = 335544665;
+    constexpr std::intptr_t stringTruncation = 335544914, truncationLimits = 335545033;
+    if (e.HasCode(noDuplicate) || e.HasCode(uniqueKey))
+        throw EBLWDuplicateName(DuplicateText());
+    if (e.HasCode(stringTruncation) || e.HasCode(truncationLimits))
+        throw nvx::EDetailedError(QStringLiteral("Der Name „%1“ ist zu lang: die Datenbank nimmt höchstens %2 Zeichen.")
+                                      .arg(Bezeichnung())
+                                      .arg(NameLength(Kind())),
+                                  nvx::DatabaseErrorDetails(e));
+    throw nvx::EDetailedError(QStringLiteral("%1 „%2“ konnte nicht gespeichert werden: die Datenbank hat es abgelehnt.")
+                                  .arg(Noun(), Bezeichnung()),
+                              nvx::DatabaseErrorDetails(e));
+}
+
+namespace {
+
+const char* const kTables[] = {"BLW_GRUPPE", "BLW_FORMULAR", "BLW_INHALT"};
+
+} // namespace
+
+QString TBLWBasis::NameOf(TBLWKind kind, int identifier)
+{
+    QString name = QStringLiteral("Nr. %1").arg(identifier);
+    try {
+        TBLWGruppe reader;
+        reader.inTransaction([&] {
+            fb::Statement& q = statementFor(
+                QStringLiteral("SELECT BEZEICHNUNG FROM %1 WHERE ID = :ID").arg(QLatin1String(kTables[int(kind)])));
+            q.setInt(QStringLiteral("ID"), identifier);
+            q.execute();
+            if (!q.eof())
+                name = q.asString(0);
+        });
+    } catch (const std::exception&) {
+        // The message names the number instead.
+    }
+    return name;
+}
+
+int TBLWBasis::NameLength(TBLWKind kind)
+{
+    int length = 32767;
+    if (!dmMain || !dmMain->Connected())
+        return length;
+    TBLWGruppe reader;
+    reader.inTransaction([&] {
+        fb::Statement& q = statementFor(
+            QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH FROM RDB$RELATION_FIELDS R "
+                           "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                           "WHERE R.RDB$RELATION_NAME = :T AND R.RDB$FIELD_NAME = 'BEZEICHNUNG'"));
+        q.setString(QStringLiteral("T"), QLatin1String(kTables[int(kind)]));
+        q.execute();
+        if (!q.eof())
+            length = q.isNull(0) ? q.asInt(1) : q.asInt(0);
+    });
+    return length;
 }
 
 // An update that found no row: the row is gone, or it is no longer the
@@ -182,14 +255,51 @@ void TBLWBasis::refuseChangedRow()
 
 void TBLWBasis::Delete()
 {
-    inTransaction([&] {
-        fb::Statement& q = statementFor(QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(TableName()).arg(ID));
-        q.execute();
-        checkOneRow(QStringLiteral("gelöscht"));
-    });
+    const bool versionKnown = m_recordVersion >= 0;
+    try {
+        inTransaction([&] {
+            QString text = QStringLiteral("DELETE FROM %1 WHERE ID = %2").arg(TableName()).arg(ID);
+            if (versionKnown)
+                text += QStringLiteral(" AND RDB$RECORD_VERSION = :BLW_RV");
+            fb::Statement& q = statementFor(text);
+            if (versionKnown)
+                q.setInt64(QStringLiteral("BLW_RV"), m_recordVersion);
+            try {
+                q.execute();
+            } catch (const fb::EFbClientError& e) {
+                // Another user's save of the row is still running.
+                if (isUpdateConflict(e))
+                    refuseChangedDelete();
+                throw;
+            }
+            if (q.rowsAffected() == 0) {
+                fb::Statement& c = statementFor(
+                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(TableName()).arg(ID));
+                c.execute();
+                if (c.asInt64(0) > 0)
+                    refuseChangedDelete();
+                refuseMissingRow(QStringLiteral("gelöscht"));
+            }
+        });
+    } catch (const fb::EFbClientError& e) {
+        throw nvx::EDetailedError(QStringLiteral("%1 (Nr. %2) konnte nicht gelöscht werden: die Datenbank hat es "
+                                                 "abgelehnt.")
+                                      .arg(Noun())
+                                      .arg(ID),
+                                  nvx::DatabaseErrorDetails(e));
+    }
 }
 
-void TBLWBasis::DeleteByID(TBLWKind kind, int identifier)
+void TBLWBasis::refuseChangedDelete()
+{
+    throw EBLWRecordChanged(QStringLiteral("%1 (Nr. %2) wurde inzwischen von einem anderen Anwender geändert und "
+                                           "darum nicht gelöscht.\rDie Übersicht zeigt jetzt die neue Fassung; "
+                                           "löschen Sie erneut, wenn es dabei bleiben soll.")
+                                .arg(Noun())
+                                .arg(ID));
+}
+
+void TBLWBasis::DeleteByID(TBLWKind kind, int identifier, qint64 version)
 {
     std::unique_ptr<TBLWBasis> record;
     switch (kind) {
@@ -204,6 +314,7 @@ void TBLWBasis::DeleteByID(TBLWKind kind, int identifier)
         break;
     }
     record->ID = identifier;
+    record->m_recordVersion = version;
     record->Delete();
 }
 
@@ -238,6 +349,11 @@ void TBLWGruppe::Save()
             });
 }
 
+QString TBLWGruppe::DuplicateText() const
+{
+    return QStringLiteral("Es gibt schon eine Gruppe „%1“.").arg(Bezeichnung());
+}
+
 // ---------------------------------------------------------------------------
 // TBLWFormular
 
@@ -270,6 +386,12 @@ void TBLWFormular::Save()
                 q.setInt(QStringLiteral("GID"), m_gruppeID);
                 q.setString(QStringLiteral("DATEN"), m_daten);
             });
+}
+
+QString TBLWFormular::DuplicateText() const
+{
+    return QStringLiteral("In der Gruppe „%1“ gibt es schon ein Formular „%2“.")
+        .arg(NameOf(TBLWKind::Gruppe, m_gruppeID), Bezeichnung());
 }
 
 // ---------------------------------------------------------------------------
@@ -338,6 +460,12 @@ void TBLWInhalt::Save()
     }
 }
 
+QString TBLWInhalt::DuplicateText() const
+{
+    return QStringLiteral("Unter dem Formular „%1“ gibt es schon eine Kopie „%2“.")
+        .arg(NameOf(TBLWKind::Formular, m_formularID), Bezeichnung());
+}
+
 QList<TBLWInhalt::TCopyName> TBLWInhalt::CopiesOfFormular(int formularID)
 {
     QList<TCopyName> copies;
@@ -359,6 +487,40 @@ QStringList TBLWInhalt::NamesOfFormular(int formularID)
     for (const TCopyName& copy : CopiesOfFormular(formularID))
         names << copy.Bezeichnung;
     return names;
+}
+
+QList<TBLWListEntry> TBLWBasis::ListRecords(int programmID, int formularID)
+{
+    QList<TBLWListEntry> list;
+    if (formularID >= 0)
+        TBLWFormular().Load(formularID); // EBLWRecordNotFound when there is none
+    TBLWGruppe reader;
+    reader.inTransaction([&] {
+        fb::Statement& q = statementFor(
+            QStringLiteral("SELECT G.ID, G.BEZEICHNUNG, G.GEAENDERT, F.ID, F.BEZEICHNUNG, F.GEAENDERT, I.ID, "
+                           "I.BEZEICHNUNG, I.ERSTELLT FROM BLW_GRUPPE G "
+                           "LEFT JOIN BLW_FORMULAR F ON F.GRUPPEID = G.ID "
+                           "LEFT JOIN BLW_INHALT I ON I.FORMULARID = F.ID "
+                           "WHERE G.PROGRAMMID = :PID AND (:FID < 0 OR F.ID = :FID) "
+                           "ORDER BY G.BEZEICHNUNG, G.ID, F.BEZEICHNUNG, F.ID, I.BEZEICHNUNG, I.ID"));
+        q.setInt(QStringLiteral("PID"), programmID);
+        q.setInt(QStringLiteral("FID"), formularID);
+        q.execute();
+        int group = -1, form = -1;
+        for (; !q.eof(); q.next()) {
+            if (q.asInt(0) != group && formularID < 0) {
+                group = q.asInt(0);
+                list.append({TBLWKind::Gruppe, group, q.asString(1), -1, q.asTDateTime(2)});
+            }
+            if (!q.isNull(3) && q.asInt(3) != form) {
+                form = q.asInt(3);
+                list.append({TBLWKind::Formular, form, q.asString(4), q.asInt(0), q.asTDateTime(5)});
+            }
+            if (!q.isNull(6))
+                list.append({TBLWKind::Inhalt, q.asInt(6), q.asString(7), form, q.asTDateTime(8)});
+        }
+    });
+    return list;
 }
 
 // ---------------------------------------------------------------------------

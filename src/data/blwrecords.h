@@ -7,6 +7,7 @@
 #include "support/exception.h"
 #include "support/formatsettings.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,7 +15,8 @@
 
 namespace fb {
 class Statement;
-}
+class EFbClientError;
+} // namespace fb
 
 // The current local date and time to the millisecond.
 nvx::TDateTime CurrentDateTime();
@@ -33,6 +35,22 @@ public:
 class EBLWRecordChanged : public nvx::Exception {
 public:
     using nvx::Exception::Exception;
+};
+
+// A name that exists already where it must be unique: a group's name, a
+// form's within its group, a copy's within its form.
+class EBLWDuplicateName : public nvx::Exception {
+public:
+    using nvx::Exception::Exception;
+};
+
+// One stored record in the list for scripts (blattwerk-export --list).
+struct TBLWListEntry {
+    TBLWKind Kind = TBLWKind::Gruppe;
+    int ID = -1;
+    QString Bezeichnung;
+    int ParentID = -1; // the group of a form, the form of a copy; -1 for a group
+    nvx::TDateTime Erstellt = 0; // a copy's creation; the first save of a group or form
 };
 
 class TBLWBatchTransaction;
@@ -57,17 +75,38 @@ public:
     // The update only succeeds on the row as it was loaded or last saved:
     // EBLWRecordChanged when another user changed it in the meantime,
     // EBLWRecordNotFound when it was deleted. Either way the values stay.
+    // The database's refusals come in German: EBLWDuplicateName for a name
+    // that exists, a name too long for its column, and any other as an
+    // nvx::EDetailedError with the engine's words as details.
     virtual void Save() = 0;
-    // Deletes the record's row (the database's cascades remove what hangs below).
+    // Deletes the record's row (the database's cascades remove what hangs
+    // below). With the row's version known (loaded, saved, or given to
+    // DeleteByID) only that version is deleted: EBLWRecordChanged when
+    // another user changed the row since, EBLWRecordNotFound when it is gone.
     void Delete();
 
-    static void DeleteByID(TBLWKind kind, int identifier);
+    // version: the row's RDB$RECORD_VERSION when it was shown, -1 when unknown.
+    static void DeleteByID(TBLWKind kind, int identifier, qint64 version = -1);
+
+    // The groups of the program, each followed by its forms, each form by
+    // its copies, in the order of the overview. With formularID only that
+    // form and its copies; EBLWRecordNotFound when there is no such form.
+    static QList<TBLWListEntry> ListRecords(int programmID, int formularID = -1);
+
+    // The most characters the database takes for a name of the kind, read
+    // from the schema; 32767 (no limit of its own) without a connection.
+    static int NameLength(TBLWKind kind);
 
 protected:
     explicit TBLWBasis(const QString& tableName) : m_tableName(tableName) { }
 
     // "Die Gruppe", "Das Formular", ...: how messages name the record.
     virtual QString Noun() const = 0;
+    virtual TBLWKind Kind() const = 0;
+    // The refusal of a name that exists: "Es gibt schon eine Gruppe „X“." and the like.
+    virtual QString DuplicateText() const = 0;
+    // The name of a parent row, for messages; its number when it cannot be read.
+    static QString NameOf(TBLWKind kind, int identifier);
 
     // Runs f inside the shared transaction: start, f, commit; on any
     // exception rollback and pass it on.
@@ -80,11 +119,14 @@ protected:
     template <typename Bind>
     void saveRow(const QString& insertText, const QString& updateText, Bind&& bind);
     void checkOneRow(const QString& action);
+    [[noreturn]] void refuseMissingRow(const QString& action);
 
 private:
     static const QString kRecordVersion;
     void checkSavedRow();
     [[noreturn]] void refuseChangedRow();
+    [[noreturn]] void refuseSave(const fb::EFbClientError& e);
+    [[noreturn]] void refuseChangedDelete();
 
     QString m_tableName;
     QString m_bezeichnung;
@@ -105,6 +147,8 @@ public:
 
 protected:
     QString Noun() const override { return QStringLiteral("Die Gruppe"); }
+    TBLWKind Kind() const override { return TBLWKind::Gruppe; }
+    QString DuplicateText() const override;
 
 private:
     int m_programmID = -1;
@@ -124,6 +168,8 @@ public:
 
 protected:
     QString Noun() const override { return QStringLiteral("Das Formular"); }
+    TBLWKind Kind() const override { return TBLWKind::Formular; }
+    QString DuplicateText() const override;
 
 private:
     QString m_daten;
@@ -156,6 +202,8 @@ public:
 
 protected:
     QString Noun() const override { return QStringLiteral("Das ausgefüllte Formular"); }
+    TBLWKind Kind() const override { return TBLWKind::Inhalt; }
+    QString DuplicateText() const override;
 
 private:
     QString m_daten;

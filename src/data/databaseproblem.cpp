@@ -166,4 +166,12 @@ QString CreationProblemText(TDatabaseProblem problem, const QString& databaseNam
     }
 }
 
+QString DatabaseErrorDetails(const fb::EFbClientError& e)
+{
+    return QStringLiteral("SQL-Fehlernummer: %1\rDB-Fehlernummer: %2\r\r%3")
+        .arg(e.SQLCode())
+        .arg(qint64(e.IBErrorCode()))
+        .arg(e.message());
+}
+
 } // namespace nvx

@@ -46,6 +46,11 @@ TDatabaseProblem CreationObstacle(const QString& databaseName);
 // Missing (which the caller turns into its own question) has one of its own.
 QString DatabaseProblemText(TDatabaseProblem problem, const QString& databaseName);
 
+// The details of a database error as the error box with details shows
+// them: "SQL-Fehlernummer: %d\rDB-Fehlernummer: %d\r\r%s" (SQL code, engine
+// error code, the client's message).
+QString DatabaseErrorDetails(const fb::EFbClientError& e);
+
 // The same reason as an addition to the message that a creation failed
 // ("\r" + the reason), empty where there is nothing to add.
 QString CreationProblemText(TDatabaseProblem problem, const QString& databaseName);

@@ -33,14 +33,6 @@ QStringList readScript(const QString& resource)
     return text.split(QLatin1Char('\n'));
 }
 
-QString errorDetails(const fb::EFbClientError& e)
-{
-    return QStringLiteral("SQL-Fehlernummer: %1\rDB-Fehlernummer: %2\r\r%3")
-        .arg(e.SQLCode())
-        .arg(qint64(e.IBErrorCode()))
-        .arg(e.message());
-}
-
 // Tells the windows, on every way out of an open or a create, that the
 // connection may have changed.
 struct ConnectionChangeNotice {
@@ -138,7 +130,12 @@ void TdmMain::setUp()
     dbMandant.SetGeneratorVersionName(QStringLiteral("DBVERSIONBLW"));
     dbMandant.SetDatabaseVersion(1);
     dbMandant.OnForeignDatabase = askForeignDatabase;
-    ibsqlTree.setSql(QStringLiteral("SELECT TYP, ID, BEZEICHNUNG, ERSTELLT FROM BLW_UEBERSICHT(:PROGRAMMID)"));
+    // RV: the row's version as shown, for the lost-update rule of a delete.
+    ibsqlTree.setSql(QStringLiteral("SELECT U.TYP, U.ID, U.BEZEICHNUNG, U.ERSTELLT, CASE U.TYP "
+                                    "WHEN 0 THEN (SELECT G.RDB$RECORD_VERSION FROM BLW_GRUPPE G WHERE G.ID = U.ID) "
+                                    "WHEN 1 THEN (SELECT F.RDB$RECORD_VERSION FROM BLW_FORMULAR F WHERE F.ID = U.ID) "
+                                    "ELSE (SELECT I.RDB$RECORD_VERSION FROM BLW_INHALT I WHERE I.ID = U.ID) END AS RV "
+                                    "FROM BLW_UEBERSICHT(:PROGRAMMID) U"));
     ibsqlNextID.setSql(QStringLiteral("select GEN_ID(NEXTID, 1) from RDB$DATABASE"));
 }
 
@@ -279,7 +276,7 @@ void TdmMain::OpenDatabase(const QString& databaseName)
         if (problem == nvx::TDatabaseProblem::Missing)
             create = nvx::AskYesNo(nvx::DatabaseProblemText(problem, name));
         else
-            nvx::ShowErrorDetails(nvx::DatabaseProblemText(problem, name), errorDetails(e));
+            nvx::ShowErrorDetails(nvx::DatabaseProblemText(problem, name), nvx::DatabaseErrorDetails(e));
     } catch (const nvx::EConvertError& e) {
         // A user name or password the database cannot hold: say which character.
         closeQuietly();
@@ -313,7 +310,7 @@ void TdmMain::CreateNewDatabase(const QString& databaseName)
         else
             nvx::ShowErrorDetails(creationFailedText(name)
                                       + nvx::CreationProblemText(nvx::ClassifyOpenError(e, name), name),
-                                  errorDetails(e));
+                                  nvx::DatabaseErrorDetails(e));
     } catch (const nvx::EConvertError& e) {
         // A user name or password the database cannot hold: say which character.
         closeQuietly();

@@ -40,7 +40,8 @@ public:
     fb::Statement& Statement() { return IBSQL; }
     fb::Transaction& Transaction() { return ibtrDefault; }
 
-    // The overview rows (TYP, ID, BEZEICHNUNG, ERSTELLT) lie in ibsqlTree
+    // The overview rows (TYP, ID, BEZEICHNUNG, ERSTELLT, and RV, the row's
+    // RDB$RECORD_VERSION) lie in ibsqlTree
     // between the two calls.
     bool OpenTreeQuery();
     void CloseTreeQuery();

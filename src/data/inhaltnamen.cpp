@@ -4,17 +4,16 @@
 
 namespace {
 
-// The length of BEZEICHNUNG in the database.
-constexpr qsizetype kMaxName = 50;
-
-QString fitted(const QString& base, const QString& suffix)
+QString fitted(const QString& base, const QString& suffix, qsizetype maxName)
 {
-    return base.left(std::max<qsizetype>(0, kMaxName - suffix.size())) + suffix;
+    return base.left(std::max<qsizetype>(0, maxName - suffix.size())) + suffix;
 }
 
 } // namespace
 
-TInhaltNamen::TInhaltNamen(int formularID)
+TInhaltNamen::TInhaltNamen() : m_maxName(TBLWBasis::NameLength(TBLWKind::Inhalt)) { }
+
+TInhaltNamen::TInhaltNamen(int formularID) : TInhaltNamen()
 {
     for (const QString& name : TBLWInhalt::NamesOfFormular(formularID))
         Add(name);
@@ -22,9 +21,9 @@ TInhaltNamen::TInhaltNamen(int formularID)
 
 QString TInhaltNamen::Unique(const QString& base, const QString& firstSuffix, const QString& numberedSuffix) const
 {
-    QString name = fitted(base, firstSuffix);
+    QString name = fitted(base, firstSuffix, m_maxName);
     for (int n = 2; Contains(name); ++n)
-        name = fitted(base, numberedSuffix.arg(n));
+        name = fitted(base, numberedSuffix.arg(n), m_maxName);
     return name;
 }
 

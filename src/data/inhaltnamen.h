@@ -9,13 +9,13 @@
 class TInhaltNamen {
 public:
     // No name taken.
-    TInhaltNamen() = default;
+    TInhaltNamen();
     // The names of the stored copies of the form.
     explicit TInhaltNamen(int formularID);
 
     // The first free name of the series: base + firstSuffix, then
     // base + numberedSuffix with %1 = 2, 3, ...; the base is shortened so
-    // that every name fits into the 50 characters of a stored name. Names
+    // that every name fits into a stored name (as long as the schema allows). Names
     // are compared without regard to case.
     QString Unique(const QString& base, const QString& firstSuffix = {},
                    const QString& numberedSuffix = QStringLiteral(" (%1)")) const;
@@ -25,6 +25,7 @@ public:
 
 private:
     QSet<QString> m_taken; // folded to lower case
+    qsizetype m_maxName; // the most characters of a stored name
 };
 
 // Stores a new copy of the stored copy inhaltID: the same form and values,

@@ -157,6 +157,7 @@ void TfrmFormular::createControls()
     // Form name and zoom.
     grbxFormular = new QGroupBox(QStringLiteral(" Formular "));
     dbedtBez = new QLineEdit;
+    dbedtBez->setMaxLength(TBLWBasis::NameLength(TBLWKind::Formular));
     dbedtBez->setObjectName(QStringLiteral("dbedtBez"));
     cobxZoom = new QComboBox;
     cobxZoom->setObjectName(QStringLiteral("cobxZoom"));
@@ -330,11 +331,11 @@ int TfrmFormular::EditFormular(QWidget* owner, int formularId)
     return nvx::DialogService::execDialog(&dlg);
 }
 
-bool TfrmFormular::DeleteFormular(int formularId, const QString& name)
+bool TfrmFormular::DeleteFormular(int formularId, const QString& name, qint64 version)
 {
     if (!nvx::AskYesNo(QStringLiteral("Soll das Formular \"%1\" gelöscht werden?").arg(name)))
         return false;
-    TBLWBasis::DeleteByID(TBLWKind::Formular, formularId);
+    TBLWBasis::DeleteByID(TBLWKind::Formular, formularId, version);
     return true;
 }
 

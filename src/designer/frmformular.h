@@ -39,7 +39,8 @@ public:
     // the window shows.
     static int EditFormular(QWidget* owner, int formularId);
     // Asks, then deletes the stored form; true when it was deleted.
-    static bool DeleteFormular(int formularId, const QString& name);
+    // version: the row's version as the overview showed it (-1: unknown).
+    static bool DeleteFormular(int formularId, const QString& name, qint64 version = -1);
 
     // --- operations -----------------------------------------------------
     void LoadFormular(int id);

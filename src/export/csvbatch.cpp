@@ -4,6 +4,7 @@
 #include "data/inhaltnamen.h"
 #include "fillin/buildreport.h"
 #include "inhaltexport.h"
+#include "support/messages.h"
 
 #include <QHash>
 #include <algorithm>
@@ -16,6 +17,17 @@ namespace {
 QString withoutLineBreaks(QString text)
 {
     return text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+}
+
+// Why a row was left out, on one line: a refusal of the database with the
+// engine's own words, which name the rule that refused it.
+QString rowMessage(const nvx::Exception& e)
+{
+    const auto* detailed = dynamic_cast<const nvx::EDetailedError*>(&e);
+    if (!detailed)
+        return e.message();
+    const QString engine = detailed->details().section(QStringLiteral("\r\r"), 1).simplified();
+    return engine.isEmpty() ? e.message() : QStringLiteral("%1 (%2)").arg(e.message(), engine);
 }
 
 } // namespace
@@ -178,7 +190,7 @@ TCsvBatchResult TCsvBatch::Run(const TCsvBatchOptions& options, const TCsvBatchP
             ++result.Done;
         } catch (const nvx::Exception& e) {
             pages.erase(pages.begin() + qsizetype(firstPage), pages.end());
-            result.Errors.push_back({row.Number, QStringLiteral("Zeile %1: %2").arg(row.Number).arg(e.message())});
+            result.Errors.push_back({row.Number, QStringLiteral("Zeile %1: %2").arg(row.Number).arg(rowMessage(e))});
         }
     }
     std::stable_sort(result.Errors.begin(), result.Errors.end(),

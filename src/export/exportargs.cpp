@@ -69,6 +69,12 @@ std::optional<QString> checkComplete(const TExportArgs& a)
     const bool copy = !a.CopyIDs.isEmpty();
     const bool form = a.FormID >= 0;
     const bool batchOptions = !a.CsvFile.isEmpty() || !a.StoreColumn.isEmpty() || a.Strict || !a.Existing.isEmpty();
+    if (a.List) {
+        if (copy || !a.BackupFile.isEmpty() || batchOptions || !a.Output.isEmpty() || a.PaperOnly)
+            return QStringLiteral("--list steht für sich allein (nur --form und die Angaben zur Datenbank können "
+                                  "dazukommen).");
+        return std::nullopt;
+    }
     if (!a.BackupFile.isEmpty()) {
         if (copy || form || batchOptions || !a.Output.isEmpty() || a.PaperOnly)
             return QStringLiteral("--backup steht für sich allein (nur die Angaben zur Datenbank können dazukommen).");
@@ -98,6 +104,7 @@ QString ExportUsage()
         "  blattwerk-export [--database VERBINDUNG] --form NR --csv WERTE.csv --output DATEI.pdf\n"
         "                   [--store SPALTE [--existing skip|replace|add]] [--strict] [--paper]\n"
         "  blattwerk-export [--database VERBINDUNG] --backup DATEI.fbk\n"
+        "  blattwerk-export [--database VERBINDUNG] --list [--form NR]\n"
         "  mit einer anderen Datenbank als der der Programmeinstellungen zusätzlich\n"
         "                   [--user NAME] --password-file DATEI\n"
         "\n"
@@ -118,6 +125,9 @@ QString ExportUsage()
         "  --paper        nur die Hintergründe, die auch gedruckt werden\n"
         "  --backup DATEI eine Datensicherung der Datenbank in diese Datei (wie gbak, auch während\n"
         "                 Blattwerk läuft); eine frühere Datei wird erst ersetzt, wenn die Sicherung vollständig ist\n"
+        "  --list         die gespeicherten Gruppen, Formulare und ausgefüllten Formulare, mit --form nur\n"
+        "                 dieses Formular und seine ausgefüllten; je eine Zeile, durch Tabulatoren getrennt:\n"
+        "                 Nummer, Art (Gruppe, Formular, Kopie), Name, Nummer des übergeordneten, erstellt\n"
         "  --database     Datenbank (Datei oder Server:Datei); ohne Angabe die der Programmeinstellungen\n"
         "  --user NAME    Datenbankbenutzer statt des gespeicherten\n"
         "  --password-file DATEI\n"
@@ -148,7 +158,9 @@ std::optional<QString> ParseExportArgs(const QStringList& args, TExportArgs& out
             out.Help = true;
             return std::nullopt;
         }
-        const bool flag = (option == QLatin1String("--paper") || option == QLatin1String("--strict")) && !value;
+        const bool flag = (option == QLatin1String("--paper") || option == QLatin1String("--strict")
+                           || option == QLatin1String("--list"))
+            && !value;
         if (!flag && !takesValue(option))
             return QStringLiteral("Unbekannte Angabe \"%1\".").arg(args[i]);
         // Of an option given twice, one value would silently win.
@@ -156,7 +168,9 @@ std::optional<QString> ParseExportArgs(const QStringList& args, TExportArgs& out
             return QStringLiteral("%1 ist mehrfach angegeben; nur --copy darf mehrmals vorkommen.").arg(option);
         given << option;
         if (flag) {
-            (option == QLatin1String("--paper") ? out.PaperOnly : out.Strict) = true;
+            (option == QLatin1String("--paper")        ? out.PaperOnly
+                 : option == QLatin1String("--strict") ? out.Strict
+                                                       : out.List) = true;
             continue;
         }
         if (!value) {

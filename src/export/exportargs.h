@@ -27,6 +27,7 @@ struct TExportArgs {
     QString User; // --user: the database user instead of the stored one
     QString PasswordFile; // --password-file: the password, read from a file of the user's own
     bool PaperOnly = false;
+    bool List = false; // --list: the stored groups, forms and copies (with --form: of that form)
     bool Strict = false; // --strict: a column without field or a field without column is an error
     QString Existing; // --existing: "skip", "replace" or "add"; empty when not given
     QString BackupFile; // --backup: a backup of the database into this file, nothing else

@@ -172,6 +172,28 @@ void exportCopies(const TExportArgs& args)
     TInhaltExport::ExportToPdf(list, args.Output, args.PaperOnly);
 }
 
+// One tab-separated line per record: number, kind, name, the parent's
+// number, created (ISO date and time). Tabs and line breaks in a name become
+// blanks, so that every record stays one line of five fields.
+void listRecords(const TdmMain& dm, const TExportArgs& args, QTextStream& out)
+{
+    QList<TBLWListEntry> entries;
+    try {
+        entries = TBLWBasis::ListRecords(dm.ProgrammID(), args.FormID);
+    } catch (const EBLWRecordNotFound&) {
+        throw TCommandFault{ecInput, QStringLiteral("Es gibt kein Formular mit der Nummer %1.").arg(args.FormID)};
+    }
+    static const char* const kinds[] = {"Gruppe", "Formular", "Kopie"};
+    for (const TBLWListEntry& e : entries) {
+        QString name = e.Bezeichnung;
+        name.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
+        out << e.ID << '\t' << kinds[int(e.Kind)] << '\t' << name << '\t'
+            << (e.ParentID >= 0 ? QString::number(e.ParentID) : QString()) << '\t'
+            << nvx::FromDateTime(e.Erstellt).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << '\n';
+    }
+    out.flush();
+}
+
 TExistingCopies existingChoice(const QString& option)
 {
     if (option == QLatin1String("skip"))
@@ -280,7 +302,9 @@ int RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream
     TdmMain dm{TdmMain::ToolMode{}};
     try {
         attach(dm, args);
-        if (!args.BackupFile.isEmpty())
+        if (args.List)
+            listRecords(dm, args, out);
+        else if (!args.BackupFile.isEmpty())
             backup(dm, args, out);
         else if (!args.CopyIDs.isEmpty())
             exportCopies(args);

@@ -94,6 +94,10 @@ void ShowExceptionMessage(const QString& message)
 
 void ShowException(const std::exception& e)
 {
+    if (const auto* detailed = dynamic_cast<const EDetailedError*>(&e)) {
+        ShowErrorDetails(DefaultErrorText(detailed->message()), detailed->details());
+        return;
+    }
     ShowExceptionMessage(ExceptionMessage(e));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "dialogservice.h"
+#include "exception.h"
 #include <QString>
 #include <exception>
 
@@ -21,8 +22,21 @@ void ShowErrorDetails(const QString& text, const QString& details);
 QString ApplicationTitle();
 void SetApplicationTitle(const QString& title);
 
+// A failure shown with the details behind "Details...": the German text,
+// and the words of the part that refused (a database's error numbers and
+// message) as details.
+class EDetailedError : public Exception {
+public:
+    EDetailedError(QString message, QString details) : Exception(std::move(message)), m_details(std::move(details)) { }
+    const QString& details() const noexcept { return m_details; }
+
+private:
+    QString m_details;
+};
+
 // The default error box: error icon, the application title as caption, the
-// message with a "." appended when its last character sorts after ".".
+// message with a "." appended when its last character sorts after "."; an
+// EDetailedError in the error box with details.
 void ShowException(const std::exception& e);
 void ShowExceptionMessage(const QString& message);
 QString DefaultErrorText(const QString& message);

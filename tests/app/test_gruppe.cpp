@@ -55,7 +55,7 @@ TEST_F(GruppeDialog, Layout)
     EXPECT_EQ(dlg.lblBez->text(), "Bezeichnung");
     EXPECT_EQ(dlg.lblBez->geometry(), QRect(8, 8, 100, 21));
     EXPECT_EQ(dlg.edtBez->geometry(), QRect(108, 8, 300, 21));
-    EXPECT_EQ(dlg.edtBez->maxLength(), 32767); // Qt's "no limit"
+    EXPECT_EQ(dlg.edtBez->maxLength(), 50); // the column's length, read from the schema
     EXPECT_EQ(dlg.btnUbernehmen->text(), "Übernehmen");
     EXPECT_EQ(dlg.btnUbernehmen->ButtonType(), nvx::TButtonType::btnUebernehmen);
     EXPECT_EQ(dlg.btnUbernehmen->geometry(), QRect(202, 47, 100, 25));
@@ -196,8 +196,12 @@ TEST_F(GruppeDialog, DatabaseRefusalKeepsTheDialogOpenWithItsMessage)
                              d.btnUbernehmen->click();
                              closedAfter.push_back(out.closed);
                          },
+                         // The field stops at the column's length while typing.
                          [&](TfrmGruppe& d) {
-                             type(d, QString(51, QChar(0xC4))); // 51 x "Ä"
+                             d.edtBez->clear();
+                             QTest::keyClicks(d.edtBez, QString(83, QChar(0xC4))); // 83 x "Ä"
+                             EXPECT_EQ(d.edtBez->text(), QString(50, QChar(0xC4)));
+                             d.edtBez->setText("Fremd");
                              d.btnUbernehmen->click();
                              closedAfter.push_back(out.closed);
                          },
@@ -219,9 +223,11 @@ TEST_F(GruppeDialog, DatabaseRefusalKeepsTheDialogOpenWithItsMessage)
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(asked[i].caption, "NVX-Blattwerk");
         EXPECT_EQ(asked[i].type, nvx::TMsgDlgType::mtError);
-        EXPECT_FALSE(asked[i].text.isEmpty());
     }
-    EXPECT_TRUE(asked[1].text.contains("I_BLW_GRUPPE_BEZEICHNUNG")) << asked[1].text.toStdString();
+    // In German, naming the group that exists, not the engine's index.
+    EXPECT_EQ(asked[1].text, "Es gibt schon eine Gruppe „Versicherung“.");
+    EXPECT_EQ(asked[2].text, "Es gibt schon eine Gruppe „Fremd“.");
+    EXPECT_EQ(asked[3].text, "Es gibt schon eine Gruppe „Fremd“.");
     EXPECT_TRUE(out.closed);
     // The failed inserts left no row behind and the last name was stored once.
     EXPECT_EQ(countRows("BLW_GRUPPE"), 3);

@@ -410,6 +410,74 @@ TEST_F(MainWindow, DeletingARowAnotherUserDeletedReportsItAndReloads)
     EXPECT_EQ(treeLines(*window), QStringList({"Leer", "-Steuer", "  +Antrag", "    Zweiter | 24.12.2010"}));
 }
 
+// Deleting follows the lost-update rule: a row another user changed since
+// the tree was loaded is not deleted; the message says so and the tree shows
+// the row as it is now. Deleted again from there, it goes.
+TEST_F(MainWindow, DeletingARowAnotherUserChangedIsRefusedAndReloads)
+{
+    SmallTree t;
+    window->LoadTree();
+    {
+        datatest::Probe other(dmMain->DatabaseName());
+        other.exec(QString("UPDATE BLW_INHALT SET DATEN = 'Betrag=12' WHERE ID = %1").arg(t.erster));
+        other.exec(QString("UPDATE BLW_FORMULAR SET BEZEICHNUNG = 'Antrag neu' WHERE ID = %1").arg(t.antrag));
+    }
+    const QStringList stale = treeLines(*window);
+    for (const int id : {t.erster, t.antrag}) {
+        SCOPED_TRACE(id);
+        window->LoadTree();
+        ASSERT_TRUE(window->SelectByID(id));
+        window->LoadTree(); // keeps the selection, and reads the rows as they are
+        {
+            datatest::Probe other(dmMain->DatabaseName());
+            other.exec(QString("UPDATE BLW_INHALT SET DATEN = 'Betrag=13' WHERE ID = %1").arg(t.erster));
+            other.exec(QString("UPDATE BLW_FORMULAR SET GRUPPEID = GRUPPEID WHERE ID = %1").arg(t.antrag));
+        }
+        responder.clear();
+        responder.answer(nvx::mrYes).answer(nvx::mrOk);
+        window->actDelete->trigger();
+        ASSERT_EQ(responder.asked().size(), 2u);
+        EXPECT_EQ(responder.last().caption, "NVX-Blattwerk");
+        EXPECT_TRUE(responder.last().text.contains("wurde inzwischen von einem anderen Anwender geändert und darum "
+                                                   "nicht gelöscht"))
+            << responder.last().text.toStdString();
+        EXPECT_EQ(countRows("BLW_INHALT", QString("ID = %1").arg(t.erster)), 1);
+    }
+    EXPECT_NE(stale, treeLines(*window));
+    EXPECT_TRUE(treeLines(*window).join('\n').contains("Antrag neu\n    Erster | 03.04.2009"))
+        << treeLines(*window).join('\n').toStdString();
+
+    // Shown as it is now, it is deleted.
+    ASSERT_TRUE(window->SelectByID(t.erster));
+    responder.answer(nvx::mrYes);
+    window->actDelete->trigger();
+    EXPECT_EQ(countRows("BLW_INHALT", QString("ID = %1").arg(t.erster)), 0);
+}
+
+// The record's number, which the command line takes: in the node's tool
+// tip and, for the selected node, in the status line.
+TEST_F(MainWindow, NumberOfTheRecordInTheToolTipAndTheStatusLine)
+{
+    SmallTree t;
+    window->LoadTree();
+    const struct {
+        int id;
+        QString text;
+    } cases[] = {
+        {t.steuer, QString("Gruppe Nr. %1").arg(t.steuer)},
+        {t.antrag, QString("Formular Nr. %1").arg(t.antrag)},
+        {t.erster, QString("Ausgefülltes Formular Nr. %1").arg(t.erster)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(window->SelectByID(c.id));
+        EXPECT_EQ(window->lblNummer->text(), c.text);
+        EXPECT_EQ(window->Model()->indexOf(window->SelectedNode()).data(Qt::ToolTipRole).toString(), c.text);
+        EXPECT_EQ(window->StatusText(), " Datenbank: " + TdmMain::DefaultDatabaseName());
+    }
+    window->vstUebersicht->clearSelection();
+    EXPECT_EQ(window->lblNummer->text(), "");
+}
+
 TEST_F(MainWindow, DoubleClickEditsTheSelectedGroupAndNothingWithoutSelection)
 {
     window->vstUebersicht->clearSelection();

@@ -7,6 +7,7 @@
 #include "datatestutil.h"
 
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace datatest {
@@ -39,7 +40,8 @@ inline void expectSaveRefused(TBLWBasis& record, const QString& noun)
 
 // For each kind of record: own saves follow one another; a save after the
 // other user changed the row, or while the other user's change of it is
-// not yet committed, is refused; a record loaded anew saves again.
+// not yet committed, is refused; a record loaded anew saves again. A
+// delete likewise.
 inline void expectNoLostUpdate(TdmMain& dm, Probe& other)
 {
     TBLWGruppe group;
@@ -103,6 +105,49 @@ inline void expectNoLostUpdate(TdmMain& dm, Probe& other)
         ASSERT_NO_THROW(reopened->Save());
         EXPECT_FALSE(reopened->Modified);
         EXPECT_EQ(other.value(stored), QStringLiteral("vier"));
+    }
+
+    // A delete follows the same rule: only the row as it was loaded goes.
+    // Copy, form, group: each before what it hangs below.
+    for (auto k = std::rbegin(kinds); k != std::rend(kinds); ++k) {
+        SCOPED_TRACE(k->table.toStdString());
+        const QString exists = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = %2").arg(k->table).arg(k->id);
+        const QString otherUpdate =
+            QStringLiteral("UPDATE %1 SET BEZEICHNUNG = '%3' WHERE ID = %2").arg(k->table).arg(k->id);
+        const QString refused = QStringLiteral("%1 (Nr. %2) wurde inzwischen von einem anderen Anwender geändert und "
+                                               "darum nicht gelöscht.\rDie Übersicht zeigt jetzt die neue Fassung; "
+                                               "löschen Sie erneut, wenn es dabei bleiben soll.")
+                                    .arg(k->noun)
+                                    .arg(k->id);
+        const auto expectDeleteRefused = [&](TBLWBasis& record) {
+            try {
+                record.Delete();
+                ADD_FAILURE() << "the delete must not remove the other user's change";
+            } catch (const EBLWRecordChanged& e) {
+                EXPECT_EQ(e.message(), refused);
+            }
+            EXPECT_FALSE(dm.Transaction().inTransaction());
+        };
+
+        // Changed and committed by the other user after the load.
+        auto shown = k->make();
+        shown->Load(k->id);
+        other.exec(otherUpdate.arg(QStringLiteral("umbenannt")));
+        expectDeleteRefused(*shown);
+        EXPECT_EQ(other.value(exists), QStringLiteral("1"));
+
+        // Loaded anew while the other user's change is not yet committed.
+        auto reopened = k->make();
+        reopened->Load(k->id);
+        other.tr.start();
+        other.db.executeImmediate(other.tr, otherUpdate.arg(QStringLiteral("noch offen")));
+        expectDeleteRefused(*reopened);
+        other.tr.rollback();
+        EXPECT_EQ(other.value(exists), QStringLiteral("1"));
+
+        // The other user gave up: the row as loaded is deleted.
+        ASSERT_NO_THROW(reopened->Delete());
+        EXPECT_EQ(other.value(exists), QStringLiteral("0"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "data/blwrecords.h"
 #include "data/dmmain.h"
 #include "data/inhaltnamen.h"
+#include "support/messages.h"
 #include "recordconflicts.h"
 #include "support/win1252.h"
 #include "datatestutil.h"
@@ -243,8 +244,8 @@ TEST_F(Records, NullTextReadsEmpty)
 }
 
 // A name that exists already in any group row, whatever its program number,
-// is refused by the unique index; the record stays new and can be saved
-// again under another name.
+// is refused by the unique index, in German; the record stays new and can
+// be saved again under another name.
 TEST_F(Records, DuplicateGroupNameIsRefusedAndRecordStaysNew)
 {
     probe->exec(QStringLiteral("INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (9000, 5, 'Steuern')"));
@@ -253,7 +254,12 @@ TEST_F(Records, DuplicateGroupNameIsRefusedAndRecordStaysNew)
     TBLWGruppe g;
     g.SetBezeichnung(QStringLiteral("Steuern"));
     g.SetProgrammID(9);
-    EXPECT_THROW(g.Save(), fb::EFbClientError);
+    try {
+        g.Save();
+        ADD_FAILURE() << "a duplicate name must be refused";
+    } catch (const EBLWDuplicateName& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Es gibt schon eine Gruppe „Steuern“."));
+    }
     EXPECT_EQ(g.ID, -1);
     EXPECT_TRUE(g.IsNew());
     EXPECT_TRUE(g.Modified);
@@ -273,20 +279,42 @@ TEST_F(Records, NamesUniquePerGroupAndPerForm)
     const int g2 = newGroup(QStringLiteral("B"));
     const int f1 = newForm(g1, QStringLiteral("Antrag"));
     EXPECT_NO_THROW(newForm(g2, QStringLiteral("Antrag")));
-    EXPECT_THROW(newForm(g1, QStringLiteral("Antrag")), fb::EFbClientError);
+    const auto refusal = [](const std::function<void()>& save) {
+        try {
+            save();
+        } catch (const EBLWDuplicateName& e) {
+            return e.message();
+        }
+        return QStringLiteral("gespeichert");
+    };
+    EXPECT_EQ(refusal([&] { newForm(g1, QStringLiteral("Antrag")); }),
+              QStringLiteral("In der Gruppe „A“ gibt es schon ein Formular „Antrag“."));
     const int f2 = newForm(g1, QStringLiteral("Antrag 2"));
 
     newCopy(f1, QStringLiteral("Meier"));
     EXPECT_NO_THROW(newCopy(f2, QStringLiteral("Meier")));
-    EXPECT_THROW(newCopy(f1, QStringLiteral("Meier")), fb::EFbClientError);
+    EXPECT_EQ(refusal([&] { newCopy(f1, QStringLiteral("Meier")); }),
+              QStringLiteral("Unter dem Formular „Antrag“ gibt es schon eine Kopie „Meier“."));
     EXPECT_EQ(count(QStringLiteral("BLW_FORMULAR")), QStringLiteral("3"));
     EXPECT_EQ(count(QStringLiteral("BLW_INHALT")), QStringLiteral("2"));
 }
 
+// Any other refusal of the database comes in German, with the engine's
+// error numbers and words as details.
 TEST_F(Records, MissingParentIsRefused)
 {
-    EXPECT_THROW(newForm(4711, QStringLiteral("F")), fb::EFbClientError);
-    EXPECT_THROW(newCopy(4711, QStringLiteral("K")), fb::EFbClientError);
+    try {
+        newForm(4711, QStringLiteral("F"));
+        ADD_FAILURE() << "a form without its group must be refused";
+    } catch (const nvx::EDetailedError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Das Formular „F“ konnte nicht gespeichert werden: die Datenbank hat es "
+                                 "abgelehnt."));
+        EXPECT_TRUE(e.details().startsWith(QStringLiteral("SQL-Fehlernummer: -530\rDB-Fehlernummer: 335544466\r\r")))
+            << e.details().toStdString();
+        EXPECT_TRUE(e.details().contains(QStringLiteral("FK_BLW_FORMULAR_GRUPPE"))) << e.details().toStdString();
+    }
+    EXPECT_THROW(newCopy(4711, QStringLiteral("K")), nvx::EDetailedError);
     EXPECT_EQ(count(QStringLiteral("BLW_FORMULAR")), QStringLiteral("0"));
 }
 
@@ -385,10 +413,19 @@ TEST_F(Records, TooLongOrUnstorableNameStoresNothing)
 {
     TBLWGruppe g;
     g.SetProgrammID(9);
-    g.SetBezeichnung(QString(51, QLatin1Char('x')));
-    EXPECT_THROW(g.Save(), fb::EFbClientError);
-    EXPECT_EQ(g.ID, -1);
-    EXPECT_TRUE(g.Modified);
+    for (const int length : {51, 83}) {
+        g.SetBezeichnung(QString(length, QLatin1Char('x')));
+        try {
+            g.Save();
+            ADD_FAILURE() << "a name too long must be refused";
+        } catch (const nvx::EDetailedError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Der Name „%1“ ist zu lang: die Datenbank nimmt höchstens 50 Zeichen.")
+                          .arg(QString(length, QLatin1Char('x'))));
+        }
+        EXPECT_EQ(g.ID, -1);
+        EXPECT_TRUE(g.Modified);
+    }
 
     g.SetBezeichnung(QStringLiteral("Pfeil → rechts"));
     EXPECT_THROW(g.Save(), nvx::EConvertError);
@@ -516,4 +553,22 @@ TEST_F(Records, FreeNamesOfCopiesWithinTheirForm)
     EXPECT_EQ(copy.Bezeichnung(), QString(42, u'x') + " (Kopie)");
     EXPECT_EQ(copy.Daten(), "Feld1=a\r\n");
     EXPECT_EQ(copy.FormularID(), form);
+}
+
+// The longest name of each kind comes from the schema: a column widened by
+// hand takes longer names, and the names made unique fit it.
+TEST_F(Records, NameLengthIsReadFromTheSchema)
+{
+    EXPECT_EQ(TBLWBasis::NameLength(TBLWKind::Gruppe), 50);
+    EXPECT_EQ(TBLWBasis::NameLength(TBLWKind::Formular), 50);
+    EXPECT_EQ(TBLWBasis::NameLength(TBLWKind::Inhalt), 50);
+    probe->exec(QStringLiteral("ALTER TABLE BLW_INHALT ALTER COLUMN BEZEICHNUNG TYPE VARCHAR(80)"));
+    EXPECT_EQ(TBLWBasis::NameLength(TBLWKind::Inhalt), 80);
+    EXPECT_EQ(TBLWBasis::NameLength(TBLWKind::Gruppe), 50);
+
+    const int form = newForm(newGroup(QStringLiteral("G")), QStringLiteral("F"));
+    const QString longName(70, QLatin1Char('k'));
+    newCopy(form, longName);
+    EXPECT_EQ(TInhaltNamen(form).Unique(longName + longName), longName + QString(10, QLatin1Char('k')));
+    EXPECT_EQ(TInhaltNamen(form).Unique(longName), longName + QStringLiteral(" (2)"));
 }

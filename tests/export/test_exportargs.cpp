@@ -38,6 +38,13 @@ TEST(ExportArgs, CompleteCalls)
     EXPECT_TRUE(a.Strict);
     EXPECT_EQ(a.Existing, "skip");
 
+    ASSERT_EQ(ParseExportArgs({"--list"}, a), std::nullopt);
+    EXPECT_TRUE(a.List);
+    EXPECT_EQ(a.FormID, -1);
+    ASSERT_EQ(ParseExportArgs({"--list", "--form", "5", "--database", "x.gdb"}, a), std::nullopt);
+    EXPECT_TRUE(a.List);
+    EXPECT_EQ(a.FormID, 5);
+
     // Several copies, in the order given, into one file.
     ASSERT_EQ(ParseExportArgs({"--copy", "17", "--copy=4", "--output", "a.pdf", "--copy", "17"}, a), std::nullopt);
     EXPECT_EQ(a.CopyIDs, (QList<int>{17, 4, 17}));
@@ -82,6 +89,11 @@ TEST(ExportArgs, FaultsInOrder)
           "add"},
          "--existing ist mehrfach angegeben; nur --copy darf mehrmals vorkommen."},
         {{"--copy", "1", "--copy", "zwei", "--output", "a.pdf"}, "--copy erwartet eine Nummer, nicht \"zwei\"."},
+        {{"--list", "--copy", "1"},
+         "--list steht für sich allein (nur --form und die Angaben zur Datenbank können dazukommen)."},
+        {{"--list", "--form", "1", "--output", "a.pdf"},
+         "--list steht für sich allein (nur --form und die Angaben zur Datenbank können dazukommen)."},
+        {{"--list", "--list"}, "--list ist mehrfach angegeben; nur --copy darf mehrmals vorkommen."},
         {{"--form", "1", "--output", "a.pdf"}, "Zu --form gehört --csv mit der Datei der Werte."},
         {{"--copy", "1", "--output", "a.pdf", "--farbig"}, "Unbekannte Angabe \"--farbig\"."},
         {{"--copy", "1", "--output", "a.pdf", "--paper=ja"}, "Unbekannte Angabe \"--paper=ja\"."},

@@ -212,6 +212,35 @@ TEST(ExportCommand, ExitCodesAndMessages)
         EXPECT_EQ(QFile::exists(pdf), written && c.args.contains(pdf));
     }
 
+    // The numbers for scripts: one tab-separated line per record.
+    const CommandRun list = RunExport({"--list"});
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    const QStringList lines = list.out.split('\n', Qt::SkipEmptyParts);
+    QStringList withoutTimes;
+    for (const QString& line : lines) {
+        const QStringList fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 5) << line.toStdString();
+        EXPECT_TRUE(QDateTime::fromString(fields[4], "yyyy-MM-dd HH:mm:ss").isValid()) << line.toStdString();
+        withoutTimes << fields.mid(0, 4).join('|');
+    }
+    ASSERT_FALSE(lines.isEmpty());
+    const QString gruppe = lines[0].section('\t', 0, 0);
+    EXPECT_EQ(withoutTimes.mid(0, 5),
+              QStringList({gruppe + "|Gruppe|Steuer|", QString("%1|Formular|Antrag|%2").arg(form).arg(gruppe),
+                           QString("%1|Kopie|Anna|%2").arg(lines[2].section('\t', 0, 0)).arg(form),
+                           QString("%1|Kopie|Carl|%2").arg(lines[3].section('\t', 0, 0)).arg(form),
+                           QString("%1|Kopie|Dora|%2").arg(lines[4].section('\t', 0, 0)).arg(form)}));
+    EXPECT_TRUE(withoutTimes.contains(QString("%1|Kopie|Erika|%2").arg(copy).arg(form)));
+    EXPECT_TRUE(withoutTimes.contains(QString("%1|Formular|Leer|%2").arg(emptyForm).arg(gruppe)));
+    const CommandRun one = RunExport({"--list", "--form", QString::number(emptyForm)});
+    EXPECT_EQ(one.code, 0);
+    EXPECT_EQ(one.out.split('\n', Qt::SkipEmptyParts).size(), 2);
+    EXPECT_TRUE(one.out.startsWith(QString("%1\tFormular\tLeer\t%2\t").arg(emptyForm).arg(gruppe)));
+    EXPECT_TRUE(one.out.contains(QString("\n%1\tKopie\tLeer 1\t%2\t").arg(emptyCopy).arg(emptyForm)));
+    const CommandRun none = RunExport({"--list", "--form", "99999"});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_TRUE(none.err.contains("Es gibt kein Formular mit der Nummer 99999.")) << none.err.toStdString();
+
     // Several copies one after the other in one file.
     const CommandRun two = RunExport({"--copy", id, "--copy", QString::number(copy2), "--output", pdf});
     EXPECT_EQ(two.code, 0) << two.err.toStdString();

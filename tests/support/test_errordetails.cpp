@@ -295,3 +295,22 @@ TEST(MessageForm, HelpButtonAsksForTheTopicAndStaysOpen)
     EXPECT_EQ(f.result(), 0);
     EXPECT_EQ(f.standardButton(TMsgDlgBtn::mbHelp)->text(), "&Hilfe");
 }
+
+// A failure that carries details (a refusal of the database) reaches the
+// default error handling as the error box with details; others as before.
+TEST(ErrorDetails, DetailedFailureShowsItsDetails)
+{
+    ScriptedResponder r;
+    r.answer(mrOk).answer(mrOk);
+    HandleExceptions([] {
+        throw EDetailedError("Das Formular „F“ konnte nicht gespeichert werden: die Datenbank hat es abgelehnt",
+                             "SQL-Fehlernummer: -530\rDB-Fehlernummer: 335544466\r\rviolation of FOREIGN KEY");
+    });
+    HandleExceptions([] { throw Exception("Ohne Einzelheiten"); });
+    ASSERT_EQ(r.asked().size(), 2u);
+    EXPECT_EQ(r.asked()[0].text, "Das Formular „F“ konnte nicht gespeichert werden: die Datenbank hat es abgelehnt.");
+    EXPECT_EQ(r.asked()[0].details, "SQL-Fehlernummer: -530\rDB-Fehlernummer: 335544466\r\rviolation of FOREIGN KEY");
+    EXPECT_EQ(r.asked()[0].buttons, (QStringList{"OK", "Details..."}));
+    EXPECT_EQ(r.asked()[1].text, "Ohne Einzelheiten.");
+    EXPECT_TRUE(r.asked()[1].details.isEmpty());
+}

@@ -111,6 +111,7 @@ void TfrmInhalt::createControls()
 {
     // Name and zoom.
     edtBez = new QLineEdit;
+    edtBez->setMaxLength(TBLWBasis::NameLength(TBLWKind::Inhalt));
     edtBez->setObjectName(QStringLiteral("edtBez"));
     cobxZoom = new QComboBox;
     cobxZoom->setObjectName(QStringLiteral("cobxZoom"));
@@ -226,11 +227,11 @@ void TfrmInhalt::PrintInhalt(QWidget* owner, int inhaltId)
     dlg.actPrint->trigger();
 }
 
-bool TfrmInhalt::DeleteInhalt(int inhaltId, const QString& name)
+bool TfrmInhalt::DeleteInhalt(int inhaltId, const QString& name, qint64 version)
 {
     if (!nvx::AskYesNo(QStringLiteral("Soll der Inhalt \"%1\" gelöscht werden?").arg(name)))
         return false;
-    TBLWBasis::DeleteByID(TBLWKind::Inhalt, inhaltId);
+    TBLWBasis::DeleteByID(TBLWKind::Inhalt, inhaltId, version);
     return true;
 }
 

@@ -37,7 +37,8 @@ public:
     static void PreviewInhalt(QWidget* owner, int inhaltId);
     static void PrintInhalt(QWidget* owner, int inhaltId);
     // Asks, then deletes the stored copy; true when it was deleted.
-    static bool DeleteInhalt(int inhaltId, const QString& name);
+    // version: the row's version as the overview showed it (-1: unknown).
+    static bool DeleteInhalt(int inhaltId, const QString& name, qint64 version = -1);
 
     // --- operations -----------------------------------------------------
     // The form's definition, its tabs and one table row per input field
