@@ -266,13 +266,18 @@ void TfrmCsvAusfuellen::showResult()
         text = QStringLiteral("Abgebrochen: es wurde nichts gespeichert und keine PDF-Datei geschrieben.");
     if (!m_result.Errors.empty())
         text += QStringLiteral(" Übersprungen: %1 Zeilen (siehe Liste).").arg(m_result.Errors.size());
+    if (!m_result.Warnings.empty())
+        text +=
+            QStringLiteral(" Nicht ganz wie es soll gedruckt: %1 Felder (siehe Liste).").arg(m_result.Warnings.size());
     pbFortschritt->setValue(pbFortschritt->maximum());
     lblFortschritt->setText(text);
     lblFortschritt->setWordWrap(true);
     lstFehler->clear();
     for (const blw::TCsvRowError& e : m_result.Errors)
         lstFehler->addItem(e.Message);
-    lstFehler->setVisible(!m_result.Errors.empty());
+    for (const blw::TCsvRowError& w : m_result.Warnings)
+        lstFehler->addItem(w.Message);
+    lstFehler->setVisible(!m_result.Errors.empty() || !m_result.Warnings.empty());
     btnAbbrechen->setText(QStringLiteral("Schließen"));
     updateChoices();
 }

@@ -12,6 +12,7 @@
 #include "support/glyphs.h"
 #include "support/messages.h"
 #include "support/notifications.h"
+#include <QFontInfo>
 #include <QAction>
 #include <QApplication>
 #include <algorithm>
@@ -538,7 +539,13 @@ QStringList TfrmFormular::PageFieldNames() const
 
 QString TfrmFormular::FontCaption(const TFontDesc& font)
 {
-    return QStringLiteral("%1(%2)").arg(font.Name).arg(font.Size(kFontBasePpi));
+    QString caption = QStringLiteral("%1(%2)").arg(font.Name).arg(font.Size(kFontBasePpi));
+    // A face this computer does not have is drawn with another one (Arial
+    // with Liberation Sans, of the same widths): the field says which.
+    const QString drawn = QFontInfo(ToQFont(font, kFontBasePpi)).family();
+    if (!font.Name.isEmpty() && !drawn.isEmpty() && drawn.compare(font.Name, Qt::CaseInsensitive) != 0)
+        caption += QStringLiteral(" – gezeichnet mit %1").arg(drawn);
+    return caption;
 }
 
 void TfrmFormular::fillFieldList()

@@ -65,7 +65,8 @@ public:
     void UpdateActions();
     // The names of the marks of the page shown, in order.
     QStringList PageFieldNames() const;
-    // "Arial(12)".
+    // "Arial(12)", and the face it is drawn with when this computer has
+    // another one in its place: "Arial(12) – gezeichnet mit Liberation Sans".
     static QString FontCaption(const blw::TFontDesc& font);
 
     // The page settings dialog for a page; true when the user took it over.

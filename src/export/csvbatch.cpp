@@ -3,6 +3,7 @@
 #include "data/blwrecords.h"
 #include "data/inhaltnamen.h"
 #include "fillin/buildreport.h"
+#include "fillin/printproblems.h"
 #include "inhaltexport.h"
 #include "support/messages.h"
 
@@ -165,6 +166,9 @@ TCsvBatchResult TCsvBatch::Run(const TCsvBatchOptions& options, const TCsvBatchP
                 current = FieldValuesOf(rows);
                 report.Prepare();
                 pages.insert(pages.end(), report.PreparedPages().begin(), report.PreparedPages().end());
+                for (const TFieldProblem& p : FieldProblems(m_formular, report.Problems()))
+                    result.Warnings.push_back(
+                        {row.Number, QStringLiteral("Zeile %1: %2").arg(row.Number).arg(p.Message)});
             }
             if (store) {
                 const auto found = existing.constFind(row.Number);
@@ -190,6 +194,8 @@ TCsvBatchResult TCsvBatch::Run(const TCsvBatchOptions& options, const TCsvBatchP
             ++result.Done;
         } catch (const nvx::Exception& e) {
             pages.erase(pages.begin() + qsizetype(firstPage), pages.end());
+            while (!result.Warnings.empty() && result.Warnings.back().Number == row.Number)
+                result.Warnings.pop_back();
             result.Errors.push_back({row.Number, QStringLiteral("Zeile %1: %2").arg(row.Number).arg(rowMessage(e))});
         }
     }

@@ -37,6 +37,10 @@ struct TCsvBatchResult {
     bool Cancelled = false;
     // The rows skipped, the reader's and the batch's, by row number.
     std::vector<TCsvRowError> Errors;
+    // Rows in the PDF with a field that does not print as it should (a
+    // value too long for it, a formula failing on the row's values): one
+    // per row and field, "Zeile N: ..." naming the field.
+    std::vector<TCsvRowError> Warnings;
 };
 
 // A row whose copy is stored already.

@@ -155,7 +155,7 @@ void backup(const TdmMain& dm, const TExportArgs& args, QTextStream& out)
         << Qt::endl;
 }
 
-void exportCopies(const TExportArgs& args)
+void exportCopies(const TExportArgs& args, QTextStream& err)
 {
     std::vector<std::unique_ptr<TInhaltExport>> copies;
     for (const int id : args.CopyIDs) {
@@ -169,7 +169,8 @@ void exportCopies(const TExportArgs& args)
     std::vector<const TInhaltExport*> list;
     for (const auto& copy : copies)
         list.push_back(copy.get());
-    TInhaltExport::ExportToPdf(list, args.Output, args.PaperOnly);
+    for (const QString& warning : TInhaltExport::ExportToPdf(list, args.Output, args.PaperOnly))
+        err << QStringLiteral("Warnung: ") << warning << Qt::endl;
 }
 
 // One tab-separated line per record: number, kind, name, the parent's
@@ -268,6 +269,8 @@ int runBatch(const TExportArgs& args, QTextStream& out, QTextStream& err)
     const TCsvBatchResult result = batch.Run(options);
     for (const TCsvRowError& e : result.Errors)
         err << e.Message << Qt::endl;
+    for (const TCsvRowError& w : result.Warnings)
+        err << QStringLiteral("Warnung: ") << w.Message << Qt::endl;
     if (!result.PdfWritten)
         throw TCommandFault{
             ecIncomplete,
@@ -307,7 +310,7 @@ int RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream
         else if (!args.BackupFile.isEmpty())
             backup(dm, args, out);
         else if (!args.CopyIDs.isEmpty())
-            exportCopies(args);
+            exportCopies(args, err);
         else
             return runBatch(args, out, err);
         return ecOK;

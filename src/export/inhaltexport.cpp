@@ -42,24 +42,28 @@ void TInhaltExport::Prepare(TfrxReport& report) const
     report.Prepare();
 }
 
-void TInhaltExport::ExportToPdf(const QString& fileName, bool paperOnly) const
+QStringList TInhaltExport::ExportToPdf(const QString& fileName, bool paperOnly) const
 {
-    ExportToPdf({this}, fileName, paperOnly);
+    return ExportToPdf({this}, fileName, paperOnly);
 }
 
-void TInhaltExport::ExportToPdf(const std::vector<const TInhaltExport*>& copies, const QString& fileName,
-                                bool paperOnly)
+QStringList TInhaltExport::ExportToPdf(const std::vector<const TInhaltExport*>& copies, const QString& fileName,
+                                       bool paperOnly)
 {
     const auto output = OpenPdfOutput(fileName);
     std::vector<TfrxPreparedPage> pages;
+    QStringList warnings;
     for (const TInhaltExport* copy : copies) {
         TfrxReport report;
         copy->Prepare(report);
         pages.insert(pages.end(), report.PreparedPages().begin(), report.PreparedPages().end());
+        for (const TFieldProblem& p : FieldProblems(copy->Formular(), report.Problems()))
+            warnings << (copies.size() == 1 ? p.Message : QStringLiteral("\"%1\": %2").arg(copy->Name(), p.Message));
     }
     const QString title = copies.size() == 1 ? copies.front()->Name()
                                              : QStringLiteral("%1 ausgefüllte Formulare").arg(copies.size());
     WritePdfOutput(*output, title, pages, paperOnly);
+    return warnings;
 }
 
 } // namespace blw

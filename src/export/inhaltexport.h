@@ -3,6 +3,7 @@
 // prints, with the backgrounds as in the preview or only those that go on
 // paper. The values stay text in the file (searchable, selectable).
 
+#include "fillin/printproblems.h"
 #include "model/formular.h"
 #include "model/inhalttext.h"
 #include "report/frxreport.h"
@@ -43,12 +44,15 @@ public:
     // which must outlive its preparing). Throws EfrxError when a text cannot
     // be evaluated.
     void Prepare(TfrxReport& report) const;
-    // Writes the copy to fileName: EExportOutput when the file cannot be
-    // written, EfrxError as Prepare.
-    void ExportToPdf(const QString& fileName, bool paperOnly) const;
+    // Writes the copy to fileName and returns the fields that do not print
+    // as they should (written all the same), one sentence each:
+    // EExportOutput when the file cannot be written, EfrxError as Prepare.
+    QStringList ExportToPdf(const QString& fileName, bool paperOnly) const;
 
-    // Writes copies one after the other into one file, as ExportToPdf.
-    static void ExportToPdf(const std::vector<const TInhaltExport*>& copies, const QString& fileName, bool paperOnly);
+    // Writes copies one after the other into one file, as ExportToPdf; of
+    // several copies each sentence begins with the copy's name.
+    static QStringList ExportToPdf(const std::vector<const TInhaltExport*>& copies, const QString& fileName,
+                                   bool paperOnly);
 
 private:
     QString m_name;

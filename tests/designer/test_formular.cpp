@@ -307,7 +307,7 @@ TEST_F(Designer, GridShowsTheSelectedMarkAndEditsReachTheMarkAndTheSurface)
     EXPECT_EQ(f->lbxControls->currentRow(), 1);
     EXPECT_EQ(grid->Values("Name"), "Datum");
     EXPECT_EQ(grid->Values("Top"), "40");
-    EXPECT_EQ(grid->Values("Font"), "Arial(12)");
+    EXPECT_EQ(grid->Values("Font"), "Arial(12) – gezeichnet mit Liberation Sans");
     EXPECT_EQ(grid->Values("Alignment"), "Links");
 
     TTextmark* mark = f->Workspace->Textmark(1);
@@ -515,7 +515,7 @@ TEST_F(Designer, NewMarksTakeTheChosenAlignmentAndFont)
 {
     const int id = addFormular(gruppe, "Felder", definition({}));
     auto f = open(id);
-    EXPECT_EQ(f->edtFont->text(), "Arial(12)");
+    EXPECT_EQ(f->edtFont->text(), "Arial(12) – gezeichnet mit Liberation Sans");
     QFont chosen("Courier New");
     chosen.setPointSize(14);
     chosen.setBold(true);
@@ -525,7 +525,7 @@ TEST_F(Designer, NewMarksTakeTheChosenAlignmentAndFont)
         return nvx::DialogAnswer{1, {}, chosen};
     });
     QTest::mouseClick(f->edtFont->EditButton(), Qt::LeftButton);
-    EXPECT_EQ(f->edtFont->text(), "Courier New(14)");
+    EXPECT_EQ(f->edtFont->text(), "Courier New(14) – gezeichnet mit Liberation Mono");
     f->cobxAlignment->setCurrentText("Rechts");
     EXPECT_EQ(f->Workspace->Alignment(), taRightJustify);
 
@@ -542,7 +542,7 @@ TEST_F(Designer, NewMarksTakeTheChosenAlignmentAndFont)
     EXPECT_EQ(mark->Font.Name, "Courier New");
     EXPECT_TRUE(mark->Font.Style.testFlag(fsBold));
     EXPECT_EQ(f->vleSettings->Values("Name"), "Feld1");
-    EXPECT_EQ(f->vleSettings->Values("Font"), "Courier New(14)");
+    EXPECT_EQ(f->vleSettings->Values("Font"), "Courier New(14) – gezeichnet mit Liberation Mono");
     EXPECT_EQ(f->lbxControls->count(), 1);
     responder.answer(nvx::mrNo);
     f->close();
@@ -565,7 +565,7 @@ TEST_F(Designer, FontFieldOpensTheFontDialogByButtonAndF3)
     QTest::mouseClick(f->edtFont->EditButton(), Qt::LeftButton);
     ASSERT_EQ(responder.asked().size(), 1u);
     EXPECT_EQ(responder.last().kind, nvx::DialogRequest::Font);
-    EXPECT_EQ(f->edtFont->text(), "Arial(12)");
+    EXPECT_EQ(f->edtFont->text(), "Arial(12) – gezeichnet mit Liberation Sans");
     EXPECT_TRUE(f->edtFont->hasFocus());
 
     QFont chosen("Times New Roman");
@@ -577,9 +577,9 @@ TEST_F(Designer, FontFieldOpensTheFontDialogByButtonAndF3)
     });
     QTest::keyClick(f->edtFont, Qt::Key_F3);
     ASSERT_EQ(responder.asked().size(), 2u);
-    EXPECT_EQ(f->edtFont->text(), "Times New Roman(10)");
+    EXPECT_EQ(f->edtFont->text(), "Times New Roman(10) – gezeichnet mit Liberation Serif");
     EXPECT_EQ(f->Workspace->Font().Name, "Times New Roman");
-    EXPECT_EQ(f->edtFont->RememberedText(), "Times New Roman(10)");
+    EXPECT_EQ(f->edtFont->RememberedText(), "Times New Roman(10) – gezeichnet mit Liberation Serif");
     responder.answer(nvx::mrNo);
     f->close();
 }
@@ -618,7 +618,7 @@ TEST_F(Designer, FontAndFormulaButtonsOfTheGrid)
     responder.answerWith([&](const nvx::DialogRequest&) { return nvx::DialogAnswer{1, {}, chosen}; });
     f->vleSettingsEditButtonClick("Font");
     EXPECT_EQ(f->Workspace->Textmark(1)->Font.Height, -13);
-    EXPECT_EQ(f->vleSettings->Values("Font"), "Times New Roman(10)");
+    EXPECT_EQ(f->vleSettings->Values("Font"), "Times New Roman(10) – gezeichnet mit Liberation Serif");
     responder.answer(nvx::mrNo);
     f->close();
 }
@@ -722,4 +722,27 @@ TEST_F(Designer, TheKeyboardStopsOnlyWhereItIsSeen)
     processEvents();
     EXPECT_NE(f->Workspace->grab().toImage().pixelColor(1, 40), highlight);
     f->close();
+}
+
+// The font field names the face a font is drawn with when this computer
+// has another in its place: the Liberation faces, of the same widths, for
+// the faces forms made elsewhere name.
+TEST(FontCaption, NamesTheSubstitute)
+{
+    struct Case {
+        const char* face;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"DejaVu Sans", "DejaVu Sans(12)"},
+        {"Arial", "Arial(12) – gezeichnet mit Liberation Sans"},
+        {"Times New Roman", "Times New Roman(12) – gezeichnet mit Liberation Serif"},
+        {"Courier New", "Courier New(12) – gezeichnet mit Liberation Mono"},
+    };
+    for (const Case& c : cases) {
+        TFontDesc font;
+        font.Name = QString::fromUtf8(c.face);
+        font.SetSize(12);
+        EXPECT_EQ(TfrmFormular::FontCaption(font), QString::fromUtf8(c.caption));
+    }
 }

@@ -289,3 +289,39 @@ TEST(CsvBatch, RowsOfAnEarlierRunAreFoundAndSkippedReplacedOrAdded)
                               .arg(id("Dora"))),
               "Anna (3),anna (4),Zeile 4 (2),Carl (2),Dora (2),Berta (2)");
 }
+
+// A row whose value is too long for its field, or whose values make a
+// formula fail, still goes into the PDF whole; the batch names each such
+// field by row.
+TEST(CsvBatch, FieldsThatDoNotFitAreReportedPerRowAndField)
+{
+    exporttest::ExportDb db;
+    {
+        TBLWFormular f;
+        f.Load(db.FormularID);
+        TFormular form;
+        form.LoadFromText(f.Daten());
+        TTextmark* name = form.FindTextmark("Name");
+        name->CharSpacing = 5;
+        name->CharCount = 4;
+        form.Pages(1)->Textmarks(1)->Text = "<Betrag> / <Ort>";
+        f.SetDaten(form.SaveToText());
+        f.Save();
+    }
+    TCsvBatch batch(db.FormularID, ReadCsv("Name;Betrag;Ort\nAnna;1;2\nBertolt;2;0\nCarl;3;3\n"));
+    TCsvBatchOptions options;
+    options.PdfFile = testenv::root() + "/warnungen.pdf";
+    const TCsvBatchResult result = batch.Run(options);
+    EXPECT_EQ(result.Done, 3);
+    EXPECT_TRUE(result.Errors.empty());
+    ASSERT_EQ(result.Warnings.size(), 2u);
+    EXPECT_EQ(result.Warnings[0].Number, 3);
+    EXPECT_EQ(result.Warnings[0].Message,
+              "Zeile 3: Der Wert \"Bertolt\" passt nicht in sein Feld \"Name\": 7 Zeichen für 4 Kästchen.");
+    EXPECT_EQ(result.Warnings[1].Number, 3);
+    EXPECT_TRUE(result.Warnings[1].Message.startsWith("Zeile 3: Die Formel des Feldes \"Gruss\" lässt sich"))
+        << result.Warnings[1].Message.toStdString();
+    const auto pages = rt::ReadPdf(options.PdfFile);
+    ASSERT_EQ(pages.size(), 6u);
+    EXPECT_FALSE(rt::PageText(pages[2]).isEmpty());
+}

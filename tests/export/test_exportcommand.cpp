@@ -7,6 +7,7 @@
 #include "support/sharedengine.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProcessEnvironment>
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -519,4 +520,43 @@ TEST(ExportCommand, MemoryIsClosedToOtherProcessesOfTheUser)
     writer = -1;
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 2) << p.readAllStandardError().toStdString();
+}
+
+// The command writes the file and one warning line per row and field that
+// does not print as it should; a copy's fields likewise.
+TEST(ExportCommand, WarnsPerRowAndFieldThatDoesNotFit)
+{
+    QString formId, copyId;
+    {
+        exporttest::ExportDb db;
+        TBLWFormular f;
+        f.Load(db.FormularID);
+        blw::TFormular form;
+        form.LoadFromText(f.Daten());
+        blw::TTextmark* name = form.FindTextmark("Name");
+        name->CharSpacing = 5;
+        name->CharCount = 4;
+        f.SetDaten(form.SaveToText());
+        f.Save();
+        formId = QString::number(db.FormularID);
+        copyId = QString::number(db.AddCopy("Lang", {{"Name", "Erika Mustermann"}, {"Ort", "Bonn"}}));
+    }
+    const QString dir = testenv::makeDir("cli-warnings");
+    WriteFile(dir + "/rows.csv", "Name;Ort\nAnna;Bonn\nBertolt;Köln\nCarl;Ulm\nDoris-Maria;Kiel\n");
+    const QString pdf = dir + "/out.pdf";
+    const CommandRun batch = RunExport({"--form", formId, "--csv", dir + "/rows.csv", "--output", pdf});
+    EXPECT_EQ(batch.code, 0) << batch.err.toStdString();
+    const QStringList lines = batch.err.split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^Warnung: "));
+    EXPECT_EQ(lines,
+              QStringList({"Warnung: Zeile 3: Der Wert \"Bertolt\" passt nicht in sein Feld \"Name\": "
+                           "7 Zeichen für 4 Kästchen.",
+                           "Warnung: Zeile 5: Der Wert \"Doris-Maria\" passt nicht in sein Feld \"Name\": "
+                           "11 Zeichen für 4 Kästchen."}));
+    EXPECT_EQ(rt::ReadPdf(pdf).size(), 8u);
+
+    const CommandRun copy = RunExport({"--copy", copyId, "--output", pdf});
+    EXPECT_EQ(copy.code, 0) << copy.err.toStdString();
+    EXPECT_EQ(copy.err.trimmed(),
+              "Warnung: Der Wert \"Erika Mustermann\" passt nicht in sein Feld \"Name\": "
+              "16 Zeichen für 4 Kästchen.");
 }

@@ -768,3 +768,92 @@ TEST_F(FillIn, SaveAsPdfProposesTheCopysNameWhereTheLastPdfWent)
     EXPECT_EQ(proposed[0], QDir::home().filePath(formName + ".pdf"));
     EXPECT_EQ(proposed[1], folder + "/Meier-Müller.pdf");
 }
+
+// Values that do not print as they should are marked as they are entered: a
+// comb value with more characters than boxes, a value wider than its
+// field, a text in a number field, a failing formula. The table row turns
+// red and tells why, the field gets a red frame on the page, the status
+// line names the current field's trouble; before preview, print and PDF one
+// question lists them all, and going back shows nothing.
+TEST_F(FillIn, ValuesThatDoNotFitAreMarkedAndAskedAbout)
+{
+    TFormular f;
+    TFormularPage* page = f.Pages(f.AddPage());
+    page->Name = "Seite 1";
+    TTextmark* plz = addMark(page, "PLZ", 100, 30, taRightJustify);
+    plz->CharSpacing = 5;
+    plz->CharCount = 5;
+    addMark(page, "Betrag", 20, 50)->Format = "#,##0.00";
+    addMark(page, "Menge", 20, 60);
+    addMark(page, "Preis", 20, 70)->Text = "<Betrag>/<Menge>";
+    addMark(page, "Name", 20, 80)->CharCount = 8;
+    const int id = addFormular(gruppe, formName + " Kamm", f.SaveToText());
+    auto w = std::make_unique<TfrmInhalt>();
+    w->LoadFormularTable(id);
+    w->Record().SetFormularID(id);
+    showWindow(*w);
+    w->TabSet->setCurrentIndex(0);
+
+    // The empty copy: only the formula fails (nothing to divide).
+    EXPECT_EQ(w->ProblemsOf("PLZ"), QStringList());
+    ASSERT_EQ(w->ProblemsOf("Preis").size(), 1);
+
+    w->SetValue("PLZ", "1234567");
+    w->SetValue("Betrag", "zwölf");
+    w->SetValue("Menge", "4");
+    w->SetValue("Name", "Erika Mustermann-Lüdenscheid");
+    EXPECT_EQ(w->ProblemsOf("plz"),
+              QStringList("Der Wert \"1234567\" passt nicht in sein Feld \"PLZ\": 7 Zeichen für 5 Kästchen."));
+    EXPECT_EQ(w->ProblemsOf("Betrag"),
+              QStringList("\"zwölf\" ist keine Zahl: im Feld \"Betrag\" wird nichts gedruckt."));
+    ASSERT_EQ(w->ProblemsOf("Name").size(), 1);
+    EXPECT_TRUE(w->ProblemsOf("Name")[0].contains(" mm breit, das Feld "));
+    EXPECT_EQ(w->ProblemsOf("Menge"), QStringList());
+
+    // The table: the row red, the reason as its tip; the status line names
+    // the current row's.
+    const int plzRow = w->RowOf("PLZ");
+    EXPECT_TRUE(w->vleInhalt->item(plzRow, 1)->data(Qt::BackgroundRole).isValid());
+    EXPECT_EQ(w->vleInhalt->item(plzRow, 1)->toolTip(), w->ProblemsOf("PLZ")[0]);
+    EXPECT_FALSE(w->vleInhalt->item(w->RowOf("Menge"), 1)->data(Qt::BackgroundRole).isValid());
+    w->vleInhalt->setCurrentCell(plzRow, 1);
+    EXPECT_EQ(w->lblStatus->text(), w->ProblemsOf("PLZ")[0]);
+    w->vleInhalt->setCurrentCell(w->RowOf("Menge"), 1);
+    EXPECT_EQ(w->lblStatus->text(), "3 Felder werden nicht gedruckt, wie sie sollen (rot markiert).");
+
+    // The page: red frames on exactly those fields.
+    w->TabSet->setCurrentIndex(1);
+    processEvents();
+    for (int i = 0; i < w->Workspace->TextmarkCount(); ++i) {
+        const TTextmark* mark = w->Workspace->Textmark(i);
+        const bool flagged = mark->Name == "PLZ" || mark->Name == "Betrag" || mark->Name == "Name";
+        EXPECT_EQ(w->Workspace->IsFlagged(mark), flagged) << mark->Name.toStdString();
+    }
+    const QRect r = w->Workspace->TextmarkRect(w->Workspace->Textmark(markIndex(w->Workspace, "PLZ")));
+    const QImage img = w->Workspace->grab().toImage();
+    EXPECT_TRUE(rt::IsRed(img.pixel(r.left() - 2, r.center().y())));
+
+    // One question before the preview; No goes back.
+    responder.answer(nvx::mrNo);
+    w->actPreview->trigger();
+    ASSERT_EQ(responder.asked().size(), 1u);
+    const QString question = responder.asked()[0].text;
+    EXPECT_TRUE(question.contains(w->ProblemsOf("PLZ")[0])) << question.toStdString();
+    EXPECT_TRUE(question.contains(w->ProblemsOf("Name")[0])) << question.toStdString();
+    EXPECT_TRUE(question.endsWith("Trotzdem anzeigen?")) << question.toStdString();
+
+    // Mended, nothing is marked or asked.
+    w->SetValue("PLZ", "53111");
+    w->SetValue("Betrag", "12.5");
+    w->SetValue("Name", "Erika");
+    EXPECT_TRUE(w->lblStatus->text().isEmpty()) << w->lblStatus->text().toStdString();
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        EXPECT_NE(qobject_cast<TfrxPreviewForm*>(q.dialog), nullptr);
+        return nvx::DialogAnswer{QDialog::Rejected, {}, {}};
+    });
+    w->actPreview->trigger();
+    ASSERT_EQ(responder.asked().size(), 2u);
+    const auto& texts = w->Report().PreparedPages().at(0).Texts;
+    EXPECT_EQ(texts[1].Text, "12,50");
+    EXPECT_EQ(texts[3].Text, "3,125");
+}

@@ -62,6 +62,14 @@ void TFormularWorkspace::SetEditorActive(bool on)
     update();
 }
 
+void TFormularWorkspace::SetFlagged(const QSet<const TTextmark*>& marks)
+{
+    if (m_flagged == marks)
+        return;
+    m_flagged = marks;
+    update();
+}
+
 void TFormularWorkspace::SetZoom(int zoom)
 {
     if (zoom == m_zoom)
@@ -368,6 +376,10 @@ void TFormularWorkspace::paintMark(QPainter& p, int index)
         p.setPen(palette().color(QPalette::Active, QPalette::Highlight));
         p.drawRect(frame);
         p.drawRect(frame.adjusted(-1, -1, 1, 1));
+    } else if (IsFlagged(mark)) {
+        // a value too long, or one its format cannot take
+        p.setPen(QPen(Qt::red, 2));
+        p.drawRect(frame.adjusted(-1, -1, 1, 1));
     } else {
         p.setPen(frameGrey);
         p.drawRect(frame);
@@ -442,7 +454,7 @@ bool TFormularWorkspace::prepareLayer()
             key.marks.emplace_back();
         else
             key.marks.push_back(
-                {TextmarkText(m), m->Font, m->Left, m->Top, m->CharCount, m->CharSpacing, m->Alignment});
+                {TextmarkText(m), m->Font, m->Left, m->Top, m->CharCount, m->CharSpacing, m->Alignment, IsFlagged(m)});
     }
     if (!m_layer.isNull() && key == m_layerKey)
         return true;

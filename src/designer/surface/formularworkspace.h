@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QPixmap>
+#include <QSet>
 #include <QRect>
 #include <QScrollArea>
 #include <QWidget>
@@ -42,6 +43,10 @@ public:
     // mark: the mark is then not drawn.
     bool EditorActive() const { return m_editorActive; }
     void SetEditorActive(bool on);
+    // Marks whose value does not print as it should (fill mode): drawn with
+    // a red frame.
+    bool IsFlagged(const blw::TTextmark* mark) const { return m_flagged.contains(mark); }
+    void SetFlagged(const QSet<const blw::TTextmark*>& marks);
     bool InsertMode() const { return m_insertMode; }
 
     int Zoom() const { return m_zoom; }
@@ -190,6 +195,7 @@ private:
         blw::TFontDesc font;
         int left = 0, top = 0, charCount = 0, charSpacing = 0;
         blw::TAlignment alignment = blw::taLeftJustify;
+        bool flagged = false;
         bool operator==(const LayerMark&) const = default;
     };
     struct LayerKey {
@@ -204,6 +210,7 @@ private:
         std::vector<LayerMark> marks;
         bool operator==(const LayerKey&) const = default;
     };
+    QSet<const blw::TTextmark*> m_flagged;
     QPixmap m_layer;
     LayerKey m_layerKey;
     QByteArray m_layerPicture;

@@ -3,6 +3,7 @@
 #include "designer/surface/valuelisteditor.h"
 #include "designer/surface/zoombox.h"
 #include "fillin/buildreport.h"
+#include "fillin/fieldentry.h"
 #include "fillin/printproblems.h"
 #include "report/frxsaveaspdf.h"
 #include "support/widgets/application.h"
@@ -23,7 +24,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -142,7 +145,11 @@ void TfrmInhalt::createControls()
     vleInhalt->setHorizontalHeaderLabels({QStringLiteral("Feld"), QStringLiteral("Inhalt")});
     vleInhalt->horizontalHeader()->show();
     vleInhalt->setColumnWidth(0, 150);
-    vleInhalt->OnStringsChange = [this] { Workspace->update(); };
+    vleInhalt->OnStringsChange = [this] {
+        Workspace->update();
+        CheckValues();
+    };
+    connect(vleInhalt, &QTableWidget::currentCellChanged, this, [this] { ShowStatus(); });
     pnlTabelle = new QWidget;
     pnlTabelle->setObjectName(QStringLiteral("pnlTabelle"));
     auto* tableLayout = new QVBoxLayout(pnlTabelle);
@@ -178,6 +185,17 @@ void TfrmInhalt::createControls()
     layout->addLayout(pnlTop);
     layout->addWidget(TabSet);
     layout->addWidget(pnlClient, 1);
+
+    // What the current field's value will look like on paper, when that is
+    // not what it should be.
+    lblStatus = new QLabel;
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setWordWrap(true);
+    lblStatus->setTextFormat(Qt::PlainText);
+    auto* statusBar = new QStatusBar;
+    statusBar->setSizeGripEnabled(false);
+    statusBar->addWidget(lblStatus, 1);
+    layout->addWidget(statusBar);
 
     connect(TabSet, &QTabBar::currentChanged, this, [this](int index) { TabSetChange(index); });
 }
@@ -257,6 +275,7 @@ void TfrmInhalt::LoadFormularTable(int formularId)
     m_tabIndex = 0;
     TabSetChange(0);
     buildRows(ReadInhalt(m_record.Daten(), m_formular));
+    CheckValues();
 }
 
 void TfrmInhalt::buildRows(const QList<TInhaltRow>& rows)
@@ -395,6 +414,7 @@ void TfrmInhalt::WorkspaceSelect(TFormularWorkspace* sender)
     }
     m_activeEditor = edtEditor;
     m_editorField = mark->Name;
+    ShowStatus();
     sender->SetEditorActive(true);
     {
         const QSignalBlocker block(edtEditor);
@@ -448,6 +468,82 @@ void TfrmInhalt::edtEditorExit()
     m_activeEditor = nullptr;
     m_editorField.clear();
     m_closingEditor = false;
+}
+
+// --- values that do not print as they should ------------------------------------------
+
+void TfrmInhalt::CheckValues()
+{
+    const QList<TInhaltRow> rows = Rows();
+    const TFieldValues values = FieldValuesOf(rows);
+    m_problems.clear();
+    // Entries the field's format cannot take, at the first mark of each name.
+    for (const TInhaltRow& row : rows)
+        if (const TTextmark* mark = m_formular.FindTextmark(row.Key))
+            if (const auto message = EntryProblem(*mark, row.Value))
+                m_problems.push_back({0, 0, mark->Name, *message});
+    // Values too long for their fields, formulas that fail. A form that
+    // cannot be printed at all says so when it is printed.
+    try {
+        TfrxReport check;
+        BuildReport(check, m_formular, edtBez->text(), values);
+        check.Prepare();
+        for (TFieldProblem& p : FieldProblems(m_formular, check.Problems()))
+            m_problems.push_back(std::move(p));
+    } catch (const std::exception&) {
+    }
+
+    QSet<const TTextmark*> flagged;
+    for (int i = 0; i < m_formular.PageCount(); ++i) {
+        const TFormularPage* page = m_formular.Pages(i);
+        for (int m = 0; m < page->TextmarkCount(); ++m)
+            if (!ProblemsOf(page->Textmarks(m)->Name).isEmpty())
+                flagged.insert(page->Textmarks(m));
+    }
+    Workspace->SetFlagged(flagged);
+    {
+        const QSignalBlocker block(vleInhalt);
+        for (int r = 0; r < vleInhalt->rowCount(); ++r) {
+            QTableWidgetItem* item = vleInhalt->item(r, 1);
+            const QStringList problems = ProblemsOf(item->tableWidget()->item(r, 0)->data(Qt::UserRole).toString());
+            item->setData(Qt::BackgroundRole, problems.isEmpty() ? QVariant() : QVariant(QColor(0xff, 0xd8, 0xd8)));
+            item->setToolTip(problems.join(u'\n'));
+        }
+    }
+    ShowStatus();
+}
+
+QStringList TfrmInhalt::ProblemsOf(const QString& field) const
+{
+    QStringList out;
+    for (const TFieldProblem& p : m_problems)
+        if (SameFieldName(p.Field, field))
+            out << p.Message;
+    return out;
+}
+
+QString TfrmInhalt::CurrentField() const
+{
+    if (!TableShown()) {
+        const TTextmark* mark = Workspace->Textmark(Workspace->SelectedIndex());
+        return mark ? mark->Name : QString();
+    }
+    const int row = vleInhalt->currentRow();
+    return row >= 0 && row < vleInhalt->rowCount() ? vleInhalt->item(row, 0)->data(Qt::UserRole).toString() : QString();
+}
+
+void TfrmInhalt::ShowStatus()
+{
+    const QStringList current = ProblemsOf(CurrentField());
+    if (!current.isEmpty())
+        lblStatus->setText(current.join(u' '));
+    else if (!m_problems.empty())
+        lblStatus->setText(m_problems.size() == 1
+                               ? QStringLiteral("Ein Feld wird nicht gedruckt, wie es soll (rot markiert).")
+                               : QStringLiteral("%1 Felder werden nicht gedruckt, wie sie sollen (rot markiert).")
+                                     .arg(m_problems.size()));
+    else
+        lblStatus->clear();
 }
 
 // --- keyboard ---------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "designer/surface/frmdetail.h"
 #include "designer/surface/formularworkspace.h"
 #include "model/formular.h"
+#include "fillin/printproblems.h"
 #include "model/inhalttext.h"
 #include "report/frxreport.h"
 #include <QList>
@@ -14,6 +15,7 @@
 class QAction;
 class QComboBox;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QStackedWidget;
@@ -57,6 +59,17 @@ public:
     bool FormCloseQuery() override;
     // Writes the page editor's changed text into the table.
     void CommitEditor();
+    // Finds the values that do not print as they should (too long for their
+    // field, not taken by the field's format, a formula failing on them),
+    // marks their fields red on the page and in the table, and names the
+    // current field's in the status line.
+    void CheckValues();
+    // What is wrong with a field's value, one sentence each; empty when
+    // nothing is.
+    QStringList ProblemsOf(const QString& field) const;
+    // The field of the table's current row, or the page's selected field.
+    QString CurrentField() const;
+    void ShowStatus();
 
     // The table's rows as they stand.
     QList<blw::TInhaltRow> Rows() const;
@@ -104,6 +117,7 @@ public:
     TFormularScrollBox* ScrollBox;
     TFormularWorkspace* Workspace;
     QLineEdit* edtEditor;
+    QLabel* lblStatus;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -147,4 +161,5 @@ private:
     bool m_closingEditor = false;
     int m_tabIndex = 0;
     bool m_shown = false;
+    std::vector<blw::TFieldProblem> m_problems;
 };
