@@ -12,6 +12,7 @@
 #include "fillin/window/frminhalt.h"
 #include "frmgruppe.h"
 #include "report/frxsaveaspdf.h"
+#include "report/preview/frxprint.h"
 #include "frmsettings.h"
 #include "support/widgets/application.h"
 #include "support/folders.h"
@@ -264,16 +265,20 @@ void TfrmBlattwerkMain::UpdateActions()
     actKopie->setEnabled(typ == ntInhalt);
     actCsvAusfuellen->setEnabled(typ == ntFormular);
     actEdit->setEnabled(selected);
-    actDelete->setEnabled(selected);
+    const bool severalCopies = SelectedInhaltIDs().size() > 1;
+    actDelete->setEnabled(selected || severalCopies);
     actPreview->setEnabled(typ == ntInhalt);
-    actPrint->setEnabled(typ == ntInhalt);
-    actSaveAsPdf->setEnabled(typ == ntInhalt);
+    actPrint->setEnabled(typ == ntInhalt || severalCopies);
+    actSaveAsPdf->setEnabled(typ == ntInhalt || severalCopies);
 
     static const char* const editHints[] = {"Gruppe bearbeiten", "Formular bearbeiten", "Inhalt bearbeiten"};
     static const char* const deleteHints[] = {"Gruppe löschen", "Formular löschen", "Inhalt löschen"};
     const bool known = typ >= ntGruppe && typ <= ntInhalt;
     setHint(actEdit, known ? QString::fromUtf8(editHints[typ]) : QString());
-    setHint(actDelete, known ? QString::fromUtf8(deleteHints[typ]) : QString());
+    setHint(actDelete,
+            severalCopies ? QStringLiteral("Inhalte löschen")
+                : known   ? QString::fromUtf8(deleteHints[typ])
+                          : QString());
     lblNummer->setText(selected ? NodeNumberText(*rec) : QString());
 }
 
@@ -334,6 +339,8 @@ void TfrmBlattwerkMain::actEditExecute()
 
 void TfrmBlattwerkMain::actDeleteExecute()
 {
+    if (const QList<int> ids = SelectedInhaltIDs(); ids.size() > 1)
+        return deleteCopies(ids);
     const TNodeRecord* rec = selectedRecord();
     if (!rec)
         return;
@@ -379,6 +386,8 @@ void TfrmBlattwerkMain::actPreviewExecute()
 
 void TfrmBlattwerkMain::actPrintExecute()
 {
+    if (const QList<int> ids = SelectedInhaltIDs(); ids.size() > 1)
+        return printCopies(ids);
     const TNodeRecord* rec = selectedRecord();
     if (rec && rec->Typ == ntInhalt)
         TfrmInhalt::PrintInhalt(this, rec->ID);
@@ -386,6 +395,8 @@ void TfrmBlattwerkMain::actPrintExecute()
 
 void TfrmBlattwerkMain::actSaveAsPdfExecute()
 {
+    if (const QList<int> ids = SelectedInhaltIDs(); ids.size() > 1)
+        return saveCopiesAsPdf(ids);
     const TNodeRecord* rec = selectedRecord();
     if (!rec || rec->Typ != ntInhalt)
         return;
@@ -463,7 +474,99 @@ void TfrmBlattwerkMain::actInfoExecute()
 int TfrmBlattwerkMain::SelectedNode() const
 {
     const QModelIndexList rows = vstUebersicht->selectionModel()->selectedRows(0);
-    return rows.isEmpty() ? -1 : m_model->nodeOf(rows.first());
+    return rows.size() != 1 ? -1 : m_model->nodeOf(rows.first());
+}
+
+namespace {
+
+// The rows from the top of the tree down to index.
+QList<int> treePath(QModelIndex index)
+{
+    QList<int> path;
+    for (; index.isValid(); index = index.parent())
+        path.prepend(index.row());
+    return path;
+}
+
+QModelIndexList inTreeOrder(QModelIndexList rows)
+{
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return treePath(a) < treePath(b); });
+    return rows;
+}
+
+} // namespace
+
+QList<int> TfrmBlattwerkMain::SelectedInhaltIDs() const
+{
+    QList<int> ids;
+    for (const QModelIndex& row : inTreeOrder(vstUebersicht->selectionModel()->selectedRows(0))) {
+        const TNodeRecord& rec = m_model->node(m_model->nodeOf(row));
+        if (rec.Typ != ntInhalt)
+            return {};
+        ids << rec.ID;
+    }
+    return ids;
+}
+
+namespace {
+
+// The prepared pages of stored copies, one after the other, after one
+// question about what does not print as it should (each sentence begins
+// with its copy's name); false when the user went back.
+bool prepareCopies(const QList<int>& ids, const QString& action, std::vector<blw::TfrxPreparedPage>& pages)
+{
+    std::vector<blw::TFieldProblem> problems;
+    for (const int id : ids) {
+        const blw::TInhaltExport copy(id);
+        blw::TfrxReport report;
+        copy.Prepare(report);
+        pages.insert(pages.end(), report.PreparedPages().begin(), report.PreparedPages().end());
+        for (blw::TFieldProblem& p : blw::FieldProblems(copy.Formular(), report.Problems())) {
+            p.Message = QStringLiteral("\"%1\": %2").arg(copy.Name(), p.Message);
+            problems.push_back(std::move(p));
+        }
+    }
+    return problems.empty() || nvx::AskYesNo(blw::PrintProblemQuestion(problems, action));
+}
+
+QString copiesTitle(const QList<int>& ids)
+{
+    return QStringLiteral("%1 ausgefüllte Formulare").arg(ids.size());
+}
+
+} // namespace
+
+void TfrmBlattwerkMain::printCopies(const QList<int>& ids)
+{
+    std::vector<blw::TfrxPreparedPage> pages;
+    if (prepareCopies(ids, QStringLiteral("drucken"), pages))
+        blw::PrintPreparedPages(pages, copiesTitle(ids), this);
+}
+
+void TfrmBlattwerkMain::saveCopiesAsPdf(const QList<int>& ids)
+{
+    std::vector<blw::TfrxPreparedPage> pages;
+    if (prepareCopies(ids, QStringLiteral("als PDF speichern"), pages))
+        blw::SavePagesAsPdf(pages, copiesTitle(ids), this);
+}
+
+void TfrmBlattwerkMain::deleteCopies(const QList<int>& ids)
+{
+    QStringList names;
+    for (const QModelIndex& row : inTreeOrder(vstUebersicht->selectionModel()->selectedRows(0)))
+        names << m_model->node(m_model->nodeOf(row)).Bezeichnung;
+    if (!nvx::AskYesNo(
+            QStringLiteral("Sollen diese %1 Inhalte gelöscht werden?\r\r%2").arg(ids.size()).arg(names.join(u'\r'))))
+        return;
+    for (const int id : ids) {
+        try {
+            TBLWBasis::DeleteByID(TBLWKind::Inhalt, id);
+        } catch (const EBLWRecordNotFound&) {
+            // another user deleted it meanwhile
+        }
+    }
+    LoadTree();
 }
 
 const TNodeRecord* TfrmBlattwerkMain::selectedRecord() const

@@ -26,7 +26,12 @@ public:
     void UpdateActions();
 
     // The selected node's number in the model, or -1.
+    // The one node selected; -1 for none, and while several are selected
+    // (the commands that edit need exactly one).
     int SelectedNode() const;
+    // The filled copies selected, in the tree's order, when only copies are
+    // selected (one or more); empty otherwise.
+    QList<int> SelectedInhaltIDs() const;
     // The form of the selection: a form's ID, a filled copy's form; else -1.
     int SelectedFormularID() const;
     // The group of the selection: a group's ID, a form's group, a filled
@@ -106,6 +111,11 @@ private:
     void createToolBar();
     void setHint(QAction* action, const QString& hint);
     const TNodeRecord* selectedRecord() const;
+    // Several copies at once: printed in one job, written to one PDF file,
+    // deleted after one question.
+    void printCopies(const QList<int>& ids);
+    void saveCopiesAsPdf(const QList<int>& ids);
+    void deleteCopies(const QList<int>& ids);
 
     TUebersichtModel* m_model;
     bool m_shown = false;

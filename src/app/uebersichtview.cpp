@@ -10,7 +10,9 @@ TUebersichtView::TUebersichtView(QWidget* parent) : QTreeView(parent)
     setItemsExpandable(true);
     setExpandsOnDoubleClick(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several filled copies are printed, saved or deleted at once (Ctrl and
+    // Shift click); the commands that edit need exactly one node.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setAllColumnsShowFocus(true);
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -17,4 +17,8 @@ bool HasUnprintedBackground(const TfrxReport& report);
 // cannot be written.
 bool SaveReportAsPdf(TfrxReport& report, QWidget* parent = nullptr);
 
+// As SaveReportAsPdf, for pages prepared elsewhere (several copies in one
+// file), the file titled and proposed under title.
+bool SavePagesAsPdf(const std::vector<TfrxPreparedPage>& pages, const QString& title, QWidget* parent = nullptr);
+
 } // namespace blw

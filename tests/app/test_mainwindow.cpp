@@ -6,6 +6,7 @@
 #include "support/folders.h"
 #include "support/notifications.h"
 #include "app/frmgruppe.h"
+#include "app/uebersichtview.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -176,7 +177,7 @@ TEST_F(MainWindow, MenusToolBarAndCommands)
     EXPECT_TRUE(header->sectionsMovable());
     EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Interactive);
     EXPECT_EQ(window->vstUebersicht->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(window->vstUebersicht->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(window->vstUebersicht->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_FALSE(window->vstUebersicht->expandsOnDoubleClick());
 }
 
@@ -665,4 +666,79 @@ TEST_F(MainWindow, SaveCopyAsPdfAsksForBackgroundsThenForTheFile)
     window->actSaveAsPdf->trigger();
     EXPECT_EQ(responder.asked().size(), 1u);
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// Several copies selected with Ctrl and Shift click are printed in one job
+// and written to one PDF file, in the tree's order; deleting them asks
+// once. The commands that edit need exactly one node.
+TEST_F(MainWindow, SeveralCopiesPrintSaveAndDeleteTogether)
+{
+    SmallTree t;
+    TBLWFormular form;
+    form.Load(t.antrag);
+    form.SetDaten(exporttest::SampleFormText());
+    form.Save();
+    for (const auto& [id, name] : {std::pair{t.erster, "Müller"}, std::pair{t.zweiter, "Schmidt"}}) {
+        TBLWInhalt copy;
+        copy.Load(id);
+        copy.SetDaten(QStringLiteral("Name=%1\r\n").arg(QString::fromUtf8(name)));
+        copy.Save();
+    }
+    window->LoadTree();
+    ASSERT_TRUE(window->SelectByID(t.zweiter));
+    // Ctrl and click on the first copy adds it.
+    TUebersichtView* view = window->vstUebersicht;
+    const QModelIndexList erster = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, "Erster", 1,
+                                                        Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(erster.size(), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, view->visualRect(erster[0]).center());
+    processEvents();
+    EXPECT_EQ(window->SelectedInhaltIDs(), QList<int>({t.erster, t.zweiter}));
+    EXPECT_EQ(window->SelectedNode(), -1);
+    EXPECT_FALSE(window->actEdit->isEnabled());
+    EXPECT_FALSE(window->actPreview->isEnabled());
+    EXPECT_FALSE(window->actFillOut->isEnabled());
+    EXPECT_TRUE(window->actPrint->isEnabled());
+    EXPECT_TRUE(window->actSaveAsPdf->isEnabled());
+    EXPECT_TRUE(window->actDelete->isEnabled());
+
+    // One PDF file, the copies in the tree's order.
+    const QString pdf = testenv::root() + "/beide.pdf";
+    responder.answer(nvx::mrNo).answerFile(pdf);
+    window->actSaveAsPdf->trigger();
+    ASSERT_EQ(responder.asked().size(), 2u);
+    EXPECT_EQ(responder.asked()[1].proposedFile, QDir::home().filePath("2 ausgefüllte Formulare.pdf"));
+    auto pages = rt::ReadPdf(pdf);
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_FALSE(rt::FindText(pages[0], "Müller").isNull());
+    EXPECT_FALSE(rt::FindText(pages[2], "Schmidt").isNull());
+
+    // One print job.
+    const QString printed = testenv::root() + "/beide-gedruckt.pdf";
+    responder.clear();
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        EXPECT_EQ(q.kind, nvx::DialogRequest::Print);
+        EXPECT_EQ(q.pageCount, 4);
+        q.printer->setOutputFileName(printed);
+        return nvx::DialogAnswer{1, {}, {}};
+    });
+    window->actPrint->trigger();
+    EXPECT_EQ(responder.asked().size(), 1u);
+    pages = rt::ReadPdf(printed);
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_FALSE(rt::FindText(pages[0], "Müller").isNull());
+    EXPECT_FALSE(rt::FindText(pages[2], "Schmidt").isNull());
+
+    // One question for both; No keeps them.
+    responder.clear();
+    responder.answer(nvx::mrNo);
+    window->actDelete->trigger();
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.asked()[0].text, "Sollen diese 2 Inhalte gelöscht werden?\r\rErster\rZweiter");
+    EXPECT_EQ(countRows("BLW_INHALT"), 2);
+    responder.answer(nvx::mrYes);
+    window->actDelete->trigger();
+    EXPECT_EQ(responder.asked().size(), 2u);
+    EXPECT_EQ(countRows("BLW_INHALT"), 0);
+    EXPECT_FALSE(treeLines(*window).join('|').contains("Erster"));
 }

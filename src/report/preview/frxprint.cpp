@@ -141,13 +141,17 @@ bool PrintReport(TfrxReport& report, QWidget* parent)
 {
     if (report.PreparedPages().empty() && !nvx::HandleExceptions([&] { report.Prepare(); }))
         return false;
-    const std::vector<TfrxPreparedPage>& pages = report.PreparedPages();
+    return PrintPreparedPages(report.PreparedPages(), report.ReportName, parent);
+}
+
+bool PrintPreparedPages(const std::vector<TfrxPreparedPage>& pages, const QString& docName, QWidget* parent)
+{
     if (pages.empty())
         return false;
     const int pageCount = int(pages.size());
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
-    printer.setDocName(report.ReportName.isEmpty() ? QStringLiteral("Bericht") : report.ReportName);
+    printer.setDocName(docName.isEmpty() ? QStringLiteral("Bericht") : docName);
     // The dialog shows the first page's paper.
     printer.setPageSize(PaperSizeOf(pages.front()));
     printer.setPageOrientation(IsLandscape(pages.front()) ? QPageLayout::Landscape : QPageLayout::Portrait);

@@ -48,4 +48,8 @@ void PrintPages(QPrinter& printer, const std::vector<TfrxPreparedPage>& pages, c
 // cannot start.
 bool PrintReport(TfrxReport& report, QWidget* parent = nullptr);
 
+// As PrintReport, for pages prepared elsewhere (several copies in one
+// job), the job named docName.
+bool PrintPreparedPages(const std::vector<TfrxPreparedPage>& pages, const QString& docName, QWidget* parent = nullptr);
+
 } // namespace blw
