@@ -1,12 +1,14 @@
 #include "blattwerkapp.h"
 #include "app/frmblattwerkmain.h"
 #include "instanceguard.h"
+#include "recovery.h"
 #include "data/dmmain.h"
 #include "updatelauncher.h"
 #include "support/widgets/application.h"
 #include "support/terminationsignals.h"
 #include <QDir>
 #include <QIcon>
+#include <QTimer>
 #include <memory>
 
 void DispatchInstanceMessage(const QString& line)
@@ -56,6 +58,8 @@ int RunBlattwerk(nvx::TApplication& app)
     int rc = 0;
     if (!nvx::TerminationRequested()) {
         mainWindow->show();
+        // What the last run could not store, once the window is up.
+        QTimer::singleShot(0, mainWindow.get(), [window = mainWindow.get()] { OfferRecoveryFiles(window); });
         rc = app.exec();
     }
 

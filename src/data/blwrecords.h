@@ -68,6 +68,12 @@ public:
 
     bool IsNew() const { return ID == -1; }
 
+    // The version of the row this record was loaded from or last stored as
+    // (-1: unknown). A record given an older version is refused on Save when
+    // the row changed since (work restored after a crash).
+    qint64 RecordVersion() const { return m_recordVersion; }
+    void SetRecordVersion(qint64 version) { m_recordVersion = version; }
+
     // Reads the row of identifier into the record; EBLWRecordNotFound when
     // there is none. The row's version is kept for the next Save.
     virtual void Load(int identifier) = 0;

@@ -60,6 +60,28 @@ std::optional<int> wholeNumber(const QString& text)
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
+// The rows of whole numbers: their range, the value a text that is no
+// number stands for, and the mark's field.
+struct TNumberRow {
+    const char* key;
+    int min, max, fallback;
+    int TTextmark::*field;
+};
+const TNumberRow kNumberRows[] = {
+    {"Top", TTextmark::kMinPosition, TTextmark::kMaxPosition, 0, &TTextmark::Top},
+    {"Left", TTextmark::kMinPosition, TTextmark::kMaxPosition, 0, &TTextmark::Left},
+    {"CharSpacing", 0, TTextmark::kMaxCharSpacing, 0, &TTextmark::CharSpacing},
+    {"CharCount", TTextmark::kMinCharCount, TTextmark::kMaxCharCount, 1, &TTextmark::CharCount},
+};
+
+const TNumberRow* numberRow(const QString& key)
+{
+    for (const TNumberRow& row : kNumberRows)
+        if (key == QLatin1String(row.key))
+            return &row;
+    return nullptr;
+}
+
 QIcon commandIcon(const char* glyph)
 {
     QImage img;
@@ -133,10 +155,10 @@ void TfrmFormular::createActions()
                         &TfrmFormular::actControlUpExecute);
     actControlDown = make("&Zurück", "Feld in der Reihenfolge nach hinten setzen", "BTNDOWN",
                           &TfrmFormular::actControlDownExecute);
-    actSave = make("&Speichern", QString(), nullptr, &TfrmFormular::actSaveExecute);
+    actSave = make("&Speichern", QString(), "BTNSPEICHERN", &TfrmFormular::actSaveExecute);
     actSaveAndClose = make("Speichern und Sc&hließen", QString(), "BTNSPEICHERN",
                            &TfrmFormular::actSaveAndCloseExecute);
-    addAction(actSave);
+    SetUpSaveAction(actSave);
 }
 
 void TfrmFormular::createControls()
@@ -148,7 +170,7 @@ void TfrmFormular::createControls()
     tbDesigner->setIconSize(QSize(20, 20));
     for (QAction* a :
          {actNewPage, actPdfPages, actDeletePage, (QAction*)nullptr, actEditPage, (QAction*)nullptr, actNewControl,
-          actDeleteControl, actControlUp, actControlDown, (QAction*)nullptr, actSaveAndClose}) {
+          actDeleteControl, actControlUp, actControlDown, (QAction*)nullptr, actSave, actSaveAndClose}) {
         if (a)
             tbDesigner->addAction(a);
         else
@@ -340,6 +362,13 @@ bool TfrmFormular::DeleteFormular(int formularId, const QString& name, qint64 ve
     return true;
 }
 
+int TfrmFormular::RestoreFormular(QWidget* owner, const nvx::TRecoveryData& data)
+{
+    TfrmFormular dlg(owner);
+    dlg.LoadRecovered(data);
+    return nvx::DialogService::execDialog(&dlg);
+}
+
 // --- record -----------------------------------------------------------------------
 
 void TfrmFormular::LoadFormular(int id)
@@ -350,6 +379,58 @@ void TfrmFormular::LoadFormular(int id)
     setWindowTitle(QStringLiteral(" Formular \"%1\" bearbeiten").arg(m_record.Bezeichnung()));
     dbedtBez->setText(m_record.Bezeichnung());
     m_record.Modified = false;
+}
+
+void TfrmFormular::LoadRecovered(const nvx::TRecoveryData& data)
+{
+    QString notice;
+    if (data.RecordID >= 0) {
+        try {
+            LoadFormular(data.RecordID);
+            if (data.RecordVersion >= 0 && m_record.RecordVersion() != data.RecordVersion) {
+                notice = QStringLiteral("Das Formular \"%1\" wurde seit Ihren ungesicherten Änderungen von einem "
+                                        "anderen Anwender geändert. Ihre Änderungen werden geöffnet; beim Speichern "
+                                        "wird die neuere Fassung nicht überschrieben.")
+                             .arg(m_record.Bezeichnung());
+                m_record.SetRecordVersion(data.RecordVersion);
+            }
+        } catch (const EBLWRecordNotFound&) {
+            notice = QStringLiteral("Das Formular \"%1\" ist inzwischen gelöscht worden. Ihre ungesicherten "
+                                    "Änderungen werden geöffnet und beim Speichern neu angelegt.")
+                         .arg(data.Bezeichnung);
+        }
+    }
+    if (m_record.IsNew())
+        m_record.SetGruppeID(data.ParentID);
+    Workspace->SetPage(nullptr);
+    if (data.Content.isEmpty())
+        m_formular.ClearPages();
+    else
+        m_formular.LoadFromText(data.Content);
+    if (m_formular.PageCount() == 0)
+        m_formular.Pages(m_formular.AddPage())->Name = QStringLiteral("Seite 1");
+    m_newForm = false;
+    dbedtBez->setText(data.Bezeichnung);
+    if (m_shown)
+        rebuildTabs(0);
+    AdoptRecoveryFile(data);
+    if (!notice.isEmpty())
+        nvx::ShowInformation(notice);
+}
+
+bool TfrmFormular::UnsavedWork(nvx::TRecoveryData& data)
+{
+    TransferToRecord();
+    if (!m_record.Modified)
+        return false;
+    data.Kind = QString::fromLatin1(kRecoveryKind);
+    data.RecordID = m_record.ID;
+    data.RecordVersion = m_record.RecordVersion();
+    data.ParentID = m_record.GruppeID();
+    data.Bezeichnung = m_record.Bezeichnung();
+    data.Title = data.Bezeichnung.isEmpty() ? QStringLiteral("Neues Formular") : data.Bezeichnung;
+    data.Content = m_record.Daten();
+    return true;
 }
 
 void TfrmFormular::TransferToRecord()
@@ -368,6 +449,8 @@ bool TfrmFormular::StoreRecord()
     if (!CheckName())
         return false;
     m_record.Save();
+    RemoveRecoveryFile();
+    setWindowTitle(QStringLiteral(" Formular \"%1\" bearbeiten").arg(m_record.Bezeichnung()));
     nvx::PostRefreshNotification();
     return true;
 }
@@ -455,6 +538,9 @@ void TfrmFormular::actDeletePageExecute()
     if (m_formular.PageCount() <= 1)
         return;
     const int index = TabSet->currentIndex();
+    if (!nvx::AskYesNo(QStringLiteral("Soll die Seite \"%1\" mit allen ihren Feldern gelöscht werden?")
+                           .arg(m_formular.Pages(index)->Name)))
+        return;
     Workspace->SetPage(nullptr);
     m_formular.DeletePage(index);
     rebuildTabs(std::min(index, m_formular.PageCount() - 1));
@@ -610,10 +696,10 @@ void TfrmFormular::vleSettingsStringsChange()
     if (const auto a = alignmentOf(value("Alignment")))
         mark->Alignment = *a;
     mark->Name = value("Name");
-    mark->Top = wholeNumber(value("Top")).value_or(0);
-    mark->Left = wholeNumber(value("Left")).value_or(0);
-    mark->CharSpacing = wholeNumber(value("CharSpacing")).value_or(0);
-    mark->CharCount = wholeNumber(value("CharCount")).value_or(1);
+    // A number still being typed is held in its range: the page never
+    // draws a comb of millions of boxes.
+    for (const TNumberRow& row : kNumberRows)
+        mark->*row.field = std::clamp(wholeNumber(value(row.key)).value_or(row.fallback), row.min, row.max);
     mark->Format = value("Format");
     mark->FixedText = value("FixedText") == QStringLiteral("Ja");
     mark->Text = value("Text");
@@ -623,9 +709,14 @@ void TfrmFormular::vleSettingsStringsChange()
 
 void TfrmFormular::vleSettingsValidate(const QString& key, const QString& value)
 {
-    if (key == "Top" || key == "Left" || key == "CharCount" || key == "CharSpacing") {
-        if (!value.isEmpty() && !wholeNumber(value))
+    if (const TNumberRow* row = numberRow(key)) {
+        if (value.isEmpty())
+            return;
+        const std::optional<int> number = wholeNumber(value);
+        if (!number)
             throw nvx::Exception(QStringLiteral("\"%1\" ist keine gültige Zahl.").arg(value));
+        if (*number < row->min || *number > row->max)
+            throw nvx::Exception(nvx::OutOfRangeText(QString::number(row->min), QString::number(row->max)));
     } else if (key == "Format") {
         if (value.count(QLatin1Char('0')) == value.size())
             throw nvx::Exception(QStringLiteral(
@@ -689,6 +780,12 @@ bool TfrmFormular::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->window() == this) {
+        // Escape while a new mark is being placed ends the placing, not the
+        // window.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && Workspace->InsertMode()) {
+            Workspace->BeginInsert(false);
+            return true;
+        }
         const int current = TabSet->currentIndex();
         if (const std::optional<int> page = TurnedPage(static_cast<QKeyEvent*>(event), current,
                                                        m_formular.PageCount())) {

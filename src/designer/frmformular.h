@@ -41,9 +41,18 @@ public:
     // Asks, then deletes the stored form; true when it was deleted.
     // version: the row's version as the overview showed it (-1: unknown).
     static bool DeleteFormular(int formularId, const QString& name, qint64 version = -1);
+    // The designer on work restored from its recovery file: changed and not
+    // stored. A form changed meanwhile is said so and saving then refuses to
+    // overwrite it; a form deleted meanwhile is said so and stored anew.
+    static int RestoreFormular(QWidget* owner, const nvx::TRecoveryData& data);
+
+    // The kind of the designer's recovery files.
+    static constexpr const char* kRecoveryKind = "Formular";
 
     // --- operations -----------------------------------------------------
     void LoadFormular(int id);
+    // The restored work into the window (see RestoreFormular).
+    void LoadRecovered(const nvx::TRecoveryData& data);
     // Name and definition text into the record (Modified only on a change).
     void TransferToRecord();
     // False (after telling the user and focusing the name) for an empty name.
@@ -118,6 +127,7 @@ public:
     TFormularWorkspace* Workspace;
 
 protected:
+    bool UnsavedWork(nvx::TRecoveryData& data) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

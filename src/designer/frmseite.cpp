@@ -5,6 +5,7 @@
 #include "support/filefolders.h"
 #include "support/dialogservice.h"
 #include "support/exception.h"
+#include "support/messages.h"
 #include "support/widgets/nvxbitbtn.h"
 #include "support/widgets/nvxedit.h"
 #include <QCheckBox>
@@ -229,6 +230,24 @@ void TfrmSeite::SaveToPage(blw::TFormularPage& page) const
     page.Width = int(std::nearbyint(edtBreite->Value() * 10));
 }
 
+void TfrmSeite::accept()
+{
+    using blw::TFormularPage;
+    for (nvx::TNVXNumEdit* edit : {edtHoehe, edtBreite}) {
+        const int mm = int(std::nearbyint(edit->Value() * 10));
+        if (mm < TFormularPage::kMinSize || mm > TFormularPage::kMaxSize) {
+            // The sizes are shown in centimetres.
+            nvx::ShowInformation(
+                nvx::OutOfRangeText(nvx::TNVXNumEdit::FormatValue(TFormularPage::kMinSize / 10.0, 1, false),
+                                    nvx::TNVXNumEdit::FormatValue(TFormularPage::kMaxSize / 10.0, 1, false)));
+            edit->setFocus();
+            edit->selectAll();
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
 bool TfrmSeite::EditPage(blw::TFormularPage& page, int jpegQuality, QWidget* parent)
 {
     TfrmSeite dlg(parent);
@@ -295,12 +314,27 @@ TPicture TfrmSeite::LoadPictureFile(const QString& fileName)
     if (!known.contains(ext))
         throw nvx::Exception(QStringLiteral("Unbekannte Bilddateierweiterung (.%1)").arg(QFileInfo(fileName).suffix()));
     TPicture picture = TPicture::LoadFromFile(fileName);
+    const QSize size = picture.PixelSize();
+    if (qint64(size.width()) * size.height() > TPicture::MaxPixels())
+        throw nvx::Exception(
+            QStringLiteral("Das Bild in der Datei %1 ist mit %2 × %3 Bildpunkten zu groß. Es können Bilder "
+                           "mit bis zu %4 Millionen Bildpunkten geladen werden, etwa eine DIN-A3-Seite "
+                           "mit 600 dpi in Farbe. Scannen Sie die Seite mit einer geringeren Auflösung.")
+                .arg(QFileInfo(fileName).fileName())
+                .arg(size.width())
+                .arg(size.height())
+                .arg(TPicture::MaxPixels() / 1000000));
     const bool matches = ((ext == "jpg" || ext == "jpeg") && picture.kind() == TPicture::pkJpeg)
         || (ext == "bmp" && picture.kind() == TPicture::pkBitmap) || (ext == "png" && picture.kind() == TPicture::pkPng)
         || (ext == "ico" && picture.kind() == TPicture::pkIcon);
     if (!matches || !picture.CanShow())
         throw nvx::Exception(QStringLiteral("Die Datei %1 enthält kein gültiges Bild der Art .%2.")
                                  .arg(QFileInfo(fileName).fileName(), QFileInfo(fileName).suffix()));
+    if (picture.IsTruncated())
+        nvx::ShowInformation(
+            QStringLiteral("Die Datei %1 ist unvollständig: Das Bild endet vorzeitig. Es wird geladen, "
+                           "der fehlende Teil bleibt grau.")
+                .arg(QFileInfo(fileName).fileName()));
     return picture;
 }
 

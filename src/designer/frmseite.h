@@ -83,6 +83,10 @@ public:
     static QString PictureFilter();
     static QString PdfFilter();
 
+    // "Übernehmen": only with a width and height of 1 to 2000 mm; otherwise
+    // the range message, and the dialog stays with the focus on the size.
+    void accept() override;
+
 public slots:
     void btnFileClick();
     void btnSaveClick();

@@ -28,6 +28,14 @@ private:
 // One text field of a page. Positions and sizes are whole millimetres.
 class TTextmark {
 public:
+    // What the designer accepts: a comb of up to 500 boxes of up to 100 mm,
+    // placed from a metre left of or above the paper to five metres into it.
+    static constexpr int kMinCharCount = 1;
+    static constexpr int kMaxCharCount = 500;
+    static constexpr int kMaxCharSpacing = 100;
+    static constexpr int kMinPosition = -1000;
+    static constexpr int kMaxPosition = 5000;
+
     TAlignment Alignment = taLeftJustify;
     int Left = 0;
     int Top = 0;
@@ -60,6 +68,10 @@ private:
 // One page: background picture and text marks.
 class TFormularPage {
 public:
+    // The width and height the designer accepts, in mm.
+    static constexpr int kMinSize = 1;
+    static constexpr int kMaxSize = 2000;
+
     TPicture Picture;
     bool PrintBackPicture = true;
     QString Name;

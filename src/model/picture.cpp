@@ -11,6 +11,17 @@ namespace blw {
 
 namespace {
 
+// Pictures are decoded up to this many megabytes. An A3 page scanned at 600
+// dpi in colour is 7016 × 9921 pixels, 266 MB at 4 bytes a pixel; Qt's own
+// limit of 128 MB refused an A4 page. A limit set by the user in the
+// environment (QT_IMAGEIO_MAXALLOC) stays in force.
+constexpr int kDecodeLimitMegabytes = 512;
+[[maybe_unused]] const bool g_decodeLimitRaised = [] {
+    if (QImageReader::allocationLimit() < kDecodeLimitMegabytes && qEnvironmentVariableIsEmpty("QT_IMAGEIO_MAXALLOC"))
+        QImageReader::setAllocationLimit(kDecodeLimitMegabytes);
+    return true;
+}();
+
 const QByteArray kJpegTag = QByteArrayLiteral("TJPEGImage");
 const QByteArray kBitmapTag = QByteArrayLiteral("TBitmap");
 const QByteArray kPngTag = QByteArrayLiteral("TPngImage");
@@ -199,6 +210,28 @@ QByteArray TPicture::FileData() const
     default:
         return payload;
     }
+}
+
+QSize TPicture::PixelSize() const
+{
+    QByteArray file = FileData();
+    QBuffer buffer(&file);
+    if (file.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    return size.isValid() ? size : QSize();
+}
+
+bool TPicture::IsTruncated() const
+{
+    if (kind() != pkJpeg)
+        return false;
+    // The end marker must follow the last scan: inside a scan's data every
+    // 0xFF byte is escaped, and a thumbnail's own end marker lies before it.
+    const QByteArray file = FileData();
+    const qsizetype scan = file.lastIndexOf(QByteArrayLiteral("\xFF\xDA"));
+    return scan < 0 || file.indexOf(QByteArrayLiteral("\xFF\xD9"), scan + 2) < 0;
 }
 
 QImage TPicture::Image() const

@@ -37,7 +37,9 @@ public:
 
     // The most pixels (width × height) a picture may have and still be
     // decoded for display: the image reader's allocation limit at 4 bytes a
-    // pixel.
+    // pixel. The program raises that limit (in picture.cpp, for every
+    // reader of pictures) so that an A3 page scanned at 600 dpi in colour
+    // is shown and printed.
     static qint64 MaxPixels();
 
     bool IsEmpty() const { return m_data.isEmpty(); }
@@ -59,6 +61,12 @@ public:
     // to show.
     QImage Image() const;
     bool CanShow() const { return !Image().isNull(); }
+    // The size in pixels as the image file's header gives it, without
+    // decoding; an empty size when there is no image file.
+    QSize PixelSize() const;
+    // A JPEG whose data ends before its end marker (a download or copy cut
+    // short): it decodes, with the missing part grey.
+    bool IsTruncated() const;
 
     bool operator==(const TPicture& other) const { return m_data == other.m_data; }
 

@@ -5,6 +5,13 @@
 
 namespace nvx {
 
+QString OutOfRangeText(const QString& min, const QString& max)
+{
+    return QStringLiteral("Der eingegebene Wert liegt nicht im vorbestimmten Werteberech. "
+                          "Geben Sie einen Wert im Bereich von %1 bis %2 ein.")
+        .arg(min, max);
+}
+
 void ShowInformation(const QString& text)
 {
     ShowInformationCaption(StandardCaption(TMsgDlgType::mtInformation), text);

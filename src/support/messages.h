@@ -14,6 +14,9 @@ void ShowErrorCaption(const QString& caption, const QString& text);
 bool AskYesNo(const QString& text);
 // mrYes, mrNo or mrCancel (closing the box counts as Cancel).
 int AskYesNoCancel(const QString& text, bool withCancel = true);
+// The text that refuses a number outside the range min..max (the bounds as
+// they are to be read).
+QString OutOfRangeText(const QString& min, const QString& max);
 // Error dialog with the details area behind "Details...".
 void ShowErrorDetails(const QString& text, const QString& details);
 

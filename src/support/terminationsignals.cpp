@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,12 @@ namespace {
 int g_wakeFds[2] = {-1, -1};
 std::atomic<bool> g_requested{false};
 
+std::map<int, std::function<void()>>& handlers()
+{
+    static std::map<int, std::function<void()>> all;
+    return all;
+}
+
 void onSignal(int)
 {
     RequestTermination();
@@ -26,7 +33,13 @@ void endEveryLoop()
     char buffer[64];
     while (::read(g_wakeFds[0], buffer, sizeof buffer) > 0) {
     }
-    g_requested = true;
+    if (!g_requested.exchange(true)) {
+        // A copy: a handler may remove itself or others.
+        const auto pending = handlers();
+        for (const auto& [id, handler] : pending)
+            if (handlers().count(id))
+                handler();
+    }
     // Ends the main loop and every nested one (a modal window returns as
     // cancelled); loops started afterwards end at once.
     QCoreApplication::exit(0);
@@ -42,6 +55,18 @@ void RequestTermination()
         [[maybe_unused]] const ssize_t n = ::write(g_wakeFds[1], &byte, 1);
     }
     errno = savedErrno;
+}
+
+int AddTerminationHandler(std::function<void()> handler)
+{
+    static int last = 0;
+    handlers().emplace(++last, std::move(handler));
+    return last;
+}
+
+void RemoveTerminationHandler(int id)
+{
+    handlers().erase(id);
 }
 
 bool TerminationRequested()

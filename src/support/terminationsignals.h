@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 namespace nvx {
 
@@ -17,5 +18,12 @@ bool TerminationRequested();
 // What the signal handler does, for the other ways in which the system asks
 // the program to end; safe to call from a signal handler or another thread.
 void RequestTermination();
+
+// Work to be done when such a request arrives, before any event loop ends
+// (an editing window keeps what the user has not stored yet). Runs on the
+// main thread, in the order of adding; must show no window. Returns the
+// number to remove it by.
+int AddTerminationHandler(std::function<void()> handler);
+void RemoveTerminationHandler(int id);
 
 } // namespace nvx

@@ -9,7 +9,10 @@
 #include "support/widgets/application.h"
 #include "support/widgets/editex.h"
 #include "support/messages.h"
+#include "support/recoveryfile.h"
 #include <QComboBox>
+#include <QFileInfo>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabBar>
@@ -23,6 +26,7 @@ using namespace blw;
 namespace {
 
 const char* const kSaveQuestion = "Bisherige Änderungen speichern?";
+#define kRange "Der eingegebene Wert liegt nicht im vorbestimmten Werteberech. Geben Sie einen Wert im Bereich von "
 
 // A definition of one page with the given marks (name, left, top).
 QString definition(std::initializer_list<std::tuple<const char*, int, int>> marks, int pages = 1)
@@ -259,7 +263,16 @@ TEST_F(Designer, PagesAreAddedAndDeleted)
     EXPECT_EQ(f->Workspace->Page(), f->Formular().Pages(2));
     EXPECT_TRUE(f->actDeletePage->isEnabled());
 
+    // Deleting asks first; No keeps the page.
+    responder.answer(nvx::mrNo);
+    f->actDeletePage->trigger();
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.last().text, "Soll die Seite \"Seite 3\" mit allen ihren Feldern gelöscht werden?");
+    EXPECT_EQ(f->TabSet->count(), 3);
+    EXPECT_EQ(f->Formular().PageCount(), 3);
+
     // Deleting the last of three shows the new last page.
+    responder.answer(nvx::mrYes);
     f->actDeletePage->trigger();
     EXPECT_EQ(f->TabSet->count(), 2);
     EXPECT_EQ(f->TabSet->currentIndex(), 1);
@@ -268,6 +281,7 @@ TEST_F(Designer, PagesAreAddedAndDeleted)
     // Deleting the first of two and adding one: both are named Seite 2.
     f->ShowPage(0);
     EXPECT_EQ(f->lbxControls->count(), 1);
+    responder.answer(nvx::mrYes);
     f->actDeletePage->trigger();
     EXPECT_EQ(f->Workspace->Page(), f->Formular().Pages(0));
     EXPECT_EQ(f->lbxControls->count(), 0);
@@ -364,7 +378,17 @@ TEST_F(Designer, GridRefusesBadValuesAndKeepsTheCell)
         {"Top", "12a", "\"12a\" ist keine gültige Zahl."},
         {"Left", "x", "\"x\" ist keine gültige Zahl."},
         {"CharCount", "1,5", "\"1,5\" ist keine gültige Zahl."},
-        {"CharSpacing", "-3", ""},
+        // Whole numbers outside their range.
+        {"CharCount", "99999999", kRange "1 bis 500 ein."},
+        {"CharCount", "0", kRange "1 bis 500 ein."},
+        {"CharCount", "500", ""},
+        {"CharSpacing", "-3", kRange "0 bis 100 ein."},
+        {"CharSpacing", "101", kRange "0 bis 100 ein."},
+        {"CharSpacing", "100", ""},
+        {"Left", "-1001", kRange "-1000 bis 5000 ein."},
+        {"Top", "5001", kRange "-1000 bis 5000 ein."},
+        {"Left", "-1000", ""},
+        {"Top", "5000", ""},
         {"Format", "#,##0.00", ""},
         {"Format", "000", "Das Format kann nicht nur aus \"0\" bestehen und muss mindestens ein \"#\" enthalten."},
         {"Format", "", "Das Format kann nicht nur aus \"0\" bestehen und muss mindestens ein \"#\" enthalten."},
@@ -400,7 +424,9 @@ TEST_F(Designer, GridRefusesBadValuesAndKeepsTheCell)
         EXPECT_EQ(grid->Values(c.key), old);
     }
     TTextmark* mark = f->Workspace->Textmark(0);
-    EXPECT_EQ(mark->CharSpacing, -3);
+    EXPECT_EQ(mark->CharSpacing, 100);
+    EXPECT_EQ(mark->CharCount, 500);
+    EXPECT_EQ(mark->Left, -1000);
     EXPECT_EQ(mark->Format, "dd/mm/yyyy");
     EXPECT_EQ(mark->Name, "Summe");
 
@@ -425,6 +451,115 @@ TEST_F(Designer, GridRefusesBadValuesAndKeepsTheCell)
     responder.answer(nvx::mrNo);
     f->close();
     EXPECT_FALSE(f->isVisible());
+}
+
+// A typo of many digits in the character count: while it stands in the
+// cell the mark keeps to 500 boxes, so the page draws at once and no text of
+// millions of characters is ever made; leaving the cell refuses it.
+TEST_F(Designer, AHugeCharacterCountIsHeldInItsRange)
+{
+    const int id = addFormular(gruppe, "Tippfehler", definition({{"Betrag", 20, 30}}));
+    auto f = open(id);
+    f->Workspace->SelectTextmark(0);
+    TTextmark* mark = f->Workspace->Textmark(0);
+    typeInto(*f, "CharSpacing", "5");
+    typeInto(*f, "CharCount", "99999999", false);
+    EXPECT_EQ(mark->CharCount, 500);
+    EXPECT_EQ(f->Workspace->TextmarkText(mark).size(), 500);
+    EXPECT_EQ(f->Workspace->TextmarkRect(mark).width(), 500 * f->Workspace->MMToPixels(5));
+    f->Workspace->repaint();
+
+    // A stored form with such a count draws no more either.
+    mark->CharCount = 2000000000;
+    EXPECT_EQ(f->Workspace->TextmarkText(mark).size(), 500);
+    mark->CharCount = 500;
+
+    responder.answer(nvx::mrOk);
+    QWidget* editor = f->vleSettings->EditorOf(f->vleSettings->RowOfKey("CharCount"));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(qobject_cast<QLineEdit*>(editor), Qt::Key_Return);
+    processEvents();
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(responder.last().text, kRange "1 bis 500 ein.");
+    escape(*f, "CharCount");
+    EXPECT_EQ(mark->CharCount, 1);
+    responder.answer(nvx::mrNo);
+    f->close();
+}
+
+// Escape while a new mark waits for its place ends the placing, wherever
+// the focus is; the window stays without a question.
+TEST_F(Designer, EscapeWhilePlacingEndsOnlyThePlacing)
+{
+    const int id = addFormular(gruppe, "Platzieren", definition({{"Betrag", 20, 30}}));
+    auto f = open(id);
+    for (QWidget* focus : {static_cast<QWidget*>(f->dbedtBez), static_cast<QWidget*>(f->Workspace)}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        f->actNewControl->trigger();
+        ASSERT_TRUE(f->Workspace->InsertMode());
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        processEvents();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(f->Workspace->InsertMode());
+        EXPECT_TRUE(responder.asked().empty());
+        // A click afterwards places nothing.
+        QTest::mouseClick(f->Workspace, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+        EXPECT_EQ(f->Workspace->TextmarkCount(), 1);
+    }
+    // Without placing, Escape is the window's close as before.
+    responder.answer(nvx::mrCancel);
+    QTest::keyClick(f->dbedtBez, Qt::Key_Escape);
+    processEvents();
+    EXPECT_EQ(responder.asked().size(), 0u); // nothing changed: it closes without asking
+    EXPECT_FALSE(f->isVisible());
+}
+
+// A click on empty paper lets the selected mark go: Delete afterwards
+// removes nothing.
+TEST_F(Designer, ClickOnEmptyPaperClearsTheSelection)
+{
+    const int id = addFormular(gruppe, "Leer", definition({{"Betrag", 20, 30}, {"Datum", 20, 60}}));
+    auto f = open(id);
+    QTest::mouseClick(f->Workspace, Qt::LeftButton, Qt::NoModifier,
+                      f->Workspace->TextmarkRect(f->Workspace->Textmark(1)).topLeft() + QPoint(2, 2));
+    ASSERT_EQ(f->Workspace->SelectedIndex(), 1);
+    QTest::mouseClick(f->Workspace, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(f->Workspace->MMToPixels(150), f->Workspace->MMToPixels(200)));
+    EXPECT_EQ(f->Workspace->SelectedIndex(), -1);
+    EXPECT_FALSE(f->vleSettings->isEnabled());
+    EXPECT_FALSE(f->actDeleteControl->isEnabled());
+    QTest::keyClick(f->Workspace, Qt::Key_Delete);
+    EXPECT_EQ(f->Workspace->TextmarkCount(), 2);
+    f->close();
+}
+
+// The settings grid opens on the value column: typed text reaches the
+// value, also after the grid gets the focus or a caption is clicked.
+TEST_F(Designer, TypingIntoTheGridReachesTheValue)
+{
+    const int id = addFormular(gruppe, "Tippen", definition({{"Betrag", 20, 30}}));
+    auto f = open(id);
+    TValueListEditor* grid = f->vleSettings;
+    EXPECT_EQ(grid->currentColumn(), 1);
+    f->Workspace->SelectTextmark(0);
+    grid->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(grid->currentColumn(), 1);
+    EXPECT_EQ(grid->currentRow(), 0);
+    const int nameRow = grid->RowOfKey("Name");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualItemRect(grid->item(nameRow, 0)).center());
+    processEvents();
+    EXPECT_EQ(grid->currentRow(), nameRow);
+    EXPECT_EQ(grid->currentColumn(), 1);
+    // Typing starts the editor of the value.
+    for (const char c : std::string("Summe"))
+        QTest::keyClick(QApplication::focusWidget(), c);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    processEvents();
+    EXPECT_EQ(f->Workspace->Textmark(0)->Name, "Summe");
+    responder.answer(nvx::mrNo);
+    f->close();
 }
 
 TEST_F(Designer, NamesWithEqualsReadFromStoredFormsStay)
@@ -722,6 +857,227 @@ TEST_F(Designer, TheKeyboardStopsOnlyWhereItIsSeen)
     processEvents();
     EXPECT_NE(f->Workspace->grab().toImage().pixelColor(1, 40), highlight);
     f->close();
+// "Speichern" (Ctrl+S, and its tool button) stores and keeps the window
+// open; a second Ctrl+S without changes stores nothing.
+TEST_F(Designer, SaveWithoutClosing)
+{
+    const int id = addFormular(gruppe, "Zwischenstand", definition({{"Betrag", 20, 30}}));
+    auto f = open(id);
+    EXPECT_EQ(f->actSave->text(), "&Speichern");
+    EXPECT_EQ(f->actSave->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_TRUE(f->tbDesigner->actions().contains(f->actSave));
+
+    f->dbedtBez->setText("Zwischenstand 2");
+    f->actNewPage->trigger();
+    QTest::keyClick(f->dbedtBez, Qt::Key_S, Qt::ControlModifier);
+    processEvents();
+    EXPECT_TRUE(responder.asked().empty());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(refreshes.count, 1);
+    const TBLWFormular stored = loadFormular(id);
+    EXPECT_EQ(stored.Bezeichnung(), "Zwischenstand 2");
+    EXPECT_EQ(stored.Daten(), f->Formular().SaveToText());
+    EXPECT_EQ(f->windowTitle(), " Formular \"Zwischenstand 2\" bearbeiten");
+
+    QTest::keyClick(f->Workspace, Qt::Key_S, Qt::ControlModifier);
+    processEvents();
+    EXPECT_EQ(refreshes.count, 1);
+    // Stored: closing asks nothing.
+    f->close();
+    EXPECT_TRUE(responder.asked().empty());
+}
+
+namespace {
+
+nvx::TRecoveryData readRecovery(const QString& fileName)
+{
+    nvx::TRecoveryData d;
+    EXPECT_TRUE(nvx::TRecoveryFile::Read(fileName, d)) << fileName.toStdString();
+    return d;
+}
+
+} // namespace
+
+// While the designer holds changes it keeps them in a recovery file (every
+// minute, and when the program is asked to end); storing or discarding
+// them removes it.
+TEST_F(Designer, UnsavedWorkIsKeptInARecoveryFileUntilStoredOrDiscarded)
+{
+    const int id = addFormular(gruppe, "Anlage N", definition({{"Betrag", 20, 30}}));
+    auto f = open(id);
+    EXPECT_TRUE(f->AutosaveTimer().isActive());
+    EXPECT_EQ(f->AutosaveTimer().interval(), 60000);
+
+    f->WriteRecoveryFile(); // nothing changed: no file
+    EXPECT_TRUE(f->RecoveryFileName().isEmpty());
+
+    f->dbedtBez->setText("Anlage N 2026");
+    f->actNewPage->trigger();
+    // The minute passes quickly here.
+    f->AutosaveTimer().start(5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f->RecoveryFileName().isEmpty(); }, 5000));
+    f->AutosaveTimer().stop();
+    const QString file = f->RecoveryFileName();
+    ASSERT_FALSE(file.isEmpty());
+    nvx::TRecoveryData d = readRecovery(file);
+    EXPECT_EQ(d.Kind, "Formular");
+    EXPECT_EQ(d.RecordID, id);
+    EXPECT_EQ(d.RecordVersion, f->Record().RecordVersion());
+    EXPECT_EQ(d.ParentID, gruppe);
+    EXPECT_EQ(d.Bezeichnung, "Anlage N 2026");
+    EXPECT_EQ(d.Title, "Anlage N 2026");
+    EXPECT_EQ(d.Content, f->Formular().SaveToText());
+    EXPECT_EQ(d.Database, dmMain->DatabaseName());
+
+    // Ctrl+S stores and removes it.
+    QTest::keyClick(f->dbedtBez, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(f->RecoveryFileName().isEmpty());
+
+    // Changed again, then closed with No: removed.
+    f->ShowPage(0);
+    f->Workspace->SelectTextmark(0);
+    f->Workspace->setFocus();
+    QTest::keyClick(f->Workspace, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(f->Workspace->Textmark(0)->Left, 21);
+    f->WriteRecoveryFile();
+    const QString second = f->RecoveryFileName();
+    ASSERT_TRUE(QFileInfo::exists(second));
+    responder.answer(nvx::mrNo);
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+// A new form that was never stored is kept too, with its group.
+TEST_F(Designer, ANewFormIsKeptWithItsGroup)
+{
+    DesignerRun run;
+    QString file;
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        return drive(
+            q,
+            [&](TfrmFormular& f) {
+                f.dbedtBez->setText("Ganz neu");
+                f.WriteRecoveryFile();
+                file = f.RecoveryFileName();
+                const nvx::TRecoveryData d = readRecovery(file);
+                EXPECT_EQ(d.RecordID, -1);
+                EXPECT_EQ(d.ParentID, gruppe);
+                EXPECT_EQ(d.Content, f.Formular().SaveToText());
+                // The end of the session asks; Cancel keeps the session and the file.
+                responder.answer(nvx::mrCancel);
+                EXPECT_FALSE(f.SessionEnding(true));
+                EXPECT_EQ(responder.last().text, kSaveQuestion);
+                EXPECT_TRUE(QFileInfo::exists(file));
+                // Without room for a question the file is written.
+                EXPECT_TRUE(f.SessionEnding(false));
+                EXPECT_TRUE(QFileInfo::exists(file));
+                // No lets the work go: nothing is kept when the program ends.
+                responder.answer(nvx::mrNo);
+                EXPECT_TRUE(f.SessionEnding(true));
+                EXPECT_FALSE(QFileInfo::exists(file));
+                f.WriteRecoveryFile(); // what the signal to end does next
+                EXPECT_TRUE(f.RecoveryFileName().isEmpty());
+                responder.answer(nvx::mrNo);
+                f.close();
+            },
+            run);
+    });
+    responder.answer(nvx::mrOk); // the page settings
+    TfrmFormular::NewFormular(nullptr, gruppe);
+    EXPECT_TRUE(run.closed);
+    EXPECT_FALSE(file.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// Restored work opens changed and unsaved; a form changed by another user
+// meanwhile is said so and not overwritten; a deleted one is stored anew.
+TEST_F(Designer, RestoredWorkOpensChangedAndFollowsTheLostUpdateRule)
+{
+    enum class Meanwhile { Nothing, Changed, Deleted };
+    for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Changed, Meanwhile::Deleted}) {
+        SCOPED_TRACE(int(meanwhile));
+        responder.clear();
+        const int id = addFormular(gruppe, QStringLiteral("Wiederher %1").arg(int(meanwhile)),
+                                   definition({{"Betrag", 20, 30}}));
+        nvx::TRecoveryData d;
+        {
+            auto f = open(id);
+            f->dbedtBez->setText(QStringLiteral("Wieder %1").arg(int(meanwhile)));
+            f->actNewPage->trigger();
+            f->Workspace->SelectTextmark(0);
+            QTest::keyClick(f->Workspace, Qt::Key_Down, Qt::ControlModifier);
+            f->WriteRecoveryFile();
+            d = readRecovery(f->RecoveryFileName());
+            // The program ends without the close check: the file stays.
+        }
+        ASSERT_TRUE(QFileInfo::exists(d.FileName));
+        if (meanwhile == Meanwhile::Changed) {
+            TBLWFormular other = loadFormular(id);
+            other.SetBezeichnung("Vom Kollegen");
+            other.Save();
+        } else if (meanwhile == Meanwhile::Deleted) {
+            TBLWBasis::DeleteByID(TBLWKind::Formular, id);
+        }
+
+        DesignerRun run;
+        const int formsBefore = countRows("BLW_FORMULAR");
+        if (meanwhile != Meanwhile::Nothing)
+            responder.answer(nvx::mrOk); // the notice
+        responder.answerWith([&](const nvx::DialogRequest& q) {
+            return drive(
+                q,
+                [&](TfrmFormular& f) {
+                    EXPECT_EQ(f.dbedtBez->text(), d.Bezeichnung);
+                    EXPECT_EQ(f.Formular().SaveToText(), d.Content);
+                    EXPECT_EQ(f.TabSet->count(), 2);
+                    EXPECT_EQ(f.RecoveryFileName(), d.FileName);
+                    f.TransferToRecord();
+                    EXPECT_TRUE(f.Record().Modified);
+                    if (meanwhile == Meanwhile::Changed)
+                        responder.answer(nvx::mrOk); // the refusal
+                    f.actSave->trigger();
+                    if (meanwhile == Meanwhile::Changed) {
+                        EXPECT_TRUE(f.isVisible());
+                        EXPECT_EQ(responder.last().text,
+                                  datatest::recordChangedText("Das Formular", d.Bezeichnung, id));
+                        EXPECT_TRUE(QFileInfo::exists(d.FileName));
+                        responder.answer(nvx::mrNo);
+                        f.close();
+                        EXPECT_FALSE(QFileInfo::exists(d.FileName));
+                    } else {
+                        EXPECT_FALSE(QFileInfo::exists(d.FileName));
+                        f.close();
+                    }
+                },
+                run);
+        });
+        TfrmFormular::RestoreFormular(nullptr, d);
+        EXPECT_TRUE(run.closed);
+        const QString notice = responder.asked().empty() ? QString() : responder.asked().front().text;
+        switch (meanwhile) {
+        case Meanwhile::Nothing:
+            EXPECT_EQ(loadFormular(id).Daten(), d.Content);
+            EXPECT_EQ(loadFormular(id).Bezeichnung(), d.Bezeichnung);
+            EXPECT_EQ(countRows("BLW_FORMULAR"), formsBefore);
+            break;
+        case Meanwhile::Changed:
+            EXPECT_EQ(notice,
+                      QStringLiteral("Das Formular \"Vom Kollegen\" wurde seit Ihren ungesicherten Änderungen "
+                                     "von einem anderen Anwender geändert. Ihre Änderungen werden geöffnet; "
+                                     "beim Speichern wird die neuere Fassung nicht überschrieben."));
+            EXPECT_EQ(loadFormular(id).Bezeichnung(), "Vom Kollegen");
+            break;
+        case Meanwhile::Deleted:
+            EXPECT_EQ(notice,
+                      QStringLiteral("Das Formular \"%1\" ist inzwischen gelöscht worden. Ihre ungesicherten "
+                                     "Änderungen werden geöffnet und beim Speichern neu angelegt.")
+                          .arg(d.Bezeichnung));
+            EXPECT_EQ(countRows("BLW_FORMULAR"), formsBefore + 1);
+            break;
+        }
+    }
 }
 
 // The font field names the face a font is drawn with when this computer

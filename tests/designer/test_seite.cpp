@@ -11,6 +11,7 @@
 #include "support/widgets/nvxedit.h"
 #include "testenv.h"
 #include <QBuffer>
+#include <cmath>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -257,6 +258,118 @@ TEST_F(PageSettings, CancelLeavesThePageAndTakeOverWritesIt)
             EXPECT_EQ(page->Height, 297);
             EXPECT_TRUE(page->PrintBackPicture);
         }
+    }
+}
+
+// Width and height are 1 to 2000 mm: "Übernehmen" with any other size
+// shows the range message (in centimetres) and keeps the dialog and the page.
+TEST_F(PageSettings, SizesOutsideOneToTwoThousandMillimetresAreRefused)
+{
+    const struct {
+        double hoehe, breite;
+        bool taken;
+    } cases[] = {
+        {-0.5, 21.0, false}, {29.7, 0.0, false}, {200.1, 21.0, false},
+        {29.7, 0.04, false}, {0.1, 200.0, true}, {29.7, 21.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hoehe << " x " << c.breite);
+        blw::TFormular f;
+        blw::TFormularPage* page = f.Pages(f.AddPage());
+        ScriptedResponder r;
+        int shownMessages = 0;
+        r.answerWith([&](const nvx::DialogRequest& q) {
+            auto* d = qobject_cast<TfrmSeite*>(q.dialog);
+            EXPECT_NE(d, nullptr);
+            d->edtHoehe->setValue(c.hoehe);
+            d->edtBreite->setValue(c.breite);
+            r.answerWith([&](const nvx::DialogRequest& m) {
+                ++shownMessages;
+                EXPECT_EQ(m.text,
+                          "Der eingegebene Wert liegt nicht im vorbestimmten Werteberech. Geben Sie einen Wert "
+                          "im Bereich von 0,1 bis 200,0 ein.");
+                return designertest::answerOf(nvx::mrOk);
+            });
+            d->btnUebernehmen->click();
+            if (d->result() != QDialog::Accepted)
+                d->btnAbbrechen->click();
+            return designertest::answerOf(d->result());
+        });
+        EXPECT_EQ(TfrmSeite::EditPage(*page, 80), c.taken);
+        EXPECT_EQ(shownMessages, c.taken ? 0 : 1);
+        if (c.taken) {
+            EXPECT_EQ(page->Height, int(std::lround(c.hoehe * 10)));
+            EXPECT_EQ(page->Width, int(std::lround(c.breite * 10)));
+        } else {
+            EXPECT_EQ(page->Height, 297);
+            EXPECT_EQ(page->Width, 210);
+        }
+    }
+}
+
+// Pictures as large as an A3 page scanned at 600 dpi in colour load; a
+// larger one is refused with its size named; a JPEG cut short loads with a
+// warning.
+TEST_F(PageSettings, LargeAndTruncatedPictures)
+{
+    {
+        SCOPED_TRACE("A3 at 600 dpi");
+        QImage a3(7016, 9921, QImage::Format_RGB888);
+        a3.fill(QColor(200, 40, 40));
+        const QString path = write("a3.jpg", encode(a3, "JPG"));
+        a3 = QImage();
+        ScriptedResponder r;
+        TfrmSeite d;
+        r.answerFile(path);
+        d.btnFileClick();
+        EXPECT_EQ(r.asked().size(), 1u); // the file dialog, no message
+        EXPECT_EQ(d.lblSize->text(), "Größe: 9921 x 7016");
+        const QColor seen = d.img->Picture().Image().pixelColor(3000, 3000);
+        EXPECT_GT(seen.red(), 150);
+        EXPECT_LT(seen.green(), 90);
+    }
+    {
+        SCOPED_TRACE("beyond the limit");
+        // A JPEG's header claims its size: a small picture that says it is
+        // 20000 × 20000 pixels.
+        QByteArray big = encode(sample(16, 16), "JPG");
+        const qsizetype sof = big.indexOf(QByteArrayLiteral("\xFF\xC0"));
+        ASSERT_GT(sof, 0);
+        for (const int at : {5, 7}) // height, then width, big-endian
+            big[sof + at] = char(0x4E), big[sof + at + 1] = char(0x20);
+        const QString path = write("riesig.jpg", big);
+        ScriptedResponder r;
+        TfrmSeite d;
+        d.show();
+        r.answerFile(path);
+        r.answer(nvx::mrOk);
+        QTest::mouseClick(d.btnFile, Qt::LeftButton);
+        ASSERT_EQ(r.asked().size(), 2u);
+        EXPECT_EQ(
+            r.last().text,
+            QStringLiteral("Das Bild in der Datei riesig.jpg ist mit 20000 × 20000 Bildpunkten zu groß. Es können "
+                           "Bilder mit bis zu %1 Millionen Bildpunkten geladen werden, etwa eine DIN-A3-Seite mit "
+                           "600 dpi in Farbe. Scannen Sie die Seite mit einer geringeren Auflösung.")
+                .arg(TPicture::MaxPixels() / 1000000));
+        EXPECT_TRUE(d.img->Picture().IsEmpty());
+    }
+    {
+        SCOPED_TRACE("cut short");
+        QImage img = sample(200, 300);
+        const QByteArray whole = encode(img, "JPG");
+        const QString path = write("halb.jpg", whole.left(whole.size() / 2));
+        ScriptedResponder r;
+        TfrmSeite d;
+        r.answerFile(path);
+        r.answer(nvx::mrOk);
+        d.btnFileClick();
+        ASSERT_EQ(r.asked().size(), 2u);
+        EXPECT_EQ(r.last().type, nvx::TMsgDlgType::mtInformation);
+        EXPECT_EQ(r.last().text,
+                  "Die Datei halb.jpg ist unvollständig: Das Bild endet vorzeitig. Es wird geladen, der "
+                  "fehlende Teil bleibt grau.");
+        EXPECT_EQ(d.lblSize->text(), "Größe: 300 x 200");
+        EXPECT_FALSE(TPicture::FromJpeg(whole).IsTruncated());
     }
 }
 

@@ -212,10 +212,18 @@ TEST_F(Surface, OverlappingMarksHitTheEarlierOne)
     ws->SetDesignMode(true);
     QTest::mouseClick(ws, Qt::LeftButton, Qt::NoModifier, ws->TextmarkRect(ws->Textmark(1)).topLeft() + QPoint(2, 2));
     EXPECT_EQ(ws->SelectedIndex(), 0);
-    // A click on empty paper keeps the selection.
+    // A click on empty paper lets the mark go in the designer: Delete then
+    // removes nothing.
     QTest::mouseClick(ws, Qt::LeftButton, Qt::NoModifier, QPoint(700, 1000));
-    EXPECT_EQ(ws->SelectedIndex(), 0);
+    EXPECT_EQ(ws->SelectedIndex(), -1);
     EXPECT_TRUE(ws->hasFocus());
+    QTest::keyClick(ws, Qt::Key_Delete);
+    EXPECT_EQ(ws->TextmarkCount(), 2);
+    // In fill mode the click leaves the selection to the window.
+    ws->SetDesignMode(false);
+    ws->SelectTextmark(1);
+    QTest::mouseClick(ws, Qt::LeftButton, Qt::NoModifier, QPoint(700, 1000));
+    EXPECT_EQ(ws->SelectedIndex(), 1);
 }
 
 TEST_F(Surface, UpAndDownWrapThroughTheMarks)

@@ -13,6 +13,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QToolBar>
+#include "support/recoveryfile.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -767,6 +770,77 @@ TEST_F(FillIn, SaveAsPdfProposesTheCopysNameWhereTheLastPdfWent)
     ASSERT_EQ(proposed.size(), 2u);
     EXPECT_EQ(proposed[0], QDir::home().filePath(formName + ".pdf"));
     EXPECT_EQ(proposed[1], folder + "/Meier-Müller.pdf");
+// "Speichern" with Ctrl+S, also from the page editor, stores the copy and
+// keeps the window open; the window then edits the stored copy.
+TEST_F(FillIn, SaveWithoutClosing)
+{
+    auto w = openNew();
+    EXPECT_EQ(w->actSave->text(), "&Speichern");
+    EXPECT_EQ(w->actSave->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_TRUE(w->tbDesigner->actions().contains(w->actSave));
+    w->edtBez->setText("Erster Stand");
+    editField(*w, 1, "Name");
+    type(w->edtEditor, "Huber");
+    QTest::keyClick(w->edtEditor, Qt::Key_S, Qt::ControlModifier);
+    processEvents();
+    EXPECT_TRUE(responder.asked().empty());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_FALSE(w->Record().IsNew());
+    EXPECT_EQ(refreshes.count, 1);
+    EXPECT_EQ(loadInhalt(w->Record().ID).Daten(), w->Record().Daten());
+    EXPECT_EQ(w->Value("Name"), "Huber");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral(" Formular \"%1\" - Inhalt bearbeiten").arg(formName));
+    // A second save updates the same copy.
+    const int id = w->Record().ID;
+    w->SetValue("Ort", "Bonn");
+    w->actSave->trigger();
+    EXPECT_EQ(w->Record().ID, id);
+    EXPECT_EQ(ReadInhalt(loadInhalt(id).Daten(), w->Formular()).at(1).Value, "Bonn");
+    w->close();
+    EXPECT_TRUE(responder.asked().empty());
+}
+
+// Unsaved values are kept in a recovery file and come back exactly, also
+// for a copy that was never stored; storing removes the file.
+TEST_F(FillIn, UnsavedValuesAreKeptAndRestored)
+{
+    nvx::TRecoveryData d;
+    {
+        auto w = openNew();
+        w->edtBez->setText("Entwurf");
+        editField(*w, 1, "Name");
+        type(w->edtEditor, "Müller"); // still in the page editor
+        w->WriteRecoveryFile();
+        ASSERT_FALSE(w->RecoveryFileName().isEmpty());
+        ASSERT_TRUE(nvx::TRecoveryFile::Read(w->RecoveryFileName(), d));
+        EXPECT_EQ(d.Kind, "Inhalt");
+        EXPECT_EQ(d.RecordID, -1);
+        EXPECT_EQ(d.ParentID, formular);
+        EXPECT_EQ(d.Bezeichnung, "Entwurf");
+        EXPECT_EQ(d.Content, WriteInhalt(w->Rows()));
+        EXPECT_TRUE(d.Content.contains("Müller"));
+        // The program ends here without its close check.
+    }
+    ASSERT_TRUE(QFileInfo::exists(d.FileName));
+    DesignerRun run;
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        return drive<TfrmInhalt>(
+            q,
+            [&](TfrmInhalt& w) {
+                EXPECT_EQ(w.edtBez->text(), "Entwurf");
+                EXPECT_EQ(w.Value("Name"), "Müller");
+                EXPECT_EQ(w.RecoveryFileName(), d.FileName);
+                w.actSave->trigger();
+                EXPECT_FALSE(QFileInfo::exists(d.FileName));
+                w.close();
+            },
+            run);
+    });
+    TfrmInhalt::RestoreInhalt(nullptr, d);
+    EXPECT_TRUE(run.closed);
+    EXPECT_TRUE(responder.asked().size() == 1u);
+    const QStringList names = TBLWInhalt::NamesOfFormular(formular);
+    EXPECT_TRUE(names.contains("Entwurf"));
 }
 
 // Values that do not print as they should are marked as they are entered: a

@@ -1,7 +1,9 @@
 // The picture holder: stored layout by format, exact bytes, display decoding.
 #include "model/picture.h"
 #include "modeltestutil.h"
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -113,4 +115,28 @@ TEST(Picture, ScannedImageBecomesJpeg)
     EXPECT_EQ(p.kind(), TPicture::pkJpeg);
     EXPECT_TRUE(p.FileData().startsWith("\xFF\xD8\xFF"));
     EXPECT_EQ(p.Image().size(), QSize(30, 20));
+}
+
+// Every reader of pictures decodes an A3 page scanned at 600 dpi in colour
+// (Qt's own limit stopped at about 33 million pixels); the header gives the
+// size without decoding; a JPEG without its end marker is known as cut short.
+TEST(Picture, LargePicturesDecodeAndTruncatedOnesAreKnown)
+{
+    EXPECT_GE(TPicture::MaxPixels(), qint64(7016) * 9921);
+    EXPECT_GE(QImageReader::allocationLimit(), 7016LL * 9921 * 4 / (1024 * 1024));
+
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPG");
+    const TPicture whole = TPicture::FromJpeg(jpeg);
+    EXPECT_EQ(whole.PixelSize(), QSize(40, 30));
+    EXPECT_FALSE(whole.IsTruncated());
+    const TPicture cut = TPicture::FromJpeg(jpeg.left(jpeg.size() - 10));
+    EXPECT_TRUE(cut.IsTruncated());
+    EXPECT_EQ(cut.Image().size(), QSize(40, 30));
+    EXPECT_FALSE(TPicture::FromFileData(imageFile("PNG")).IsTruncated());
+    EXPECT_EQ(TPicture().PixelSize(), QSize());
 }

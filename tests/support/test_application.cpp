@@ -1,5 +1,6 @@
 #include "scriptedresponder.h"
 #include "support/widgets/application.h"
+#include "support/widgets/widgetdialogs.h"
 #include "support/dialogservice.h"
 #include "support/exception.h"
 #include "support/messages.h"
@@ -7,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -267,6 +269,48 @@ QStringList textsOfEditContextMenu()
         texts << a->text().section('\t', 0, 0);
     return texts;
 }
+
+} // namespace
+
+// OK in the font dialog on a face that is not installed keeps that face:
+// the dialog shows some other family in its place, which the user did not
+// choose. Size and style are taken; another family picked is taken.
+TEST(FontDialog, OkWithoutPickingAFamilyKeepsTheFace)
+{
+    const struct {
+        const char* what;
+        std::function<void(QFontDialog&)> user;
+        QString family;
+        int size;
+    } cases[] = {
+        {"nur OK", [](QFontDialog&) {}, "Nirgends Installiert", 12},
+        {"nur Größe",
+         [](QFontDialog& d) {
+             QFont f = d.currentFont();
+             f.setPointSize(14);
+             d.setCurrentFont(f);
+         },
+         "Nirgends Installiert", 14},
+        {"andere Schrift", [](QFontDialog& d) { d.setCurrentFont(QFont("DejaVu Serif", 10)); }, "DejaVu Serif", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            c.user(*d);
+            d->accept();
+        });
+        QFont initial("Nirgends Installiert");
+        initial.setPointSize(12);
+        const std::optional<QFont> chosen = TWidgetDialogs().getFont(nullptr, initial, QString());
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(chosen->family(), c.family);
+        EXPECT_EQ(chosen->pointSize(), c.size);
+    }
+}
+
+namespace {
 
 // Runs in a process of its own that started with English language
 // variables: opens Qt's dialogs as the program does and reports every

@@ -198,7 +198,8 @@ QString TFormularWorkspace::TextmarkText(const TTextmark* mark) const
     }
     if (mark->FixedText)
         return mark->Text.isEmpty() ? mark->Name : mark->Text;
-    return QString(std::max(0, mark->CharCount), QLatin1Char('#'));
+    // Held in the designer's range, whatever a stored form says.
+    return QString(std::clamp(mark->CharCount, 0, TTextmark::kMaxCharCount), QLatin1Char('#'));
 }
 
 QRect TFormularWorkspace::spanRect(const TMarkSpan<int>& span, int h)
@@ -541,8 +542,13 @@ void TFormularWorkspace::mousePressEvent(QMouseEvent* event)
         return;
     const QPoint pos = event->position().toPoint();
     const int hit = TextmarkAt(pos);
-    if (hit < 0)
+    if (hit < 0) {
+        // In the designer a click on empty paper lets the mark go, so that
+        // Delete never removes a mark the user no longer sees selected.
+        if (m_designMode && m_selectedIndex >= 0)
+            SelectTextmark(-1);
         return;
+    }
     m_dragOffset = pos - AnchorOf(Textmark(hit));
     if (m_designMode) {
         m_pressPos = pos;
@@ -690,6 +696,10 @@ bool TFormularWorkspace::handleDesignKey(QKeyEvent* event)
     }
     if (key == Qt::Key_Escape && m_dragging) {
         endDrag();
+        return true;
+    }
+    if (key == Qt::Key_Escape && m_insertMode) {
+        BeginInsert(false);
         return true;
     }
     if (key == Qt::Key_Delete) {

@@ -1,18 +1,86 @@
 #include "frmdetail.h"
 #include "data/blwrecords.h"
+#include "data/dmmain.h"
+#include "support/terminationsignals.h"
 #include "support/widgets/application.h"
 #include "support/messages.h"
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QSessionManager>
 #include <QWindowStateChangeEvent>
+#include <cstdio>
 
 TfrmDetail::TfrmDetail(QWidget* owner) : TfrmBlattwerkBasis(owner), m_mainWindow(MainWindow(owner))
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     FormCreate();
+    m_autosave.setInterval(kAutosaveInterval);
+    connect(&m_autosave, &QTimer::timeout, this, &TfrmDetail::WriteRecoveryFile);
+    m_autosave.start();
+    m_terminationHandler = nvx::AddTerminationHandler([this] { WriteRecoveryFile(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!SessionEnding(manager.allowsInteraction()))
+            manager.cancel();
+        manager.release();
+    });
+}
+
+TfrmDetail::~TfrmDetail()
+{
+    nvx::RemoveTerminationHandler(m_terminationHandler);
+}
+
+void TfrmDetail::WriteRecoveryFile()
+{
+    try {
+        nvx::TRecoveryData data;
+        if (!UnsavedWork(data)
+            || (m_discarded && data.Content == m_discarded->Content && data.Bezeichnung == m_discarded->Bezeichnung)) {
+            RemoveRecoveryFile();
+            return;
+        }
+        data.FileName = m_recovery.FileName;
+        data.Database = dmMain ? dmMain->DatabaseName() : QString();
+        nvx::TRecoveryFile::Write(data);
+        m_recovery = data;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}
+
+void TfrmDetail::RemoveRecoveryFile()
+{
+    nvx::TRecoveryFile::Remove(m_recovery.FileName);
+    m_recovery = nvx::TRecoveryData();
+}
+
+void TfrmDetail::AdoptRecoveryFile(const nvx::TRecoveryData& data)
+{
+    m_recovery = data;
+}
+
+bool TfrmDetail::SessionEnding(bool mayInteract)
+{
+    if (!isVisible())
+        return true;
+    if (!mayInteract) {
+        WriteRecoveryFile();
+        return true;
+    }
+    bool mayEnd = false;
+    nvx::HandleExceptions([&] { mayEnd = FormCloseQuery(); });
+    if (!mayEnd)
+        return false;
+    // Stored, or let go on purpose: kept no more when the program ends now.
+    nvx::TRecoveryData data;
+    if (UnsavedWork(data))
+        m_discarded = data;
+    RemoveRecoveryFile();
+    return true;
 }
 
 QWidget* TfrmDetail::MainWindow(QWidget* owner)
@@ -80,8 +148,20 @@ void TfrmDetail::done(int result)
 {
     bool mayClose = false;
     nvx::HandleExceptions([&] { mayClose = FormCloseQuery(); });
-    if (mayClose)
+    if (mayClose) {
+        RemoveRecoveryFile();
         TfrmBlattwerkBasis::done(result);
+    }
+}
+
+void TfrmDetail::SetUpSaveAction(QAction* save)
+{
+    save->setText(QStringLiteral("&Speichern"));
+    save->setIconText(QStringLiteral("&Speichern"));
+    save->setShortcut(QKeySequence::Save);
+    save->setToolTip(QStringLiteral("Speichern, ohne das Fenster zu schließen (%1)")
+                         .arg(save->shortcut().toString(QKeySequence::NativeText)));
+    addAction(save);
 }
 
 bool TfrmDetail::CheckNameNotEmpty(const QString& name, QWidget* nameEdit)

@@ -1,8 +1,11 @@
 #pragma once
 #include "frmblattwerkbasis.h"
+#include "support/recoveryfile.h"
+#include <QTimer>
 #include <functional>
 #include <optional>
 
+class QAction;
 class QKeyEvent;
 class TBLWBasis;
 
@@ -11,10 +14,33 @@ class TBLWBasis;
 // otherwise exactly its position and size. Minimising it minimises the
 // whole application. Its title bar offers the system menu and the maximise
 // button.
+//
+// Work that is not stored is never lost with the program: while the window
+// holds changes, they are written into a recovery file every minute, and at
+// once when the program is asked to end (SIGTERM, SIGHUP, SIGINT, the end of
+// the desktop session without room for a question). Storing or discarding
+// the changes removes the file; the next start offers what is left.
 class TfrmDetail : public TfrmBlattwerkBasis {
     Q_OBJECT
 public:
     explicit TfrmDetail(QWidget* owner = nullptr);
+    ~TfrmDetail() override;
+
+    // The interval of the automatic recovery file, in milliseconds.
+    static constexpr int kAutosaveInterval = 60000;
+
+    // Writes the window's unsaved work into its recovery file, or removes
+    // the file when everything is stored. Shows nothing (the program may be
+    // ending): a file that cannot be written is reported on the error output.
+    void WriteRecoveryFile();
+    // The recovery file of the window; empty while there is none.
+    QString RecoveryFileName() const { return m_recovery.FileName; }
+    QTimer& AutosaveTimer() { return m_autosave; }
+    // The end of the desktop session. When the session manager lets the
+    // program ask, the close question runs: false (Cancel, or a save that
+    // failed) asks the session to go on. Otherwise the recovery file is
+    // written.
+    bool SessionEnding(bool mayInteract);
 
     // The program's main window: the owner's window when it is a main
     // window, otherwise the application's first visible main window.
@@ -44,6 +70,23 @@ protected:
     // No lets it close without them, Cancel keeps it open. Unchanged: true.
     static bool AskStoreChanges(const TBLWBasis& record, const std::function<void()>& store);
 
+    // The window's "Speichern": stores without closing, Ctrl+S anywhere in
+    // the window.
+    void SetUpSaveAction(QAction* save);
+
+    // The unsaved work of the window for its recovery file (kind, record,
+    // content); false when everything is stored.
+    virtual bool UnsavedWork(nvx::TRecoveryData& data)
+    {
+        Q_UNUSED(data);
+        return false;
+    }
+    // The window goes on with restored work: it keeps writing into the file
+    // the work came from, and removes it once the work is stored or discarded.
+    void AdoptRecoveryFile(const nvx::TRecoveryData& data);
+    // Removes the recovery file: the work is stored, or the user let it go.
+    void RemoveRecoveryFile();
+
     // Takes the main window's state and bounds (called by the constructor).
     void FormCreate();
     void changeEvent(QEvent* event) override;
@@ -51,4 +94,10 @@ protected:
 private:
     QWidget* m_mainWindow;
     bool m_minimizing = false;
+    QTimer m_autosave;
+    int m_terminationHandler = -1;
+    nvx::TRecoveryData m_recovery;
+    // What the user let go at the end of the session (No to the question):
+    // not kept when the program then ends.
+    std::optional<nvx::TRecoveryData> m_discarded;
 };

@@ -61,6 +61,22 @@ void TValueListEditor::SetRows(const std::vector<TItemProp>& rows)
         value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
         setItem(r, 1, value);
     }
+    if (!rows.empty())
+        setCurrentCell(0, 1);
+}
+
+void TValueListEditor::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableWidget::currentChanged(current, previous);
+    if (current.isValid() && current.column() == 0)
+        setCurrentCell(current.row(), 1);
+}
+
+void TValueListEditor::focusInEvent(QFocusEvent* event)
+{
+    if (rowCount() > 0 && currentColumn() != 1)
+        setCurrentCell(std::max(currentRow(), 0), 1);
+    QTableWidget::focusInEvent(event);
 }
 
 int TValueListEditor::RowOfKey(const QString& key) const

@@ -60,6 +60,10 @@ public:
 
 protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // Only values are typed: the value column is current whenever the grid
+    // has rows, also when it gets the focus or a caption is clicked.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     bool validateEditor(QWidget* editor, int row);

@@ -89,7 +89,7 @@ void TfrmInhalt::createActions()
     actSave = make(QStringLiteral("&Speichern"), "BTNSPEICHERN", &TfrmInhalt::actSaveExecute);
     actSaveAndClose = make(QStringLiteral("Speichern und Sc&hließen"), "BTNSPEICHERN",
                            &TfrmInhalt::actSaveAndCloseExecute);
-    addAction(actSave);
+    SetUpSaveAction(actSave);
     actPreview->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     actPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     actSaveAsPdf->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
@@ -102,7 +102,7 @@ void TfrmInhalt::createToolBar()
     tbDesigner->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tbDesigner->setIconSize(QSize(20, 20));
     // nullptr stands for a separator.
-    for (QAction* a : {actPreview, actPrint, actSaveAsPdf, (QAction*)nullptr, actSaveAndClose}) {
+    for (QAction* a : {actPreview, actPrint, actSaveAsPdf, (QAction*)nullptr, actSave, actSaveAndClose}) {
         if (a)
             tbDesigner->addAction(a);
         else
@@ -245,6 +245,13 @@ void TfrmInhalt::PrintInhalt(QWidget* owner, int inhaltId)
     dlg.actPrint->trigger();
 }
 
+int TfrmInhalt::RestoreInhalt(QWidget* owner, const nvx::TRecoveryData& data)
+{
+    TfrmInhalt dlg(owner);
+    dlg.LoadRecovered(data);
+    return nvx::DialogService::execDialog(&dlg);
+}
+
 bool TfrmInhalt::DeleteInhalt(int inhaltId, const QString& name, qint64 version)
 {
     if (!nvx::AskYesNo(QStringLiteral("Soll der Inhalt \"%1\" gelöscht werden?").arg(name)))
@@ -300,6 +307,57 @@ void TfrmInhalt::LoadInhalt(int inhaltId)
     LoadFormularTable(m_record.FormularID());
     setWindowTitle(QStringLiteral(" Formular \"%1\" - Inhalt bearbeiten").arg(m_formularRecord.Bezeichnung()));
     edtBez->setText(m_record.Bezeichnung());
+}
+
+void TfrmInhalt::LoadRecovered(const nvx::TRecoveryData& data)
+{
+    QString notice;
+    bool stored = false;
+    if (data.RecordID >= 0) {
+        try {
+            LoadInhalt(data.RecordID);
+            stored = true;
+            if (data.RecordVersion >= 0 && m_record.RecordVersion() != data.RecordVersion) {
+                notice = QStringLiteral("Der Inhalt \"%1\" wurde seit Ihren ungesicherten Änderungen von einem "
+                                        "anderen Anwender geändert. Ihre Änderungen werden geöffnet; beim Speichern "
+                                        "wird die neuere Fassung nicht überschrieben.")
+                             .arg(m_record.Bezeichnung());
+                m_record.SetRecordVersion(data.RecordVersion);
+            }
+        } catch (const EBLWRecordNotFound&) {
+            notice = QStringLiteral("Der Inhalt \"%1\" ist inzwischen gelöscht worden. Ihre ungesicherten "
+                                    "Änderungen werden geöffnet und beim Speichern neu angelegt.")
+                         .arg(data.Bezeichnung);
+        }
+    }
+    if (!stored) {
+        // A form that is gone too fails here: its copy cannot be shown.
+        LoadFormularTable(data.ParentID);
+        m_record.SetFormularID(data.ParentID);
+        setWindowTitle(QStringLiteral(" Formular \"%1\" ausfüllen").arg(m_formularRecord.Bezeichnung()));
+    }
+    buildRows(ReadInhalt(data.Content, m_formular));
+    edtBez->setText(data.Bezeichnung);
+    AdoptRecoveryFile(data);
+    if (!notice.isEmpty())
+        nvx::ShowInformation(notice);
+}
+
+bool TfrmInhalt::UnsavedWork(nvx::TRecoveryData& data)
+{
+    CollectInhalt();
+    if (!m_record.Modified)
+        return false;
+    data.Kind = QString::fromLatin1(kRecoveryKind);
+    data.RecordID = m_record.ID;
+    data.RecordVersion = m_record.RecordVersion();
+    data.ParentID = m_record.FormularID();
+    data.Bezeichnung = m_record.Bezeichnung();
+    data.Title = !data.Bezeichnung.isEmpty()
+        ? data.Bezeichnung
+        : QStringLiteral("Neuer Inhalt von %1").arg(m_formularRecord.Bezeichnung());
+    data.Content = m_record.Daten();
+    return true;
 }
 
 void TfrmInhalt::showEvent(QShowEvent* event)
@@ -747,6 +805,8 @@ bool TfrmInhalt::SaveInhalt()
     if (!CheckBezeichnung())
         return false;
     m_record.Save();
+    RemoveRecoveryFile();
+    setWindowTitle(QStringLiteral(" Formular \"%1\" - Inhalt bearbeiten").arg(m_formularRecord.Bezeichnung()));
     nvx::PostRefreshNotification();
     return true;
 }

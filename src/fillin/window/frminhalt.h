@@ -41,12 +41,21 @@ public:
     // Asks, then deletes the stored copy; true when it was deleted.
     // version: the row's version as the overview showed it (-1: unknown).
     static bool DeleteInhalt(int inhaltId, const QString& name, qint64 version = -1);
+    // The window on work restored from its recovery file: changed and not
+    // stored. A copy changed meanwhile is said so and saving then refuses to
+    // overwrite it; a copy deleted meanwhile is said so and stored anew.
+    static int RestoreInhalt(QWidget* owner, const nvx::TRecoveryData& data);
+
+    // The kind of the window's recovery files.
+    static constexpr const char* kRecoveryKind = "Inhalt";
 
     // --- operations -----------------------------------------------------
     // The form's definition, its tabs and one table row per input field
     // with the value the copy holds for it.
     void LoadFormularTable(int formularId);
     void LoadInhalt(int inhaltId);
+    // The restored work into the window (see RestoreInhalt).
+    void LoadRecovered(const nvx::TRecoveryData& data);
     // The page editor's text, the name and the table into the record
     // (Modified only on a change).
     void CollectInhalt();
@@ -120,6 +129,7 @@ public:
     QLabel* lblStatus;
 
 protected:
+    bool UnsavedWork(nvx::TRecoveryData& data) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -156,10 +156,7 @@ bool TNVXIntEdit::DoExit()
         m_zahl = v;
     }
     if (m_zahl < m_min || m_zahl > m_max) {
-        ShowInformation(QStringLiteral("Der eingegebene Wert liegt nicht im vorbestimmten Werteberech. "
-                                       "Geben Sie einen Wert im Bereich von %1 bis %2 ein.")
-                            .arg(m_min)
-                            .arg(m_max));
+        ShowInformation(OutOfRangeText(QString::number(m_min), QString::number(m_max)));
         return false;
     }
     return true;

@@ -156,10 +156,17 @@ QString TWidgetDialogs::askFileName(const DialogRequest& request, QWidget* paren
 
 std::optional<QFont> TWidgetDialogs::getFont(QWidget* parent, const QFont& initial, const QString& caption)
 {
-    bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, initial, parent, caption);
-    if (!ok)
+    QFontDialog dlg(initial, parent);
+    if (!caption.isEmpty())
+        dlg.setWindowTitle(caption);
+    // A face that is not installed is shown as some other family; OK on it
+    // is no choice of that family, and the face asked for stays.
+    const QString shown = dlg.currentFont().family();
+    if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
+    QFont f = dlg.selectedFont();
+    if (f.family() == shown)
+        f.setFamilies(initial.families());
     return f;
 }
 
