@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <algorithm>
+#include <utility>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -81,6 +82,38 @@ const TNumberRow* numberRow(const QString& key)
             return &row;
     return nullptr;
 }
+
+// One step of the designer's history: the form's content before and after.
+class TDesignerStep : public QUndoCommand {
+public:
+    TDesignerStep(TfrmFormular* window, TFormularState before, TFormularState after, int page, int mark, int mergeKey)
+        : m_window(window), m_before(std::move(before)), m_after(std::move(after)), m_page(page), m_mark(mark),
+          m_mergeKey(mergeKey)
+    { }
+    void undo() override { m_window->RestoreState(m_before, m_page, m_mark); }
+    void redo() override
+    {
+        // The change is made already when the step is taken.
+        if (m_done)
+            m_window->RestoreState(m_after, m_page, m_mark);
+        m_done = true;
+    }
+    int id() const override { return m_mergeKey ? 1 : -1; }
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* next = static_cast<const TDesignerStep*>(other);
+        if (next->m_mergeKey != m_mergeKey || next->m_page != m_page || next->m_mark != m_mark)
+            return false;
+        m_after = next->m_after;
+        return true;
+    }
+
+private:
+    TfrmFormular* m_window;
+    TFormularState m_before, m_after;
+    int m_page, m_mark, m_mergeKey;
+    bool m_done = false;
+};
 
 QIcon commandIcon(const char* glyph)
 {
@@ -159,6 +192,24 @@ void TfrmFormular::createActions()
     actSaveAndClose = make("Speichern und Sc&hließen", QString(), "BTNSPEICHERN",
                            &TfrmFormular::actSaveAndCloseExecute);
     SetUpSaveAction(actSave);
+    actUndo = make("&Rückgängig", "Die letzte Änderung zurücknehmen", "BTNVORHERIGER", &TfrmFormular::undoExecute);
+    actRedo = make("&Wiederholen", "Die zurückgenommene Änderung wiederholen", "BTNNAECHSTER",
+                   &TfrmFormular::redoExecute);
+    actUndo->setIconText(QStringLiteral("Rückgängig"));
+    actRedo->setIconText(QStringLiteral("Wiederholen"));
+    actUndo->setShortcuts(QKeySequence::Undo);
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& k : {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)})
+        if (!redoKeys.contains(k))
+            redoKeys << k;
+    actRedo->setShortcuts(redoKeys);
+    addAction(actUndo);
+    addAction(actRedo);
+    m_undo.setUndoLimit(200);
+    connect(&m_undo, &QUndoStack::canUndoChanged, actUndo, &QAction::setEnabled);
+    connect(&m_undo, &QUndoStack::canRedoChanged, actRedo, &QAction::setEnabled);
+    actUndo->setEnabled(false);
+    actRedo->setEnabled(false);
 }
 
 void TfrmFormular::createControls()
@@ -168,9 +219,9 @@ void TfrmFormular::createControls()
     // Text under the pictures: every command fits beside the others at 1024 pixels.
     tbDesigner->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tbDesigner->setIconSize(QSize(20, 20));
-    for (QAction* a :
-         {actNewPage, actPdfPages, actDeletePage, (QAction*)nullptr, actEditPage, (QAction*)nullptr, actNewControl,
-          actDeleteControl, actControlUp, actControlDown, (QAction*)nullptr, actSave, actSaveAndClose}) {
+    for (QAction* a : {actNewPage, actPdfPages, actDeletePage, (QAction*)nullptr, actEditPage, (QAction*)nullptr,
+                       actNewControl, actDeleteControl, actControlUp, actControlDown, (QAction*)nullptr, actUndo,
+                       actRedo, (QAction*)nullptr, actSave, actSaveAndClose}) {
         if (a)
             tbDesigner->addAction(a);
         else
@@ -344,6 +395,7 @@ int TfrmFormular::NewFormular(QWidget* owner, int gruppeId)
     dlg.m_record.SetGruppeID(gruppeId);
     const int page = dlg.m_formular.AddPage();
     dlg.m_formular.Pages(page)->Name = QStringLiteral("Seite 1");
+    dlg.ResetUndo();
     return nvx::DialogService::execDialog(&dlg);
 }
 
@@ -379,27 +431,14 @@ void TfrmFormular::LoadFormular(int id)
     setWindowTitle(QStringLiteral(" Formular \"%1\" bearbeiten").arg(m_record.Bezeichnung()));
     dbedtBez->setText(m_record.Bezeichnung());
     m_record.Modified = false;
+    m_stored = {m_record.Bezeichnung(), m_record.Daten()};
+    ResetUndo();
 }
 
 void TfrmFormular::LoadRecovered(const nvx::TRecoveryData& data)
 {
-    QString notice;
-    if (data.RecordID >= 0) {
-        try {
-            LoadFormular(data.RecordID);
-            if (data.RecordVersion >= 0 && m_record.RecordVersion() != data.RecordVersion) {
-                notice = QStringLiteral("Das Formular \"%1\" wurde seit Ihren ungesicherten Änderungen von einem "
-                                        "anderen Anwender geändert. Ihre Änderungen werden geöffnet; beim Speichern "
-                                        "wird die neuere Fassung nicht überschrieben.")
-                             .arg(m_record.Bezeichnung());
-                m_record.SetRecordVersion(data.RecordVersion);
-            }
-        } catch (const EBLWRecordNotFound&) {
-            notice = QStringLiteral("Das Formular \"%1\" ist inzwischen gelöscht worden. Ihre ungesicherten "
-                                    "Änderungen werden geöffnet und beim Speichern neu angelegt.")
-                         .arg(data.Bezeichnung);
-        }
-    }
+    const QString notice = LoadRestoredRecord(m_record, data, QStringLiteral("Das Formular"),
+                                              [&] { LoadFormular(data.RecordID); });
     if (m_record.IsNew())
         m_record.SetGruppeID(data.ParentID);
     Workspace->SetPage(nullptr);
@@ -414,6 +453,7 @@ void TfrmFormular::LoadRecovered(const nvx::TRecoveryData& data)
     if (m_shown)
         rebuildTabs(0);
     AdoptRecoveryFile(data);
+    ResetUndo();
     if (!notice.isEmpty())
         nvx::ShowInformation(notice);
 }
@@ -424,10 +464,8 @@ bool TfrmFormular::UnsavedWork(nvx::TRecoveryData& data)
     if (!m_record.Modified)
         return false;
     data.Kind = QString::fromLatin1(kRecoveryKind);
-    data.RecordID = m_record.ID;
-    data.RecordVersion = m_record.RecordVersion();
+    DescribeRecord(m_record, data);
     data.ParentID = m_record.GruppeID();
-    data.Bezeichnung = m_record.Bezeichnung();
     data.Title = data.Bezeichnung.isEmpty() ? QStringLiteral("Neues Formular") : data.Bezeichnung;
     data.Content = m_record.Daten();
     return true;
@@ -437,6 +475,10 @@ void TfrmFormular::TransferToRecord()
 {
     m_record.SetBezeichnung(dbedtBez->text());
     m_record.SetDaten(m_formular.SaveToText());
+    // Changed and changed back (undone, or typed away again after the
+    // recovery file took the change): nothing to store.
+    if (!m_record.IsNew() && m_record.Bezeichnung() == m_stored.first && m_record.Daten() == m_stored.second)
+        m_record.Modified = false;
 }
 
 bool TfrmFormular::CheckName()
@@ -449,6 +491,7 @@ bool TfrmFormular::StoreRecord()
     if (!CheckName())
         return false;
     m_record.Save();
+    m_stored = {m_record.Bezeichnung(), m_record.Daten()};
     RemoveRecoveryFile();
     setWindowTitle(QStringLiteral(" Formular \"%1\" bearbeiten").arg(m_record.Bezeichnung()));
     nvx::PostRefreshNotification();
@@ -554,12 +597,56 @@ void TfrmFormular::actEditPageExecute()
     if (ExecutePageSettings(page)) {
         Workspace->ResizeToPage();
         Workspace->update();
+        RecordChange();
     }
 }
 
 bool TfrmFormular::ExecutePageSettings(TFormularPage* page)
 {
     return TfrmSeite::EditPage(*page, dmMain ? dmMain->DesignerImageCompression : 80, this);
+}
+
+// --- undo -----------------------------------------------------------------------
+
+void TfrmFormular::RecordChange(int mergeKey)
+{
+    if (m_restoring)
+        return;
+    TFormularState now = TFormularState::Of(m_formular);
+    if (now == m_state)
+        return;
+    TFormularState before = std::exchange(m_state, now);
+    m_undo.push(new TDesignerStep(this, std::move(before), std::move(now), TabSet->currentIndex(),
+                                  Workspace->SelectedIndex(), mergeKey));
+}
+
+void TfrmFormular::RestoreState(const TFormularState& state, int page, int mark)
+{
+    m_restoring = true;
+    Workspace->SetPage(nullptr);
+    state.ApplyTo(m_formular);
+    m_state = state;
+    rebuildTabs(page);
+    Workspace->SelectTextmark(mark);
+    m_restoring = false;
+}
+
+void TfrmFormular::ResetUndo()
+{
+    m_undo.clear();
+    m_state = TFormularState::Of(m_formular);
+}
+
+void TfrmFormular::undoExecute()
+{
+    if (vleSettings->ValidateOpenEditor())
+        m_undo.undo();
+}
+
+void TfrmFormular::redoExecute()
+{
+    if (vleSettings->ValidateOpenEditor())
+        m_undo.redo();
 }
 
 // --- marks ----------------------------------------------------------------------
@@ -683,6 +770,7 @@ void TfrmFormular::WorkspaceSelect(TFormularWorkspace*)
     }
     m_fillingSettings = false;
     UpdateActions();
+    RecordChange();
 }
 
 void TfrmFormular::vleSettingsStringsChange()
@@ -705,6 +793,8 @@ void TfrmFormular::vleSettingsStringsChange()
     mark->Text = value("Text");
     Workspace->update();
     fillFieldList();
+    // Typing into one value is one step.
+    RecordChange(vleSettings->currentRow() + 1);
 }
 
 void TfrmFormular::vleSettingsValidate(const QString& key, const QString& value)
@@ -746,6 +836,7 @@ void TfrmFormular::vleSettingsEditButtonClick(const QString& key)
         vleSettings->SetValues(QStringLiteral("Font"), FontCaption(mark->Font));
         m_fillingSettings = false;
         Workspace->update();
+        RecordChange();
     } else if (key == "Text") {
         QString formula = vleSettings->Values(QStringLiteral("Text"));
         if (TfrmEditFormel::Execute(this, PageFieldNames(), formula))

@@ -6,6 +6,9 @@
 #include "designer/surface/frmdetail.h"
 #include "designer/surface/formularworkspace.h"
 #include "model/formular.h"
+#include "model/formularstate.h"
+#include <QUndoStack>
+#include <QPair>
 #include <QStringList>
 
 class QAction;
@@ -81,6 +84,20 @@ public:
     // The page settings dialog for a page; true when the user took it over.
     bool ExecutePageSettings(blw::TFormularPage* page);
 
+    // --- undo -----------------------------------------------------------
+    // Every change to marks, pages and page settings is a step that
+    // "Rückgängig" takes back and "Wiederholen" makes again. Typing into one
+    // value of the grid is one step.
+    QUndoStack& UndoStack() { return m_undo; }
+    // Takes the form's content into the history when it changed since the
+    // last step; mergeKey other than 0 joins it to a last step of that key.
+    void RecordChange(int mergeKey = 0);
+    // Shows a content of the history, on the page and with the mark it was
+    // changed at.
+    void RestoreState(const blw::TFormularState& state, int page, int mark);
+    // The content as it stands starts a new history (loading).
+    void ResetUndo();
+
     // --- events ---------------------------------------------------------
     void actNewPageExecute();
     void actPdfPagesExecute();
@@ -92,6 +109,8 @@ public:
     void actControlDownExecute();
     bool actSaveExecute();
     void actSaveAndCloseExecute();
+    void undoExecute();
+    void redoExecute();
     void cobxAlignmentChange();
     void edtFontButtonClick();
     void WorkspaceSelect(TFormularWorkspace* sender);
@@ -112,6 +131,8 @@ public:
     QAction* actControlDown;
     QAction* actSave;
     QAction* actSaveAndClose;
+    QAction* actUndo;
+    QAction* actRedo;
     QGroupBox* grbxFormular;
     QLineEdit* dbedtBez;
     QComboBox* cobxZoom;
@@ -140,8 +161,14 @@ private:
     void fillFieldList();
 
     TBLWFormular m_record;
+    // Name and definition text as stored (loaded or last saved).
+    QPair<QString, QString> m_stored;
     blw::TFormular m_formular;
     bool m_newForm = true;
     bool m_fillingSettings = false;
+    QUndoStack m_undo;
+    // The content as the history last saw it.
+    blw::TFormularState m_state;
+    bool m_restoring = false;
     bool m_shown = false;
 };

@@ -68,7 +68,12 @@ public:
     // short): it decodes, with the missing part grey.
     bool IsTruncated() const;
 
-    bool operator==(const TPicture& other) const { return m_data == other.m_data; }
+    bool operator==(const TPicture& other) const
+    {
+        // Copies share their bytes: no need to compare a scanned page's megabytes.
+        return (m_data.constData() == other.m_data.constData() && m_data.size() == other.m_data.size())
+            || m_data == other.m_data;
+    }
 
 private:
     static TPicture Make(const QByteArray& tag, const QByteArray& payload);

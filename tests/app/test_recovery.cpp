@@ -8,10 +8,17 @@
 #include "fillin/window/frminhalt.h"
 #include "model/formular.h"
 #include "support/recoveryfile.h"
+#include "buildinfo.h"
+#include "data/fb/fb.h"
+#include "support/settingsstore.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
 #include <QThread>
+#include <csignal>
 
 using namespace apptest;
 
@@ -105,4 +112,207 @@ TEST_F(Recovery, EachFileIsOfferedOnceOldestFirst)
     ASSERT_EQ(responder.asked().size(), 1u);
     EXPECT_EQ(responder.last().text, question(later));
     EXPECT_FALSE(QFileInfo::exists(later.FileName));
+}
+
+namespace {
+
+// The real program on a virtual screen of its own, in a home of its own,
+// driven with xdotool as a user drives it (mouse on the tool bar, keys).
+class ProgramOnScreen {
+public:
+    ProgramOnScreen(const QString& home, const QString& display) : m_home(home), m_display(display) { }
+    ~ProgramOnScreen()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    QString dataFolder() const { return m_home + "/data/NVX-Software/Daten"; }
+    QString databaseFile() const { return dataFolder() + "/Blattwerk.gdb"; }
+    QString recoveryFolder() const { return dataFolder() + "/Wiederherstellung"; }
+    qint64 pid() const { return m_process.processId(); }
+
+    // Starts the program and waits until its main window is on the screen
+    // with the database open.
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_home);
+        env.insert("XDG_CONFIG_HOME", m_home + "/config");
+        env.insert("XDG_DATA_HOME", m_home + "/data");
+        env.insert("XDG_RUNTIME_DIR", m_home + "/runtime");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", m_display);
+        QDir().mkpath(m_home + "/runtime");
+        QFile::setPermissions(m_home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral(BLW_EXE), {"-geometry", "1024x768+0+0"});
+        if (!m_process.waitForStarted())
+            return false;
+        const bool up = QTest::qWaitFor(
+            [&] {
+                return QFileInfo::exists(databaseFile()) && xdo({"search", "--onlyvisible", "--name", "NVX-Blattwerk"});
+            },
+            60000);
+        QTest::qWait(1500);
+        return up && m_process.state() == QProcess::Running;
+    }
+    // One xdotool command; true when it succeeded.
+    bool xdo(const QStringList& arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        tool.setProcessEnvironment(env);
+        tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
+        return tool.waitForFinished(10000) && tool.exitCode() == 0;
+    }
+    // A user's step, and a moment for the program to answer it.
+    void step(const QStringList& arguments, int ms = 700)
+    {
+        EXPECT_TRUE(xdo(arguments)) << arguments.join(' ').toStdString();
+        QTest::qWait(ms);
+    }
+    void click(int x, int y, int ms = 700)
+    {
+        step({"mousemove", QString::number(x), QString::number(y), "click", "1"}, ms);
+    }
+    void type(const QString& text) { step({"type", "--delay", "30", text}); }
+    void key(const QString& keys, int ms = 700) { step({"key", keys}, ms); }
+
+    // Ends the program with a signal; true when it ended with exit code 0
+    // (or, for SIGKILL, ended at all).
+    bool end(int signal)
+    {
+        ::kill(pid_t(m_process.processId()), signal);
+        if (!m_process.waitForFinished(30000))
+            return false;
+        return signal == SIGKILL || (m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0);
+    }
+
+    QList<nvx::TRecoveryData> recoveryFiles() const
+    {
+        QList<nvx::TRecoveryData> found;
+        const QDir dir(recoveryFolder());
+        for (const QString& name : dir.entryList(QDir::Files)) {
+            nvx::TRecoveryData d;
+            EXPECT_TRUE(nvx::TRecoveryFile::Read(dir.filePath(name), d)) << name.toStdString();
+            EXPECT_EQ(QFileInfo(dir.filePath(name)).permissions(),
+                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+            found << d;
+        }
+        return found;
+    }
+
+    // Name and text of the stored rows of a table, read while the program is not running.
+    QList<QPair<QString, QString>> stored(const QString& table) const
+    {
+        QList<QPair<QString, QString>> rows;
+        fb::Database db;
+        fb::ConnectParams params;
+        const nvx::TBlattwerkSettings defaults;
+        params.user = defaults.DatabaseUser;
+        params.password = defaults.DatabasePassword;
+        db.attach(databaseFile(), params);
+        fb::Transaction tr(&db);
+        tr.start();
+        fb::Statement q(&db, &tr);
+        q.prepare("SELECT BEZEICHNUNG, DATEN FROM " + table + " ORDER BY ID", true);
+        for (q.execute(); !q.eof(); q.next())
+            rows << qMakePair(q.asString(0), q.asString(1));
+        q.close();
+        tr.commit();
+        return rows;
+    }
+
+private:
+    QString m_home;
+    QString m_display;
+    QProcess m_process;
+};
+
+} // namespace
+
+// The real program with a changed designer ended by SIGTERM, with a changed
+// fill-in window ended by SIGHUP, and with restored work changed once more
+// and killed (kill -9) after its minute: each next start offers the work,
+// and Yes brings back exactly what was there; saving stores it.
+TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
+{
+    if (!testenv::XServer::Available() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    testenv::XServer server;
+    ASSERT_TRUE(server.running());
+    const QString home = testenv::makeDir(QStringLiteral("wiederherstellung"));
+
+    // 1. A new form in the designer, named; SIGTERM.
+    {
+        ProgramOnScreen p(home, server.display());
+        ASSERT_TRUE(p.start());
+        p.click(57, 45); // "Neue Gruppe..."
+        p.type("Steuer");
+        p.key("Return", 1500);
+        p.click(172, 45, 2500); // "Neues Formular...", then its page settings
+        p.key("Return", 1500);
+        p.click(300, 76); // "Bezeichnung"
+        p.type("Einkommensteuer");
+        ASSERT_TRUE(p.end(SIGTERM));
+        const QList<nvx::TRecoveryData> files = p.recoveryFiles();
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(files[0].Kind, "Formular");
+        EXPECT_EQ(files[0].RecordID, -1);
+        EXPECT_EQ(files[0].Bezeichnung, "Einkommensteuer");
+        EXPECT_TRUE(files[0].Content.contains("Seite 1"));
+        EXPECT_TRUE(p.stored("BLW_FORMULAR").isEmpty());
+
+        // 2. The next start offers it; Yes, Ctrl+S stores exactly that.
+        ASSERT_TRUE(p.start());
+        p.key("Return", 2500); // "Ja"
+        p.key("ctrl+s", 1500);
+        ASSERT_TRUE(p.end(SIGTERM));
+        const auto forms = p.stored("BLW_FORMULAR");
+        ASSERT_EQ(forms.size(), 1);
+        EXPECT_EQ(forms[0].first, "Einkommensteuer");
+        EXPECT_EQ(forms[0].second, files[0].Content);
+        EXPECT_TRUE(p.recoveryFiles().isEmpty());
+    }
+
+    // 3. A new copy of it in the fill-in window, named; SIGHUP.
+    ProgramOnScreen p(home, server.display());
+    ASSERT_TRUE(p.start());
+    p.click(60, 95); // the group
+    p.key("Right");
+    p.key("Down"); // the form
+    p.click(290, 45, 2500); // "Neu Ausfüllen...": the name has the focus
+    p.type("Entwurf");
+    ASSERT_TRUE(p.end(SIGHUP));
+    QList<nvx::TRecoveryData> files = p.recoveryFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].Kind, "Inhalt");
+    EXPECT_EQ(files[0].Bezeichnung, "Entwurf");
+
+    // 4. Restored, changed once more, and killed after the minute.
+    ASSERT_TRUE(p.start());
+    p.key("Return", 2500); // "Ja"
+    p.key("End");
+    p.type(" 2");
+    QTest::qWait(62000);
+    ASSERT_TRUE(p.end(SIGKILL));
+    files = p.recoveryFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].Bezeichnung, "Entwurf 2");
+
+    // 5. Once more offered, stored.
+    ASSERT_TRUE(p.start());
+    p.key("Return", 2500);
+    p.key("ctrl+s", 1500);
+    ASSERT_TRUE(p.end(SIGTERM));
+    const auto copies = p.stored("BLW_INHALT");
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(copies[0].first, "Entwurf 2");
+    EXPECT_EQ(copies[0].second, files[0].Content);
+    EXPECT_TRUE(p.recoveryFiles().isEmpty());
 }

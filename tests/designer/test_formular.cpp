@@ -11,6 +11,7 @@
 #include "support/messages.h"
 #include "support/recoveryfile.h"
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QToolBar>
 #include <QLineEdit>
@@ -562,6 +563,51 @@ TEST_F(Designer, TypingIntoTheGridReachesTheValue)
     f->close();
 }
 
+// A real message box takes the focus from the cell's editor, which then
+// asks to be closed once more: the message is shown once, the editor stays
+// with the refused text, for Tab, Return and a save alike.
+TEST_F(Designer, ARefusedValueIsToldOnceWhenTheMessageTakesTheFocus)
+{
+    const int id = addFormular(gruppe, "Fokus", definition({{"Betrag", 20, 30}}));
+    auto f = open(id);
+    f->Workspace->SelectTextmark(0);
+    TValueListEditor* grid = f->vleSettings;
+    const int row = grid->RowOfKey("Top");
+    int shown = 0;
+    const auto focusTakingBox = [&](const nvx::DialogRequest&) {
+        ++shown;
+        QDialog box(f.get());
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        processEvents();
+        box.close();
+        processEvents();
+        return nvx::DialogAnswer{nvx::mrOk, {}, {}};
+    };
+    for (const int leave : {int(Qt::Key_Tab), int(Qt::Key_Return), 0}) {
+        SCOPED_TRACE(leave);
+        shown = 0;
+        responder.answerWith(focusTakingBox);
+        typeInto(*f, "Top", "12a", false);
+        QWidget* editor = grid->EditorOf(row);
+        ASSERT_NE(editor, nullptr);
+        if (leave)
+            QTest::keyClick(qobject_cast<QLineEdit*>(editor), Qt::Key(leave));
+        else
+            f->actSave->trigger();
+        processEvents();
+        f->activateWindow();
+        processEvents();
+        EXPECT_EQ(shown, 1);
+        ASSERT_NE(grid->EditorOf(row), nullptr);
+        EXPECT_EQ(TValueListEditor::EditorText(grid->EditorOf(row)), "12a");
+        escape(*f, "Top");
+    }
+    EXPECT_EQ(refreshes.count, 0);
+    f->close();
+}
+
 TEST_F(Designer, NamesWithEqualsReadFromStoredFormsStay)
 {
     const int id = addFormular(gruppe, "Alt", definition({{"a=b", 20, 30}}));
@@ -857,6 +903,8 @@ TEST_F(Designer, TheKeyboardStopsOnlyWhereItIsSeen)
     processEvents();
     EXPECT_NE(f->Workspace->grab().toImage().pixelColor(1, 40), highlight);
     f->close();
+}
+
 // "Speichern" (Ctrl+S, and its tool button) stores and keeps the window
 // open; a second Ctrl+S without changes stores nothing.
 TEST_F(Designer, SaveWithoutClosing)
@@ -1101,4 +1149,89 @@ TEST(FontCaption, NamesTheSubstitute)
         font.SetSize(12);
         EXPECT_EQ(TfrmFormular::FontCaption(font), QString::fromUtf8(c.caption));
     }
+}
+
+// A change undone by hand after the minute's recovery file took it leaves
+// nothing to store: closing asks nothing and no file is left.
+TEST_F(Designer, ChangedAndChangedBackAfterTheAutosaveAsksNothing)
+{
+    const int id = addFormular(gruppe, "Hin und zurück", definition({{"Betrag", 20, 30}}));
+    auto f = open(id);
+    f->dbedtBez->setText("Hin");
+    f->WriteRecoveryFile();
+    const QString file = f->RecoveryFileName();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    f->dbedtBez->setText("Hin und zurück");
+    f->WriteRecoveryFile();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    f->close();
+    EXPECT_TRUE(responder.asked().empty());
+    EXPECT_FALSE(f->isVisible());
+}
+
+// Undo and redo: every change to marks and pages is a step (typing into one
+// grid value is one), Ctrl+Z takes it back, Ctrl+Y and Ctrl+Shift+Z make it
+// again; back at the stored form nothing is left to store.
+TEST_F(Designer, UndoAndRedoEveryChange)
+{
+    const int id = addFormular(gruppe, "Rückgängig", definition({{"Betrag", 20, 30}, {"Datum", 20, 60}}));
+    auto f = open(id);
+    EXPECT_EQ(f->actUndo->text(), "&Rückgängig");
+    EXPECT_EQ(f->actRedo->text(), "&Wiederholen");
+    EXPECT_FALSE(f->actUndo->isEnabled());
+    const QString stored = f->Formular().SaveToText();
+    QStringList states{stored};
+
+    f->Workspace->SelectTextmark(0);
+    f->Workspace->setFocus();
+    QTest::keyClick(f->Workspace, Qt::Key_Right, Qt::ControlModifier);
+    states << f->Formular().SaveToText();
+    typeInto(*f, "Name", "Summe"); // five keys, one step
+    states << f->Formular().SaveToText();
+    f->actNewPage->trigger();
+    states << f->Formular().SaveToText();
+    f->ShowPage(0);
+    f->Workspace->SelectTextmark(1);
+    f->actDeleteControl->trigger();
+    states << f->Formular().SaveToText();
+    ASSERT_EQ(f->UndoStack().count(), 4);
+    EXPECT_TRUE(f->actUndo->isEnabled());
+
+    f->Workspace->setFocus();
+    for (int i = int(states.size()) - 2; i >= 0; --i) {
+        QTest::keyClick(f->Workspace, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(f->Formular().SaveToText(), states[i]) << i;
+        EXPECT_EQ(f->TabSet->count(), f->Formular().PageCount());
+    }
+    EXPECT_FALSE(f->actUndo->isEnabled());
+    QTest::keyClick(f->Workspace, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(f->Formular().SaveToText(), states[1]);
+    QTest::keyClick(f->Workspace, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f->Formular().SaveToText(), states[2]);
+    EXPECT_EQ(f->Workspace->Page(), f->Formular().Pages(0));
+    EXPECT_EQ(f->Workspace->Textmark(0)->Name, "Summe");
+    // Back at the stored form: closing asks nothing.
+    f->actUndo->trigger();
+    f->actUndo->trigger();
+    EXPECT_EQ(f->Formular().SaveToText(), stored);
+    f->close();
+    EXPECT_TRUE(responder.asked().empty());
+    EXPECT_FALSE(f->isVisible());
+}
+
+// At least 100 steps are kept.
+TEST_F(Designer, UndoKeepsAHundredSteps)
+{
+    const int id = addFormular(gruppe, "Hundert", definition({{"Betrag", 20, 30}}));
+    auto f = open(id);
+    f->Workspace->SelectTextmark(0);
+    f->Workspace->setFocus();
+    for (int i = 0; i < 150; ++i)
+        QTest::keyClick(f->Workspace, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(f->Workspace->Textmark(0)->Top, 180);
+    for (int i = 0; i < 150; ++i)
+        f->actUndo->trigger();
+    EXPECT_EQ(f->Workspace->Textmark(0)->Top, 30);
+    f->close();
+    EXPECT_TRUE(responder.asked().empty());
 }

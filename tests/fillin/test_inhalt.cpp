@@ -770,6 +770,8 @@ TEST_F(FillIn, SaveAsPdfProposesTheCopysNameWhereTheLastPdfWent)
     ASSERT_EQ(proposed.size(), 2u);
     EXPECT_EQ(proposed[0], QDir::home().filePath(formName + ".pdf"));
     EXPECT_EQ(proposed[1], folder + "/Meier-Müller.pdf");
+}
+
 // "Speichern" with Ctrl+S, also from the page editor, stores the copy and
 // keeps the window open; the window then edits the stored copy.
 TEST_F(FillIn, SaveWithoutClosing)
@@ -930,4 +932,24 @@ TEST_F(FillIn, ValuesThatDoNotFitAreMarkedAndAskedAbout)
     const auto& texts = w->Report().PreparedPages().at(0).Texts;
     EXPECT_EQ(texts[1].Text, "12,50");
     EXPECT_EQ(texts[3].Text, "3,125");
+}
+
+// A stored copy changed and changed back after the minute's recovery file
+// took the change: closing asks nothing and no file is left.
+TEST_F(FillIn, ChangedAndChangedBackAfterTheAutosaveAsksNothing)
+{
+    auto w = openNew();
+    w->edtBez->setText("Hin und zurück");
+    w->actSave->trigger();
+    ASSERT_FALSE(w->Record().IsNew());
+    w->SetValue("Name", "Huber");
+    w->WriteRecoveryFile();
+    const QString file = w->RecoveryFileName();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    w->SetValue("Name", "");
+    w->WriteRecoveryFile();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    w->close();
+    EXPECT_TRUE(responder.asked().empty());
+    EXPECT_FALSE(w->isVisible());
 }

@@ -698,10 +698,6 @@ bool TFormularWorkspace::handleDesignKey(QKeyEvent* event)
         endDrag();
         return true;
     }
-    if (key == Qt::Key_Escape && m_insertMode) {
-        BeginInsert(false);
-        return true;
-    }
     if (key == Qt::Key_Delete) {
         DeleteSelected();
         return true;

@@ -63,6 +63,34 @@ void TfrmDetail::AdoptRecoveryFile(const nvx::TRecoveryData& data)
     m_recovery = data;
 }
 
+QString TfrmDetail::LoadRestoredRecord(TBLWBasis& record, const nvx::TRecoveryData& data, const QString& noun,
+                                       const std::function<void()>& load)
+{
+    if (data.RecordID < 0)
+        return {};
+    try {
+        load();
+    } catch (const EBLWRecordNotFound&) {
+        return QStringLiteral("%1 \"%2\" ist inzwischen gelöscht worden. Ihre ungesicherten Änderungen werden "
+                              "geöffnet und beim Speichern neu angelegt.")
+            .arg(noun, data.Bezeichnung);
+    }
+    if (data.RecordVersion < 0 || record.RecordVersion() == data.RecordVersion)
+        return {};
+    record.SetRecordVersion(data.RecordVersion);
+    return QStringLiteral("%1 \"%2\" wurde seit Ihren ungesicherten Änderungen von einem anderen Anwender "
+                          "geändert. Ihre Änderungen werden geöffnet; beim Speichern wird die neuere Fassung nicht "
+                          "überschrieben.")
+        .arg(noun, record.Bezeichnung());
+}
+
+void TfrmDetail::DescribeRecord(const TBLWBasis& record, nvx::TRecoveryData& data)
+{
+    data.RecordID = record.ID;
+    data.RecordVersion = record.RecordVersion();
+    data.Bezeichnung = record.Bezeichnung();
+}
+
 bool TfrmDetail::SessionEnding(bool mayInteract)
 {
     if (!isVisible())

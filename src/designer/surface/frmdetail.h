@@ -81,6 +81,15 @@ protected:
         Q_UNUSED(data);
         return false;
     }
+    // The record restored work belongs to, loaded by load: when it changed
+    // since, the record keeps the version the work was made on, so that a
+    // save refuses to overwrite the newer one; when it is gone, the record
+    // stays new and a save stores the work anew. Returns what the user is
+    // to be told, or nothing; noun names the record ("Das Formular").
+    static QString LoadRestoredRecord(TBLWBasis& record, const nvx::TRecoveryData& data, const QString& noun,
+                                      const std::function<void()>& load);
+    // The record's part of the recovery data: number, version and name.
+    static void DescribeRecord(const TBLWBasis& record, nvx::TRecoveryData& data);
     // The window goes on with restored work: it keeps writing into the file
     // the work came from, and removes it once the work is stored or discarded.
     void AdoptRecoveryFile(const nvx::TRecoveryData& data);

@@ -149,7 +149,9 @@ bool TValueListEditor::validateEditor(QWidget* editor, int row)
         OnValidate(m_rows[std::size_t(row)].key, value);
         return true;
     } catch (const std::exception& e) {
+        m_validating = true;
         nvx::ShowException(e);
+        m_validating = false;
         return false;
     }
 }
@@ -169,6 +171,11 @@ bool TValueListEditor::ValidateOpenEditor()
 
 void TValueListEditor::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // The message about a refused value takes the focus from the editor,
+    // which asks to be closed once more: it stays until its value is
+    // decided, and the message is shown once.
+    if (m_validating)
+        return;
     const int row = editor->property(kRowProperty).toInt();
     if (hint == QAbstractItemDelegate::RevertModelCache && row >= 0 && row < rowCount()) {
         // Escape: the value the cell had before the user typed.
@@ -178,13 +185,13 @@ void TValueListEditor::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEd
             item(row, 1)->setText(original);
         return;
     }
-    if (!m_validating && row >= 0 && row < int(m_rows.size())) {
-        m_validating = true;
+    if (row >= 0 && row < int(m_rows.size())) {
+        const QPointer<QWidget> keep(editor);
         const bool ok = validateEditor(editor, row);
-        m_validating = false;
+        if (!keep)
+            return;
         if (!ok) {
             // The cell stays: back to it once the view has finished moving.
-            QPointer<QWidget> keep(editor);
             QTimer::singleShot(0, this, [this, row, keep] {
                 setCurrentCell(row, 1);
                 if (keep)

@@ -304,6 +304,7 @@ void TfrmInhalt::buildRows(const QList<TInhaltRow>& rows)
 void TfrmInhalt::LoadInhalt(int inhaltId)
 {
     m_record.Load(inhaltId);
+    m_stored = {m_record.Bezeichnung(), m_record.Daten()};
     LoadFormularTable(m_record.FormularID());
     setWindowTitle(QStringLiteral(" Formular \"%1\" - Inhalt bearbeiten").arg(m_formularRecord.Bezeichnung()));
     edtBez->setText(m_record.Bezeichnung());
@@ -311,25 +312,11 @@ void TfrmInhalt::LoadInhalt(int inhaltId)
 
 void TfrmInhalt::LoadRecovered(const nvx::TRecoveryData& data)
 {
-    QString notice;
     bool stored = false;
-    if (data.RecordID >= 0) {
-        try {
-            LoadInhalt(data.RecordID);
-            stored = true;
-            if (data.RecordVersion >= 0 && m_record.RecordVersion() != data.RecordVersion) {
-                notice = QStringLiteral("Der Inhalt \"%1\" wurde seit Ihren ungesicherten Änderungen von einem "
-                                        "anderen Anwender geändert. Ihre Änderungen werden geöffnet; beim Speichern "
-                                        "wird die neuere Fassung nicht überschrieben.")
-                             .arg(m_record.Bezeichnung());
-                m_record.SetRecordVersion(data.RecordVersion);
-            }
-        } catch (const EBLWRecordNotFound&) {
-            notice = QStringLiteral("Der Inhalt \"%1\" ist inzwischen gelöscht worden. Ihre ungesicherten "
-                                    "Änderungen werden geöffnet und beim Speichern neu angelegt.")
-                         .arg(data.Bezeichnung);
-        }
-    }
+    const QString notice = LoadRestoredRecord(m_record, data, QStringLiteral("Der Inhalt"), [&] {
+        LoadInhalt(data.RecordID);
+        stored = true;
+    });
     if (!stored) {
         // A form that is gone too fails here: its copy cannot be shown.
         LoadFormularTable(data.ParentID);
@@ -349,10 +336,8 @@ bool TfrmInhalt::UnsavedWork(nvx::TRecoveryData& data)
     if (!m_record.Modified)
         return false;
     data.Kind = QString::fromLatin1(kRecoveryKind);
-    data.RecordID = m_record.ID;
-    data.RecordVersion = m_record.RecordVersion();
+    DescribeRecord(m_record, data);
     data.ParentID = m_record.FormularID();
-    data.Bezeichnung = m_record.Bezeichnung();
     data.Title = !data.Bezeichnung.isEmpty()
         ? data.Bezeichnung
         : QStringLiteral("Neuer Inhalt von %1").arg(m_formularRecord.Bezeichnung());
@@ -793,6 +778,10 @@ void TfrmInhalt::CollectInhalt()
     CommitEditor();
     m_record.SetBezeichnung(edtBez->text());
     m_record.SetDaten(WriteInhalt(Rows()));
+    // Changed and changed back after the recovery file took the change:
+    // nothing to store.
+    if (!m_record.IsNew() && m_record.Bezeichnung() == m_stored.first && m_record.Daten() == m_stored.second)
+        m_record.Modified = false;
 }
 
 bool TfrmInhalt::CheckBezeichnung()
@@ -805,6 +794,7 @@ bool TfrmInhalt::SaveInhalt()
     if (!CheckBezeichnung())
         return false;
     m_record.Save();
+    m_stored = {m_record.Bezeichnung(), m_record.Daten()};
     RemoveRecoveryFile();
     setWindowTitle(QStringLiteral(" Formular \"%1\" - Inhalt bearbeiten").arg(m_formularRecord.Bezeichnung()));
     nvx::PostRefreshNotification();

@@ -11,6 +11,7 @@
 #include "model/inhalttext.h"
 #include "report/frxreport.h"
 #include <QList>
+#include <QPair>
 
 class QAction;
 class QComboBox;
@@ -162,6 +163,8 @@ private:
     void enterView(bool forward);
 
     TBLWInhalt m_record;
+    // Name and filled-content text as stored (loaded or last saved).
+    QPair<QString, QString> m_stored;
     TBLWFormular m_formularRecord;
     blw::TFormular m_formular;
     blw::TfrxReport frxReport;
