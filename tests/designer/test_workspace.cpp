@@ -644,3 +644,49 @@ TEST_F(Surface, SelectingScrollsTheMarkIntoView)
     }
     EXPECT_GT(box->VertPosition(), 0); // scrolled back only as far as needed
 }
+
+// The free edge of a selected comb mark is dragged by whole boxes: the
+// right edge of a left-aligned mark, the left edge of a right-aligned one;
+// never below one box. The end of the drag tells the window.
+TEST_F(Surface, DraggingTheEdgeOfACombChangesItsBoxes)
+{
+    struct Case {
+        TAlignment alignment;
+        int boxes; // the mouse moves by this many pitches outwards
+        int expected;
+    };
+    for (const Case c : {Case{taLeftJustify, 3, 7}, Case{taLeftJustify, -10, 1}, Case{taRightJustify, 2, 6}}) {
+        SCOPED_TRACE(int(c.alignment) * 100 + c.boxes);
+        page->ClearTextmarks();
+        TTextmark* comb = add("Kamm", 100, 50, 4);
+        comb->CharSpacing = 5;
+        comb->Alignment = c.alignment;
+        add("Andere", 20, 120);
+        show();
+        ws->SetDesignMode(true);
+        const int pitch = ws->MMToPixels(5);
+        const QRect r = ws->TextmarkRect(comb);
+        const bool right = c.alignment == taRightJustify;
+        const QPoint edge(right ? r.left() : r.left() + r.width(), r.center().y());
+        // Only the selected mark's edge can be taken.
+        EXPECT_FALSE(ws->OnCombEdge(edge));
+        ws->SelectTextmark(0);
+        EXPECT_TRUE(ws->OnCombEdge(edge));
+        EXPECT_FALSE(ws->OnCombEdge(r.center()));
+        int selects = 0;
+        ws->OnSelect = [&](TFormularWorkspace*) { ++selects; };
+        QTest::mousePress(ws, Qt::LeftButton, Qt::NoModifier, edge);
+        const QPoint to = edge + QPoint((right ? -1 : 1) * c.boxes * pitch, 0);
+        moveHeld(edge + QPoint(right ? -1 : 1, 0));
+        moveHeld(to);
+        EXPECT_EQ(comb->CharCount, c.expected);
+        EXPECT_EQ(selects, 0);
+        QTest::mouseRelease(ws, Qt::LeftButton, Qt::NoModifier, to);
+        EXPECT_EQ(selects, 1);
+        // The mark stayed where it was and stayed selected.
+        EXPECT_EQ(comb->Left, 100);
+        EXPECT_EQ(comb->Top, 50);
+        EXPECT_EQ(ws->SelectedIndex(), 0);
+        ws->OnSelect = nullptr;
+    }
+}

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -541,6 +542,10 @@ void TFormularWorkspace::mousePressEvent(QMouseEvent* event)
     if (m_insertMode)
         return;
     const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && OnCombEdge(pos)) {
+        m_resizing = true;
+        return;
+    }
     const int hit = TextmarkAt(pos);
     if (hit < 0) {
         // In the designer a click on empty paper lets the mark go, so that
@@ -578,6 +583,16 @@ void TFormularWorkspace::mouseMoveEvent(QMouseEvent* event)
         m_previewPos = pos;
         repaint(changed);
         return;
+    }
+    if (m_resizing) {
+        resizeCombTo(event);
+        return;
+    }
+    if (!m_dragging && !m_dragPending) {
+        if (OnCombEdge(pos))
+            setCursor(Qt::SizeHorCursor);
+        else if (cursor().shape() == Qt::SizeHorCursor)
+            unsetCursor();
     }
     if (m_dragPending && !m_dragging && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
         m_dragging = true;
@@ -617,7 +632,48 @@ void TFormularWorkspace::mouseReleaseEvent(QMouseEvent* event)
         placeNewMark(event->position().toPoint());
         return;
     }
+    if (m_resizing) {
+        m_resizing = false;
+        QToolTip::hideText();
+        raiseSelect();
+        return;
+    }
     endDrag();
+}
+
+bool TFormularWorkspace::OnCombEdge(const QPoint& pos) const
+{
+    const TTextmark* mark = Textmark(m_selectedIndex);
+    if (!m_designMode || m_insertMode || !mark || mark->CharSpacing <= 0)
+        return false;
+    const QRect r = TextmarkRect(mark);
+    // The free edge: the right one, or the left one of a right-aligned mark.
+    const int edge = mark->Alignment == taRightJustify ? r.left() : r.left() + r.width();
+    return std::abs(pos.x() - edge) <= 3 && pos.y() >= r.top() && pos.y() <= r.bottom();
+}
+
+void TFormularWorkspace::resizeCombTo(QMouseEvent* event)
+{
+    TTextmark* mark = Textmark(m_selectedIndex);
+    if (!mark || mark->CharSpacing <= 0)
+        return;
+    const int pitch = std::max(1, MMToPixels(mark->CharSpacing));
+    const QRect r = TextmarkRect(mark);
+    const int x = event->position().toPoint().x();
+    // Whole boxes, measured from the edge that stays.
+    const int width = mark->Alignment == taRightJustify ? r.left() + r.width() - x
+        : mark->Alignment == taCenter                   ? 2 * (x - (r.left() + r.width() / 2))
+                                                        : x - r.left();
+    const int count = std::clamp(int(std::lround(double(width) / pitch)), TTextmark::kMinCharCount,
+                                 TTextmark::kMaxCharCount);
+    if (count != mark->CharCount) {
+        QRegion changed(paintedRect(mark));
+        mark->CharCount = count;
+        changed += paintedRect(mark);
+        repaint(changed);
+    }
+    QToolTip::showText(event->globalPosition().toPoint(),
+                       QStringLiteral("%1 Zeichen zu %2 mm").arg(mark->CharCount).arg(mark->CharSpacing), this);
 }
 
 void TFormularWorkspace::placeNewMark(const QPoint& pos)

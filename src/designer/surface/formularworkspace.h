@@ -118,6 +118,10 @@ public:
     TFormularScrollBox* ScrollBox() const;
     // True while a mark is being dragged.
     bool Dragging() const { return m_dragging; }
+    // Whether the point lies on the free edge of the selected comb mark (one
+    // with a pitch), which the mouse drags to change its number of boxes
+    // (design mode); the number and the pitch are shown while dragging.
+    bool OnCombEdge(const QPoint& pos) const;
     // The largest surface, in pixels, for which the stretched background
     // and the picture of the page with its marks are kept between paints;
     // a larger one is drawn afresh on every paint.
@@ -155,6 +159,7 @@ private:
     // false when the surface is too large to keep one.
     bool prepareLayer();
     void placeNewMark(const QPoint& pos);
+    void resizeCombTo(QMouseEvent* event);
     void dragTo(const QPoint& pos);
     void endDrag();
     void raiseSelect();
@@ -177,6 +182,7 @@ private:
     QPoint m_pressPos;
     bool m_dragPending = false;
     bool m_dragging = false;
+    bool m_resizing = false;
     std::optional<QPoint> m_previewPos;
 
     // The background scaled to the surface, made once per size and picture.
