@@ -219,9 +219,9 @@ void TfrmFormular::createControls()
     // Text under the pictures: every command fits beside the others at 1024 pixels.
     tbDesigner->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tbDesigner->setIconSize(QSize(20, 20));
-    for (QAction* a : {actNewPage, actPdfPages, actDeletePage, (QAction*)nullptr, actEditPage, (QAction*)nullptr,
-                       actNewControl, actDeleteControl, actControlUp, actControlDown, (QAction*)nullptr, actUndo,
-                       actRedo, (QAction*)nullptr, actSave, actSaveAndClose}) {
+    for (QAction* a :
+         {actNewPage, actPdfPages, actDeletePage, (QAction*)nullptr, actEditPage, (QAction*)nullptr, actNewControl,
+          actDeleteControl, actControlUp, actControlDown, (QAction*)nullptr, actSave, actSaveAndClose}) {
         if (a)
             tbDesigner->addAction(a);
         else
@@ -359,7 +359,8 @@ void TfrmFormular::createMenus()
                 menu->addSeparator();
         }
     };
-    add(QStringLiteral("&Formular"), {actSave, actSaveAndClose});
+    // Undo and redo only here: the tool bar is full at 1024 pixels.
+    add(QStringLiteral("&Formular"), {actSave, actSaveAndClose, nullptr, actUndo, actRedo});
     add(QStringLiteral("&Seite"), {actNewPage, actPdfPages, actDeletePage, nullptr, actEditPage});
     add(QStringLiteral("F&eld"), {actNewControl, actDeleteControl, nullptr, actControlUp, actControlDown});
     add(QStringLiteral("&Ansicht"), {Zoom->actZoomIn, Zoom->actZoomOut, Zoom->actZoom100});

@@ -120,7 +120,7 @@ namespace {
 // driven with xdotool as a user drives it (mouse on the tool bar, keys).
 class ProgramOnScreen {
 public:
-    ProgramOnScreen(const QString& home, const QString& display) : m_home(home), m_display(display) { }
+    explicit ProgramOnScreen(const QString& home) : m_home(home) { }
     ~ProgramOnScreen()
     {
         if (m_process.state() != QProcess::NotRunning) {
@@ -134,10 +134,11 @@ public:
     QString recoveryFolder() const { return dataFolder() + "/Wiederherstellung"; }
     qint64 pid() const { return m_process.processId(); }
 
-    // Starts the program and waits until its main window is on the screen
-    // with the database open.
-    bool start()
+    // Starts the program on the screen and waits until its main window is
+    // there with the database open.
+    bool start(const QString& display)
     {
+        m_display = display;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", m_home);
         env.insert("XDG_CONFIG_HOME", m_home + "/config");
@@ -244,14 +245,20 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
 {
     if (!testenv::XServer::Available() || QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    testenv::XServer server;
-    ASSERT_TRUE(server.running());
+    // A virtual screen; made anew when it went away (another virtual screen
+    // started at the same moment may take its number).
+    std::unique_ptr<testenv::XServer> server;
+    const auto screen = [&server] {
+        if (!server || !server->running())
+            server = std::make_unique<testenv::XServer>();
+        return server->display();
+    };
     const QString home = testenv::makeDir(QStringLiteral("wiederherstellung"));
 
     // 1. A new form in the designer, named; SIGTERM.
     {
-        ProgramOnScreen p(home, server.display());
-        ASSERT_TRUE(p.start());
+        ProgramOnScreen p(home);
+        ASSERT_TRUE(p.start(screen()));
         p.click(57, 45); // "Neue Gruppe..."
         p.type("Steuer");
         p.key("Return", 1500);
@@ -269,7 +276,7 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
         EXPECT_TRUE(p.stored("BLW_FORMULAR").isEmpty());
 
         // 2. The next start offers it; Yes, Ctrl+S stores exactly that.
-        ASSERT_TRUE(p.start());
+        ASSERT_TRUE(p.start(screen()));
         p.key("Return", 2500); // "Ja"
         p.key("ctrl+s", 1500);
         ASSERT_TRUE(p.end(SIGTERM));
@@ -281,8 +288,8 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
     }
 
     // 3. A new copy of it in the fill-in window, named; SIGHUP.
-    ProgramOnScreen p(home, server.display());
-    ASSERT_TRUE(p.start());
+    ProgramOnScreen p(home);
+    ASSERT_TRUE(p.start(screen()));
     p.click(60, 95); // the group
     p.key("Right");
     p.key("Down"); // the form
@@ -295,7 +302,7 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
     EXPECT_EQ(files[0].Bezeichnung, "Entwurf");
 
     // 4. Restored, changed once more, and killed after the minute.
-    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.start(screen()));
     p.key("Return", 2500); // "Ja"
     p.key("End");
     p.type(" 2");
@@ -306,7 +313,7 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
     EXPECT_EQ(files[0].Bezeichnung, "Entwurf 2");
 
     // 5. Once more offered, stored.
-    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.start(screen()));
     p.key("Return", 2500);
     p.key("ctrl+s", 1500);
     ASSERT_TRUE(p.end(SIGTERM));
