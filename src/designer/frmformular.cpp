@@ -221,7 +221,7 @@ void TfrmFormular::createControls()
     tbDesigner->setIconSize(QSize(20, 20));
     for (QAction* a :
          {actNewPage, actPdfPages, actDeletePage, (QAction*)nullptr, actEditPage, (QAction*)nullptr, actNewControl,
-          actDeleteControl, actControlUp, actControlDown, (QAction*)nullptr, actSave, actSaveAndClose}) {
+          actDeleteControl, actControlUp, actControlDown, (QAction*)nullptr, actSaveAndClose}) {
         if (a)
             tbDesigner->addAction(a);
         else

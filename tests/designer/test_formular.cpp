@@ -913,7 +913,6 @@ TEST_F(Designer, SaveWithoutClosing)
     auto f = open(id);
     EXPECT_EQ(f->actSave->text(), "&Speichern");
     EXPECT_EQ(f->actSave->shortcut(), QKeySequence(QKeySequence::Save));
-    EXPECT_TRUE(f->tbDesigner->actions().contains(f->actSave));
 
     f->dbedtBez->setText("Zwischenstand 2");
     f->actNewPage->trigger();
