@@ -11,7 +11,10 @@ PREFIX ?= /usr/local
 # WERROR=ON or OFF on the command line decides for any target.
 test: WERROR = ON
 
-.PHONY: all deps build run test bench install package clean
+# The sanitizer build has a folder of its own.
+BUILD_ASAN ?= build-asan
+
+.PHONY: all deps build run test test-asan bench install package clean
 
 all: build
 
@@ -32,6 +35,15 @@ run: build
 test: build
 	@scripts/run-tests $(BUILD)
 
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer
+# (scripts/sanitizer/ holds their options and suppressions).
+$(BUILD_ASAN)/CMakeCache.txt:
+	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLW_SANITIZE=ON -DBLW_BENCH=OFF
+
+test-asan: deps $(BUILD_ASAN)/CMakeCache.txt
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+	@scripts/run-tests $(BUILD_ASAN)
+
 bench: build
 	@scripts/run-benchmarks $(BUILD)
 
@@ -44,4 +56,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD_ASAN)

@@ -474,6 +474,9 @@ TEST(ExportCommand, MemoryIsClosedToOtherProcessesOfTheUser)
     env.insert("XDG_DATA_HOME", dir);
     env.insert("XDG_RUNTIME_DIR", dir + "/run");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const char* sanitizer : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) // make test-asan
+        if (qEnvironmentVariableIsSet(sanitizer))
+            env.insert(sanitizer, qEnvironmentVariable(sanitizer));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir);
