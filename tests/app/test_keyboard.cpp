@@ -172,12 +172,14 @@ TEST_F(Keyboard, EachKeyRunsItsCommandAndTheMenusShowIt)
         {"designer", "Ctrl+=", "Vergrößern"},
         {"designer", "Ctrl+-", "Verkleinern"},
         {"designer", "Ctrl+0", "Originalgröße"},
+        {"designer", "Ctrl+S", "Speichern"},
         {"inhalt", "Ctrl+P", "Drucken"},
         {"inhalt", "Ctrl+Shift+P", "Vorschau"},
         {"inhalt", "Ctrl+Shift+E", "Als PDF speichern..."},
         {"inhalt", "Ctrl++", "Vergrößern"},
         {"inhalt", "Ctrl+-", "Verkleinern"},
         {"inhalt", "Ctrl+0", "Originalgröße"},
+        {"inhalt", "Ctrl+S", "Speichern"},
     };
     struct Place {
         QWidget* window;
