@@ -155,7 +155,9 @@ public:
             return false;
         const bool up = QTest::qWaitFor(
             [&] {
-                return QFileInfo::exists(databaseFile()) && xdo({"search", "--onlyvisible", "--name", "NVX-Blattwerk"});
+                return m_process.state() != QProcess::Running
+                    || (QFileInfo::exists(databaseFile())
+                        && xdo({"search", "--onlyvisible", "--name", "NVX-Blattwerk"}));
             },
             60000);
         QTest::qWait(1500);
@@ -253,12 +255,23 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
             server = std::make_unique<testenv::XServer>();
         return server->display();
     };
+    // Starts the program; when it could not reach its screen (a virtual
+    // screen started at the same moment by another test took the number),
+    // once more on a new one.
+    const auto start = [&](ProgramOnScreen& p) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (p.start(screen()))
+                return true;
+            server.reset();
+        }
+        return false;
+    };
     const QString home = testenv::makeDir(QStringLiteral("wiederherstellung"));
 
     // 1. A new form in the designer, named; SIGTERM.
     {
         ProgramOnScreen p(home);
-        ASSERT_TRUE(p.start(screen()));
+        ASSERT_TRUE(start(p));
         p.click(57, 45); // "Neue Gruppe..."
         p.type("Steuer");
         p.key("Return", 1500);
@@ -276,7 +289,7 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
         EXPECT_TRUE(p.stored("BLW_FORMULAR").isEmpty());
 
         // 2. The next start offers it; Yes, Ctrl+S stores exactly that.
-        ASSERT_TRUE(p.start(screen()));
+        ASSERT_TRUE(start(p));
         p.key("Return", 2500); // "Ja"
         p.key("ctrl+s", 1500);
         ASSERT_TRUE(p.end(SIGTERM));
@@ -289,7 +302,7 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
 
     // 3. A new copy of it in the fill-in window, named; SIGHUP.
     ProgramOnScreen p(home);
-    ASSERT_TRUE(p.start(screen()));
+    ASSERT_TRUE(start(p));
     p.click(60, 95); // the group
     p.key("Right");
     p.key("Down"); // the form
@@ -302,7 +315,7 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
     EXPECT_EQ(files[0].Bezeichnung, "Entwurf");
 
     // 4. Restored, changed once more, and killed after the minute.
-    ASSERT_TRUE(p.start(screen()));
+    ASSERT_TRUE(start(p));
     p.key("Return", 2500); // "Ja"
     p.key("End");
     p.type(" 2");
@@ -313,7 +326,7 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
     EXPECT_EQ(files[0].Bezeichnung, "Entwurf 2");
 
     // 5. Once more offered, stored.
-    ASSERT_TRUE(p.start(screen()));
+    ASSERT_TRUE(start(p));
     p.key("Return", 2500);
     p.key("ctrl+s", 1500);
     ASSERT_TRUE(p.end(SIGTERM));
