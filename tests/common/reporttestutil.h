@@ -32,6 +32,18 @@ inline blw::TFontDesc TestFont(int points = 12)
     return f;
 }
 
+// A new page of a form, named "Seite N" by its place.
+inline blw::TFormularPage* AddFormPage(blw::TFormular& form, int width = 210, int height = 297,
+                                       blw::TPrinterOrientation orientation = blw::poPortrait)
+{
+    blw::TFormularPage* page = form.Pages(form.AddPage());
+    page->Name = QStringLiteral("Seite %1").arg(form.PageCount());
+    page->Width = width;
+    page->Height = height;
+    page->Orientation = orientation;
+    return page;
+}
+
 // An input field of a form page, in the test font.
 inline blw::TTextmark* AddField(blw::TFormularPage* page, const QString& name, int left, int top,
                                 blw::TAlignment alignment = blw::taLeftJustify)

@@ -112,22 +112,12 @@ protected:
 
 std::optional<CupsServer> PrintQueue::s_server;
 
-TFormularPage* addPage(TFormular& form, int width, int height, TPrinterOrientation orientation)
-{
-    TFormularPage* page = form.Pages(form.AddPage());
-    page->Name = QStringLiteral("Seite %1").arg(form.PageCount());
-    page->Width = width;
-    page->Height = height;
-    page->Orientation = orientation;
-    return page;
-}
-
 // A form with an A4 page, an A4 page across and an A5 page, filled.
 void buildMixedForm(TFormular& form, TfrxReport& report)
 {
-    rt::AddField(addPage(form, 210, 297, poPortrait), "Eins", 20, 30);
-    rt::AddField(addPage(form, 297, 210, poLandscape), "Zwei", 250, 180);
-    rt::AddField(addPage(form, 148, 210, poPortrait), "Drei", 20, 190);
+    rt::AddField(rt::AddFormPage(form, 210, 297, poPortrait), "Eins", 20, 30);
+    rt::AddField(rt::AddFormPage(form, 297, 210, poLandscape), "Zwei", 250, 180);
+    rt::AddField(rt::AddFormPage(form, 148, 210, poPortrait), "Drei", 20, 190);
     BuildReport(report, form, "Gemischt", FieldValuesOf({{"Eins", "Eins"}, {"Zwei", "Zwei"}, {"Drei", "Drei"}}));
     report.Prepare();
 }
@@ -229,7 +219,7 @@ TEST_F(PrintQueue, DialogOpensOnTheLastPrinter)
 {
     TFormular form;
     TfrxReport report;
-    rt::AddField(addPage(form, 210, 297, poPortrait), "Eins", 20, 30);
+    rt::AddField(rt::AddFormPage(form, 210, 297, poPortrait), "Eins", 20, 30);
     BuildReport(report, form, "Zuletzt", FieldValuesOf({{"Eins", "Eins"}}));
     report.Prepare();
     const QString second = s_server->queue + QStringLiteral("-2");

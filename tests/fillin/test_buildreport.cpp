@@ -17,17 +17,7 @@ namespace {
 constexpr double kTolerance = 0.3; // mm
 
 using rt::AddField;
-
-TFormularPage* AddFormPage(TFormular& form, int width = 210, int height = 297,
-                           TPrinterOrientation orientation = poPortrait)
-{
-    TFormularPage* page = form.Pages(form.AddPage());
-    page->Name = QStringLiteral("Seite %1").arg(form.PageCount());
-    page->Width = width;
-    page->Height = height;
-    page->Orientation = orientation;
-    return page;
-}
+using rt::AddFormPage;
 
 // The texts of the prepared pages, page by page.
 std::vector<QStringList> PreparedTexts(TfrxReport& report)
