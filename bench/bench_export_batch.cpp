@@ -10,6 +10,7 @@
 
 #include "benchdatamodule.h"
 #include "benchscan.h"
+#include "benchsummary.h"
 #include "data/blwrecords.h"
 #include "data/inhaltnamen.h"
 #include "export/csvbatch.h"
@@ -179,6 +180,10 @@ int main(int argc, char** argv)
         [] {
             printRatio("batch/singles", "batch", "singles");
             printRatio("stored: one transaction/one per row", "store_one", "store_each");
+            blw::bench::SummaryRowOfTimings("batch of 1000 rows to one PDF / 1000 single exports", "batch", "singles",
+                                            1.0);
+            blw::bench::SummaryRowOfTimings("1000 rows stored in one transaction / one per row", "store_one",
+                                            "store_each", 1.0);
         },
         [] { g_bench.reset(); });
 }
