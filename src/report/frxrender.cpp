@@ -272,7 +272,8 @@ void setPaper(QPagedPaintDevice& device, const TfrxPreparedPage& page, TfrxFeed 
 } // namespace
 
 void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order,
-                TfrxTarget target, QPointF offsetMm, const std::function<bool(int page)>& onPage, TfrxFeed feed)
+                TfrxTarget target, const nvx::TPrinterCalibration& calibration,
+                const std::function<bool(int page)>& onPage, TfrxFeed feed)
 {
     if (order.empty())
         return;
@@ -284,7 +285,8 @@ void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& 
     if (!painter.begin(&device))
         throw EfrxError(QStringLiteral("Die Ausgabe des Berichts konnte nicht begonnen werden."));
     const double scale = device.logicalDpiX() / double(frUnitsPerInch);
-    painter.translate(offsetMm * fr1mm * scale);
+    painter.translate(calibration.Sent({0, 0}) * fr1mm * scale);
+    painter.scale(calibration.ScaleX, calibration.ScaleY);
     // Each run through the pages (each copy) decodes its backgrounds anew,
     // so that no more than the pictures of one run are ever held.
     std::optional<BackgroundCache> backgrounds;

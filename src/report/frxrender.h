@@ -1,5 +1,6 @@
 #pragma once
 #include "frxreport.h"
+#include "support/printeroffset.h"
 #include <QImage>
 #include <QPageLayout>
 #include <QSaveFile>
@@ -54,13 +55,14 @@ enum class TfrxFeed { AsThePageLies, Upright };
 
 // Paints the pages listed in order (0-based; a page may come again, as for
 // copies) onto a paged device, each on paper of its own size, everything
-// moved by offsetMm (the calibration of a printer). The device must not be
+// moved and scaled by calibration (that of a printer; the paper's axes, also
+// under a page turned onto it). The device must not be
 // active. onPage, when set, is called with the index of every page drawn;
 // when it returns false no further page is drawn. Throws EfrxError when
 // the device cannot be painted on or a page is not in pages.
 void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order,
-                TfrxTarget target, QPointF offsetMm = {}, const std::function<bool(int page)>& onPage = {},
-                TfrxFeed feed = TfrxFeed::AsThePageLies);
+                TfrxTarget target, const nvx::TPrinterCalibration& calibration = {},
+                const std::function<bool(int page)>& onPage = {}, TfrxFeed feed = TfrxFeed::AsThePageLies);
 
 // Pages first..last (0-based, inclusive), copies times over.
 std::vector<int> PageOrder(int first, int last, int copies = 1);

@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QString>
 #include <poppler/qt6/poppler-qt6.h>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -234,6 +235,39 @@ inline QImage RenderPdfPage(const QString& fileName, int index, double dpi)
     if (!doc || index >= doc->numPages())
         return {};
     return doc->page(index)->renderToImage(dpi, dpi);
+}
+
+// The centre of a cross of thin lines (such as those of the calibration's
+// test page) within 12 mm of nearMm on a page of a PDF file, in mm from the
+// paper's top left corner: the column and the row with the most dark
+// pixels, where the cross's lines run. (-1, -1) when there is none.
+inline QPointF CrossCentreMm(const QString& fileName, int index, QPointF nearMm)
+{
+    constexpr double kPixelsPerMm = 10;
+    const QImage img = RenderPdfPage(fileName, index, kPixelsPerMm * 25.4).convertToFormat(QImage::Format_RGB32);
+    const QRect window = QRect(int((nearMm.x() - 12) * kPixelsPerMm), int((nearMm.y() - 12) * kPixelsPerMm),
+                               int(24 * kPixelsPerMm), int(24 * kPixelsPerMm))
+                             .intersected(img.rect());
+    std::vector<int> columns(window.width()), rows(window.height());
+    for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x)
+            if (qGray(img.pixel(window.left() + x, window.top() + y)) < 128) {
+                ++columns[x];
+                ++rows[y];
+            }
+    // The line's centre: the mean of the places counting at least half of
+    // the most, weighted by their counts.
+    const auto centre = [&](const std::vector<int>& counts, int origin) {
+        const int most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+        double sum = 0, weight = 0;
+        for (size_t i = 0; i < counts.size(); ++i)
+            if (most > 0 && counts[i] * 2 >= most) {
+                sum += (origin + double(i) + 0.5) * counts[i];
+                weight += counts[i];
+            }
+        return weight > 0 ? sum / weight / kPixelsPerMm : -1.0;
+    };
+    return {centre(columns, window.left()), centre(rows, window.top())};
 }
 
 } // namespace rt

@@ -3,13 +3,17 @@
 // generic PDF driver, whose default paper is Letter, writing every job into
 // a PDF file of its own. Every page must come out on its own paper with
 // every value at its millimetre position.
+#include "app/frmdruckerausgleich.h"
 #include "fillin/buildreport.h"
 #include "report/frxrender.h"
 #include "report/preview/frxprint.h"
+#include "report/preview/frxtestpage.h"
 #include "reporttestutil.h"
 #include "scriptedresponder.h"
 #include "support/printeroffset.h"
+#include "support/widgets/nvxbitbtn.h"
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPrintEngine>
@@ -249,4 +253,74 @@ TEST_F(PrintQueue, DialogOpensOnTheLastPrinter)
         return nvx::DialogAnswer{0, {}, {}};
     });
     EXPECT_FALSE(PrintReport(report));
+}
+
+// Calibration with scale, through the queue: the test page goes out, the
+// user measures where its crosses landed on a printer that moves its
+// output 1 mm to the right and prints it 2 % narrower (and 0.5 mm higher,
+// 1 % taller), and enters that; a value printed at 190 mm then lands at
+// 190 mm on that printer, on an upright page and on a page across turned
+// onto the paper. The PDF export stays as it was.
+TEST_F(PrintQueue, CalibratedWithScaleEveryValueLandsWhereMeant)
+{
+    const nvx::TPrinterAxis across{1, 0.98}, down{-0.5, 1.01};
+    const auto onPaper = [&](QPointF sent) { return QPointF(across.Landed(sent.x()), down.Landed(sent.y())); };
+    nvx::WritePrinterCalibrations({});
+    {
+        TfrmDruckerausgleich dlg(nullptr, {s_server->queue});
+        ScriptedResponder responder;
+        responder.answerWith([&](const nvx::DialogRequest& q) {
+            EXPECT_EQ(q.printer->printerName(), s_server->queue);
+            return nvx::DialogAnswer{1, {}, {}};
+        });
+        dlg.btnTestseite->click();
+        const std::vector<QString> jobs = newJobs(1);
+        ASSERT_EQ(jobs.size(), 1u);
+        // Measured to a tenth of a millimetre, as a ruler tells.
+        const auto ruler = [](double mm) { return std::round(mm * 10) / 10; };
+        const QPointF one = onPaper(rt::CrossCentreMm(jobs[0], 0, kTestCross1Mm));
+        const QPointF two = onPaper(rt::CrossCentreMm(jobs[0], 0, kTestCross2Mm));
+        dlg.edtKreuz1Links->setValue(ruler(one.x()));
+        dlg.edtKreuz1Oben->setValue(ruler(one.y()));
+        dlg.edtKreuz2Links->setValue(ruler(two.x()));
+        dlg.edtKreuz2Oben->setValue(ruler(two.y()));
+        dlg.btnUbernehmen->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    m_before = jobFiles(s_server->out);
+
+    TFormular form;
+    TfrxReport report;
+    rt::AddField(rt::AddFormPage(form, 210, 297, poPortrait), "Betrag", 190, 250, taRightJustify);
+    rt::AddField(rt::AddFormPage(form, 297, 210, poLandscape), "Quer", 250, 180);
+    BuildReport(report, form, "Ausgeglichen", FieldValuesOf({{"Betrag", "1.234,56"}, {"Quer", "Quer"}}));
+    report.Prepare();
+    ScriptedResponder responder;
+    responder.answer(1);
+    ASSERT_TRUE(PrintReport(report));
+    const std::vector<QString> jobs = newJobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    const auto pages = rt::ReadPdf(jobs[0]);
+    ASSERT_EQ(pages.size(), 2u);
+    const QRectF betrag = rt::FindText(pages[0], "1.234,56");
+    ASSERT_FALSE(betrag.isNull());
+    EXPECT_NEAR(onPaper(betrag.topRight()).x(), 190, kTolerance);
+    EXPECT_NEAR(onPaper(betrag.topRight()).y(), 250, kTolerance);
+    // Without the calibration it would have landed 2.8 mm off.
+    EXPECT_GT(std::abs(across.Landed(190) - 190), 2.5);
+    // Turned a quarter to the left: the page's left edge at the bottom of
+    // the sheet, its top edge at the sheet's left; the calibration holds
+    // for the sheet's axes.
+    const QRectF quer = rt::FindText(pages[1], "Quer");
+    ASSERT_FALSE(quer.isNull());
+    EXPECT_NEAR(onPaper(quer.bottomLeft()).x(), 180, kTolerance);
+    EXPECT_NEAR(onPaper(quer.bottomLeft()).y(), 297 - 250, kTolerance);
+
+    const QString exported = testenv::root() + "/ausgeglichen.pdf";
+    report.ExportToPDF(exported, true);
+    const auto pdf = rt::ReadPdf(exported);
+    ASSERT_EQ(pdf.size(), 2u);
+    EXPECT_NEAR(rt::FindText(pdf[0], "1.234,56").right(), 190, kTolerance);
+    EXPECT_NEAR(rt::FindText(pdf[0], "1.234,56").top(), 250, kTolerance);
+    nvx::WritePrinterCalibrations({});
 }

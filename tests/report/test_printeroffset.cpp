@@ -1,14 +1,18 @@
-// The printer calibration: printing moves everything by the offset stored
-// for the printer in use, the PDF export never; the test page puts its cross
-// at 20 mm / 20 mm moved by the offset it is printed with.
+// The printer calibration: printing moves and scales everything by the
+// calibration stored for the printer in use, on the paper's axes, the PDF
+// export never; the test page puts its two crosses where the calibration it
+// is printed with sends them; settings of earlier versions (offsets only)
+// keep working.
 #include "reporttestutil.h"
 #include "report/preview/frxtestpage.h"
 #include "scriptedresponder.h"
 #include "support/printeroffset.h"
+#include "support/settingsstore.h"
 #include "testenv.h"
 #include "report/preview/frxprint.h"
 #include <QFile>
 #include <QPrinter>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 using namespace blw;
@@ -19,18 +23,20 @@ constexpr double kTolerance = 0.3; // mm
 
 class PrinterOffsets : public ::testing::Test {
 protected:
-    void TearDown() override { nvx::WritePrinterOffsets({}); }
+    void TearDown() override { nvx::WritePrinterCalibrations({}); }
 
-    // Prints through the print dialog into a PDF file; the offset is stored
-    // for the printer the dialog ends with, as the calibration dialog would.
-    QString printWithOffset(TfrxReport& report, nvx::TPrinterOffset offset)
+    // Prints through the print dialog into a PDF file; the calibration is
+    // stored for the printer the dialog ends with, as the calibration
+    // dialog would.
+    QString printCalibrated(TfrxReport& report, const nvx::TPrinterCalibration& calibration)
     {
         const QString file = testenv::root() + "/versetzt.pdf";
         QFile::remove(file);
         ScriptedResponder responder;
         responder.answerWith([&](const nvx::DialogRequest& q) {
             q.printer->setOutputFileName(file);
-            nvx::WritePrinterOffsets({{q.printer->printerName(), offset}, {"Anderer Drucker", {-50, -50}}});
+            nvx::WritePrinterCalibrations(
+                {{q.printer->printerName(), calibration}, {"Anderer Drucker", {-5, -5, 1.1, 0.9}}});
             return nvx::DialogAnswer{1, {}, {}};
         });
         EXPECT_TRUE(PrintReport(report));
@@ -47,33 +53,37 @@ std::optional<TfrxValue> Values(const QString& name)
 
 } // namespace
 
-TEST_F(PrinterOffsets, PrintingMovesValuesByTheOffsetAndTheExportDoesNot)
+TEST_F(PrinterOffsets, PrintingMovesAndScalesValuesAndTheExportDoesNot)
 {
-    for (const nvx::TPrinterOffset offset :
-         {nvx::TPrinterOffset{0, 0}, nvx::TPrinterOffset{15, -8}, nvx::TPrinterOffset{-20, 35}}) {
-        SCOPED_TRACE(testing::Message() << offset.X << "/" << offset.Y);
+    for (const nvx::TPrinterCalibration c :
+         {nvx::TPrinterCalibration{}, nvx::TPrinterCalibration{1.5, -0.8}, nvx::TPrinterCalibration{-2, 3.5},
+          nvx::TPrinterCalibration{-1.0 / 0.98, 0.5, 1 / 0.98, 0.99}}) {
+        SCOPED_TRACE(testing::Message() << c.OffsetX << "/" << c.OffsetY << " " << c.ScaleX << "/" << c.ScaleY);
         TfrxReport report;
         report.OnGetValue = Values;
         TfrxReportPage* first = rt::AddPaper(report, 210, 297, poPortrait);
         rt::AddMark(first, "Links", "Links", 20, 30);
         rt::AddMark(first, "Betrag", "[Betrag]", 190, 45, taRightJustify);
+        rt::AddMark(first, "Unten", "Unten", 100, 270);
         rt::AddMark(rt::AddPaper(report, 297, 210, poLandscape), "Zweite", "Zweite", 100, 50);
 
-        const auto printed = rt::ReadPdf(printWithOffset(report, offset));
+        const auto printed = rt::ReadPdf(printCalibrated(report, c));
         ASSERT_EQ(printed.size(), 2u);
-        const double dx = offset.X / 10.0, dy = offset.Y / 10.0;
-        const QRectF links = rt::FindText(printed[0], "Links");
-        EXPECT_NEAR(links.left(), 20 + dx, kTolerance);
-        EXPECT_NEAR(links.top(), 30 + dy, kTolerance);
-        const QRectF betrag = rt::FindText(printed[0], "12,50");
-        EXPECT_NEAR(betrag.right(), 190 + dx, kTolerance);
-        EXPECT_NEAR(betrag.top(), 45 + dy, kTolerance);
-        // The offset holds for every page, not only the first.
-        const QRectF zweite = rt::FindText(printed[1], "Zweite");
-        EXPECT_NEAR(zweite.left(), 100 + dx, kTolerance);
-        EXPECT_NEAR(zweite.top(), 50 + dy, kTolerance);
+        const auto expectAt = [&](const rt::PdfPage& page, const QString& text, QPointF mm, bool right = false) {
+            SCOPED_TRACE(text.toStdString());
+            const QRectF box = rt::FindText(page, text);
+            ASSERT_FALSE(box.isNull());
+            const QPointF sent = c.Sent(mm);
+            EXPECT_NEAR(right ? box.right() : box.left(), sent.x(), kTolerance);
+            EXPECT_NEAR(box.top(), sent.y(), kTolerance);
+        };
+        expectAt(printed[0], "Links", {20, 30});
+        expectAt(printed[0], "12,50", {190, 45}, true);
+        expectAt(printed[0], "Unten", {100, 270});
+        // The calibration holds for every page, not only the first.
+        expectAt(printed[1], "Zweite", {100, 50});
 
-        // The offset is still stored: the export keeps the marks' places.
+        // The calibration is still stored: the export keeps the marks' places.
         const QString exported = testenv::root() + "/export.pdf";
         for (const bool paperOnly : {false, true}) {
             report.ExportToPDF(exported, paperOnly);
@@ -81,33 +91,96 @@ TEST_F(PrinterOffsets, PrintingMovesValuesByTheOffsetAndTheExportDoesNot)
             ASSERT_EQ(pages.size(), 2u);
             EXPECT_NEAR(rt::FindText(pages[0], "Links").left(), 20, kTolerance);
             EXPECT_NEAR(rt::FindText(pages[0], "Links").top(), 30, kTolerance);
+            EXPECT_NEAR(rt::FindText(pages[0], "12,50").right(), 190, kTolerance);
+            EXPECT_NEAR(rt::FindText(pages[0], "Unten").top(), 270, kTolerance);
             EXPECT_NEAR(rt::FindText(pages[1], "Zweite").top(), 50, kTolerance);
         }
     }
 }
 
-TEST_F(PrinterOffsets, StoredPerPrinterWithinTheLimit)
+// A printer that moves its output by `Shift` and stretches it by `Stretch`
+// on an axis is known from two marks, and the calibration made from it puts
+// every position back where it belongs.
+TEST_F(PrinterOffsets, CalibrationMakesUpForAPrinterThatMovesAndStretches)
 {
-    nvx::WritePrinterOffsets({{"Laser", {12, -3}}, {"Tinte 2/3", {0, 7}}, {"Null", {0, 0}}});
-    EXPECT_EQ(nvx::ReadPrinterOffset("Laser"), (nvx::TPrinterOffset{12, -3}));
-    EXPECT_EQ(nvx::ReadPrinterOffset("Tinte 2/3"), (nvx::TPrinterOffset{0, 7}));
-    EXPECT_EQ(nvx::ReadPrinterOffset("laser"), (nvx::TPrinterOffset{})); // printer names are exact
-    EXPECT_EQ(nvx::ReadPrinterOffsets().size(), 2); // a zero offset is not stored
-    nvx::WritePrinterOffsets({{"Laser", {5000, -5000}}});
-    EXPECT_EQ(nvx::ReadPrinterOffset("Laser"), (nvx::TPrinterOffset{200, -200}));
-    EXPECT_EQ(nvx::ReadPrinterOffsets().size(), 1);
+    struct Case {
+        nvx::TPrinterAxis across, down;
+    };
+    for (const Case& k : {Case{{0, 1}, {0, 1}}, Case{{1, 0.98}, {-0.5, 1.01}}, Case{{-3, 1.02}, {2.5, 0.97}}}) {
+        SCOPED_TRACE(testing::Message() << k.across.Shift << "/" << k.across.Stretch);
+        const auto across = nvx::TPrinterAxis::FromMarks(20, k.across.Landed(20), 170, k.across.Landed(170));
+        const auto down = nvx::TPrinterAxis::FromMarks(20, k.down.Landed(20), 270, k.down.Landed(270));
+        ASSERT_TRUE(across && down);
+        EXPECT_NEAR(across->Shift, k.across.Shift, 1e-9);
+        EXPECT_NEAR(across->Stretch, k.across.Stretch, 1e-9);
+        const nvx::TPrinterCalibration c = nvx::TPrinterCalibration::MakingUpFor(*across, *down);
+        EXPECT_TRUE(c.IsWithinLimits());
+        for (const QPointF p : {QPointF(0, 0), QPointF(190, 45), QPointF(20, 290)}) {
+            const QPointF sent = c.Sent(p);
+            EXPECT_NEAR(k.across.Landed(sent.x()), p.x(), 1e-9);
+            EXPECT_NEAR(k.down.Landed(sent.y()), p.y(), 1e-9);
+        }
+    }
+    // Two marks sent at one place tell nothing.
+    EXPECT_FALSE(nvx::TPrinterAxis::FromMarks(20, 21, 20, 25));
 }
 
-// The cross of the test page: a vertical and a horizontal line crossing at
-// 20 mm / 20 mm plus the offset; found as dark pixels of the rendered page.
-TEST_F(PrinterOffsets, TestPageCrossLiesAtTwentyMillimetresPlusTheOffset)
+TEST_F(PrinterOffsets, StoredPerPrinterWithinTheLimits)
 {
-    for (const nvx::TPrinterOffset offset : {nvx::TPrinterOffset{0, 0}, nvx::TPrinterOffset{-15, 25}}) {
-        SCOPED_TRACE(testing::Message() << offset.X << "/" << offset.Y);
+    nvx::WritePrinterCalibrations({{"Laser", {1.2, -0.3}}, {"Tinte 2/3", {0, 0.7, 1 / 0.98, 1.015}}, {"Null", {}}});
+    EXPECT_EQ(nvx::ReadPrinterCalibration("Laser"), (nvx::TPrinterCalibration{1.2, -0.3}));
+    const nvx::TPrinterCalibration tinte = nvx::ReadPrinterCalibration("Tinte 2/3");
+    EXPECT_DOUBLE_EQ(tinte.OffsetY, 0.7);
+    EXPECT_DOUBLE_EQ(tinte.ScaleX, 1 / 0.98);
+    EXPECT_DOUBLE_EQ(tinte.ScaleY, 1.015);
+    EXPECT_EQ(nvx::ReadPrinterCalibration("laser"), (nvx::TPrinterCalibration{})); // printer names are exact
+    EXPECT_EQ(nvx::ReadPrinterCalibrations().size(), 2); // no calibration is not stored
+    nvx::WritePrinterCalibrations({{"Laser", {500, -500, 3, 0.1}}});
+    EXPECT_EQ(nvx::ReadPrinterCalibration("Laser"), (nvx::TPrinterCalibration{20, -20, 1.25, 0.8}));
+    EXPECT_EQ(nvx::ReadPrinterCalibrations().size(), 1);
+}
+
+// Settings written by earlier versions hold offsets in tenths of a
+// millimetre and no scale: they keep moving by as much, at scale 1, and
+// values that are no numbers are no calibration.
+TEST_F(PrinterOffsets, OffsetsOfEarlierVersionsKeepWorking)
+{
+    {
+        nvx::TSettingsStore store(nvx::TSettingsStore::ReadWrite);
+        ASSERT_TRUE(store.isOpen());
+        {
+            QSettings settings(store.fileName(), QSettings::IniFormat);
+            settings.beginWriteArray("PrinterOffsets");
+            settings.setArrayIndex(0);
+            settings.setValue("Printer", "Alter Laser");
+            settings.setValue("X", 15);
+            settings.setValue("Y", -8);
+            settings.setArrayIndex(1);
+            settings.setValue("Printer", "Kaputt");
+            settings.setValue("X", "abc");
+            settings.setValue("Y", "nan");
+            settings.setValue("ScaleX", "x");
+            settings.endArray();
+            settings.sync();
+        }
+        store.flush();
+    }
+    EXPECT_EQ(nvx::ReadPrinterCalibration("Alter Laser"), (nvx::TPrinterCalibration{1.5, -0.8, 1, 1}));
+    EXPECT_EQ(nvx::ReadPrinterCalibration("Kaputt"), (nvx::TPrinterCalibration{}));
+}
+
+// The crosses of the test page, found as dark pixels of the rendered page:
+// 20/20 mm and 170/270 mm, sent where the calibration sends them.
+TEST_F(PrinterOffsets, TestPageCrossesLieWhereTheCalibrationSendsThem)
+{
+    EXPECT_EQ(kTestCross2Mm - kTestCross1Mm, QPointF(150, 250));
+    for (const nvx::TPrinterCalibration c : {nvx::TPrinterCalibration{}, nvx::TPrinterCalibration{-1.5, 2.5},
+                                             nvx::TPrinterCalibration{1, -2, 0.98, 1.02}}) {
+        SCOPED_TRACE(testing::Message() << c.OffsetX << "/" << c.OffsetY << " " << c.ScaleX << "/" << c.ScaleY);
         const QString file = testenv::root() + "/testseite.pdf";
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFileName(file);
-        PrintCalibrationPage(printer, "Laser", offset);
+        PrintCalibrationPage(printer, "Laser", c);
 
         const auto pages = rt::ReadPdf(file);
         ASSERT_EQ(pages.size(), 1u);
@@ -115,23 +188,10 @@ TEST_F(PrinterOffsets, TestPageCrossLiesAtTwentyMillimetresPlusTheOffset)
         EXPECT_NEAR(pages[0].sizeMm.height(), 297, kTolerance);
         EXPECT_TRUE(rt::PageText(pages[0]).contains("Laser"));
 
-        const double dpi = 254; // 10 pixels per millimetre
-        const QImage img = rt::RenderPdfPage(file, 0, dpi).convertToFormat(QImage::Format_RGB32);
-        auto dark = [&](int x, int y) { return qGray(img.pixel(x, y)) < 128; };
-        // Along a row 5 mm below the centre only the vertical line is dark
-        // (the circle has a radius of 3 mm); likewise for a column.
-        const double cx = 20 + offset.X / 10.0, cy = 20 + offset.Y / 10.0;
-        auto centreOfDark = [&](bool row, int fixed, int from, int to) {
-            double sum = 0;
-            int n = 0;
-            for (int v = from; v < to; ++v)
-                if (row ? dark(v, fixed) : dark(fixed, v)) {
-                    sum += v;
-                    ++n;
-                }
-            return n ? (sum / n + 0.5) / 10.0 : -1.0;
-        };
-        EXPECT_NEAR(centreOfDark(true, int((cy + 5) * 10), int((cx - 8) * 10), int((cx + 8) * 10)), cx, 0.2);
-        EXPECT_NEAR(centreOfDark(false, int((cx + 5) * 10), int((cy - 8) * 10), int((cy + 8) * 10)), cy, 0.2);
+        for (const QPointF cross : {kTestCross1Mm, kTestCross2Mm}) {
+            const QPointF found = rt::CrossCentreMm(file, 0, cross);
+            EXPECT_NEAR(found.x(), c.Sent(cross).x(), 0.2);
+            EXPECT_NEAR(found.y(), c.Sent(cross).y(), 0.2);
+        }
     }
 }

@@ -88,7 +88,7 @@ void RememberPrinter(const QPrinter& printer)
 }
 
 void PrintPages(QPrinter& printer, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& chosen,
-                QPointF offsetMm)
+                const nvx::TPrinterCalibration& calibration)
 {
     if (chosen.empty())
         return;
@@ -106,11 +106,11 @@ void PrintPages(QPrinter& printer, const std::vector<TfrxPreparedPage>& pages, c
     }
     // Into a file: one document, every page as it lies.
     if (!queue) {
-        PaintPages(printer, pages, order, TfrxTarget::Paper, offsetMm);
+        PaintPages(printer, pages, order, TfrxTarget::Paper, calibration);
         return;
     }
     for (const std::vector<int>& run : paperRuns(pages, order))
-        PaintPages(printer, pages, run, TfrxTarget::Paper, offsetMm, {}, TfrxFeed::Upright);
+        PaintPages(printer, pages, run, TfrxTarget::Paper, calibration, {}, TfrxFeed::Upright);
 }
 
 TPageChoice ChosenPages(QPrinter& printer, int pageCount)
@@ -171,7 +171,7 @@ bool PrintPreparedPages(const std::vector<TfrxPreparedPage>& pages, const QStrin
                                                      : QStringLiteral("die Seiten 1 bis %1").arg(pageCount)));
         return false;
     }
-    PrintPages(printer, pages, choice.Pages, nvx::ReadPrinterOffset(printer.printerName()).Millimetres());
+    PrintPages(printer, pages, choice.Pages, nvx::ReadPrinterCalibration(printer.printerName()));
     return true;
 }
 

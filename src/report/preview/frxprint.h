@@ -2,7 +2,7 @@
 // Printing a report on paper, after the print dialog.
 
 #include "report/frxreport.h"
-#include <QPointF>
+#include "support/printeroffset.h"
 #include <QString>
 #include <vector>
 
@@ -28,7 +28,8 @@ void OpenOnLastPrinter(QPrinter& printer);
 void RememberPrinter(const QPrinter& printer);
 
 // Prints the pages listed in chosen (0-based) after the print dialog, with
-// the printer's copies, everything moved by offsetMm. Into a file, as one
+// the printer's copies, everything moved and scaled by calibration. Into a
+// file, as one
 // document with every page as it lies. On a print queue every page asks
 // for its own paper (PaperSizeOf), upright, a landscape page turned onto
 // it; as a queue puts all pages of a job on one paper, each run of pages on
@@ -36,13 +37,14 @@ void RememberPrinter(const QPrinter& printer);
 // papers are made one after the other. Throws EfrxError when printing
 // cannot start.
 void PrintPages(QPrinter& printer, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& chosen,
-                QPointF offsetMm = {});
+                const nvx::TPrinterCalibration& calibration = {});
 
 // Prints the prepared pages (preparing first when there are none, a failure
 // shown in the default error box) after the print dialog, which offers the
 // pages 1 to the page count: each page on paper of its own size and
 // orientation, the origin at the paper's top left corner, the background
-// only where it is printable. A range that holds none of the pages prints
+// only where it is printable, everything moved and scaled by the stored
+// calibration of the printer chosen. A range that holds none of the pages prints
 // nothing and says so. False when preparing failed, the dialog was
 // cancelled or there was nothing to print. Throws EfrxError when printing
 // cannot start.

@@ -25,12 +25,14 @@ public:
 
     void line(double x1, double y1, double x2, double y2) { p.drawLine(at(x1, y1), at(x2, y2)); }
 
-    void cross()
+    // A cross with a circle of 3 mm around its centre, numbered above
+    // right of it.
+    void cross(QPointF c, int number)
     {
-        const QPointF c = kTestCrossMm;
         line(c.x() - 10, c.y(), c.x() + 10, c.y());
         line(c.x(), c.y() - 10, c.x(), c.y() + 10);
         p.drawEllipse(at(c.x(), c.y()), mm(3), mm(3));
+        p.drawText(at(c.x() + 4, c.y() - 4), QString::number(number));
     }
 
     // Ticks every millimetre from the paper's edge, longer every 5 and
@@ -68,14 +70,19 @@ private:
     double m_dotsPerMm;
 };
 
-QString millimetres(int tenths)
+QString millimetres(double mm)
 {
-    return QLocale(QLocale::German).toString(tenths / 10.0, 'f', 1) + QStringLiteral(" mm");
+    return QLocale(QLocale::German).toString(mm, 'f', 1) + QStringLiteral(" mm");
+}
+
+QString factor(double scale)
+{
+    return QLocale(QLocale::German).toString(scale, 'f', 4);
 }
 
 } // namespace
 
-void PrintCalibrationPage(QPrinter& printer, const QString& printerName, nvx::TPrinterOffset offset)
+void PrintCalibrationPage(QPrinter& printer, const QString& printerName, const nvx::TPrinterCalibration& calibration)
 {
     printer.setFullPage(true);
     printer.setDocName(QStringLiteral("Druckerausgleich - Testseite"));
@@ -87,13 +94,15 @@ void PrintCalibrationPage(QPrinter& printer, const QString& printerName, nvx::TP
     if (!painter.begin(&printer))
         throw EfrxError(QStringLiteral("Die Testseite konnte nicht gedruckt werden."));
     TTestPagePainter page(painter, printer.logicalDpiX());
-    painter.translate(page.at(offset.X / 10.0, offset.Y / 10.0));
+    painter.translate(page.at(calibration.OffsetX, calibration.OffsetY));
+    painter.scale(calibration.ScaleX, calibration.ScaleY);
     painter.setPen(QPen(Qt::black, page.mm(0.2)));
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(7);
     painter.setFont(font);
 
-    page.cross();
+    page.cross(kTestCross1Mm, 1);
+    page.cross(kTestCross2Mm, 2);
     page.horizontalRuler();
     page.verticalRuler();
 
@@ -102,14 +111,17 @@ void PrintCalibrationPage(QPrinter& printer, const QString& printerName, nvx::TP
     page.text(50, 60,
               QStringLiteral("Druckerausgleich - Testseite\n\n"
                              "Drucker: %1\n"
-                             "Ausgleich waagerecht: %2\n"
-                             "Ausgleich senkrecht: %3\n\n"
-                             "Die Mitte des Kreuzes soll 20 mm vom linken und 20 mm vom oberen Papierrand "
-                             "entfernt liegen. Messen Sie beide Abstände. Liegt das Kreuz zu weit rechts oder "
-                             "zu weit unten, verkleinern Sie den Ausgleich um die Abweichung; liegt es zu weit "
-                             "links oder zu weit oben, vergrößern Sie ihn.\n\n"
-                             "Die Lineale zählen die Millimeter ab dem linken und dem oberen Papierrand.")
-                  .arg(printerName, millimetres(offset.X), millimetres(offset.Y)));
+                             "Ausgleich waagerecht: %2, Maßstab %3\n"
+                             "Ausgleich senkrecht: %4, Maßstab %5\n\n"
+                             "Die Mitte von Kreuz 1 soll 20 mm vom linken und 20 mm vom oberen Papierrand "
+                             "entfernt liegen, die Mitte von Kreuz 2 170 mm vom linken und 270 mm vom oberen "
+                             "Papierrand. Messen Sie mit einem Lineal von den Papierrändern aus, wo die Mitten "
+                             "wirklich liegen, und tragen Sie die vier Werte im Druckerausgleich ein: daraus "
+                             "ergeben sich Verschiebung und Maßstab des Druckers.\n\n"
+                             "Die Lineale zählen die Millimeter ab dem linken und dem oberen Papierrand, so wie "
+                             "der Drucker sie druckt.")
+                  .arg(printerName, millimetres(calibration.OffsetX), factor(calibration.ScaleX),
+                       millimetres(calibration.OffsetY), factor(calibration.ScaleY)));
     if (!painter.end())
         throw EfrxError(QStringLiteral("Die Testseite konnte nicht gedruckt werden."));
 }
