@@ -4,21 +4,27 @@
 // 150 dpi) on every page. Once with one picture shared by all pages (a
 // form whose pages look alike, or a copy printed many times), once with a
 // picture of its own on every page, and once without pictures (the cost of
-// the texts alone). Beside them the baseline of any PDF written through
-// Qt: decoding every page's JPEG and compressing it again as Qt's PDF
-// writer does. Peak memory is the process's maximum resident size after
-// the run.
+// the texts alone). Beside them the limit: writing the 50 JPEG files'
+// bytes, which is all a PDF that carries the pictures as they are must do
+// with them; and for comparison what Qt's own PDF writer did with every
+// picture (decoding and compressing it again). At the end the report with
+// a picture per page beside its limit, in time and in the file's size
+// beside the pictures' sum. Peak memory is the process's maximum resident
+// size after the run.
 #include "report/frxreport.h"
 #include "benchqtmain.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include "benchscan.h"
+#include "benchtiming.h"
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 using namespace blw;
 
@@ -105,6 +111,8 @@ void build(TfrxReport& report, Pictures pictures)
     }
 }
 
+qint64 g_ownPdfSize = 0;
+
 void BM_ReportToPdf(benchmark::State& state)
 {
     const auto pictures = Pictures(state.range(0));
@@ -112,25 +120,47 @@ void BM_ReportToPdf(benchmark::State& state)
     QTemporaryDir dir;
     const QString file = dir.filePath("bench.pdf");
     qint64 size = 0;
-    for (auto _ : state) {
+    timed(state, "pdf/" + std::to_string(int(pictures)), [&] {
         TfrxReport report;
         build(report, pictures);
         report.Prepare();
         report.ExportToPDF(file, true);
         size = QFileInfo(file).size();
-    }
+    });
+    if (pictures == OwnPictures)
+        g_ownPdfSize = size;
     state.counters["pdf_MB"] = double(size) / (1024 * 1024);
     state.counters["peak_RSS_MB"] = double(peakRssMB());
     state.SetLabel(pictures == SharedPicture     ? "one picture for all pages"
                        : pictures == OwnPictures ? "a picture per page"
                                                  : "no pictures");
 }
-BENCHMARK(BM_ReportToPdf)
-    ->Arg(SharedPicture)
-    ->Arg(OwnPictures)
-    ->Arg(NoPicture)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+
+qint64 jpegBytes()
+{
+    qint64 sum = 0;
+    for (const TPicture& picture : ownPictures())
+        sum += picture.FileData().size();
+    return sum;
+}
+
+// The limit: the 50 pictures' JPEG files written, each as a file of its own.
+void BM_PicturesWritten(benchmark::State& state)
+{
+    std::vector<QByteArray> files;
+    for (const TPicture& picture : ownPictures())
+        files.push_back(picture.FileData());
+    QTemporaryDir dir;
+    timed(state, "jpegs", [&] {
+        for (size_t i = 0; i < files.size(); ++i) {
+            QFile f(dir.filePath(QStringLiteral("seite%1.jpg").arg(i + 1)));
+            if (!f.open(QIODevice::WriteOnly) || f.write(files[i]) != files[i].size())
+                state.SkipWithError("a picture could not be written");
+        }
+    });
+    state.counters["jpeg_MB"] = double(jpegBytes()) / (1024 * 1024);
+    state.SetLabel("write the 50 JPEG files");
+}
 
 // What a picture per page costs any PDF written through Qt: decode the
 // JPEG, compress it again at Qt's quality of 94.
@@ -151,11 +181,36 @@ void BM_PicturesBaseline(benchmark::State& state)
     }
     state.SetLabel("decode and re-encode 50 pictures");
 }
-BENCHMARK(BM_PicturesBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
+// Each comparison runs twice in turns; the faster run of each side counts.
+#define BLW_PDF_BENCHMARKS(round)                                                                                      \
+    BENCHMARK(BM_ReportToPdf)                                                                                          \
+        ->Name("BM_ReportToPdf" #round)                                                                                \
+        ->Arg(SharedPicture)                                                                                           \
+        ->Arg(OwnPictures)                                                                                             \
+        ->Arg(NoPicture)                                                                                               \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(3);                                                                                               \
+    BENCHMARK(BM_PicturesWritten)->Name("BM_PicturesWritten" #round)->Unit(benchmark::kMillisecond)->Iterations(3)
+
+BLW_PDF_BENCHMARKS(_1);
+BLW_PDF_BENCHMARKS(_2);
+BENCHMARK(BM_PicturesBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 int main(int argc, char** argv)
 {
-    return runQtBenchmarks(argc, argv);
+    const int result = runQtBenchmarks(argc, argv);
+    auto& t = timings();
+    const std::string own = "pdf/" + std::to_string(int(OwnPictures));
+    if (t.count(own) && t.count("jpegs") && t["jpegs"].wall > 0) {
+        std::printf("ratio 50-page report with a picture per page / writing the 50 JPEG files: wall %.2f (%.1f ms / "
+                    "%.1f ms)\n",
+                    t[own].wall / t["jpegs"].wall, t[own].wall * 1e3, t["jpegs"].wall * 1e3);
+        std::printf("ratio PDF size / the 50 JPEG files: %.3f (%.2f MB / %.2f MB)\n",
+                    double(g_ownPdfSize) / double(jpegBytes()), double(g_ownPdfSize) / (1024 * 1024),
+                    double(jpegBytes()) / (1024 * 1024));
+    }
+    return result;
 }

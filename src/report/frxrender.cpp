@@ -1,4 +1,5 @@
 #include "frxrender.h"
+#include "frxpdfpictures.h"
 #include "model/placement.h"
 #include "support/dialogservice.h"
 #include "support/printeroffset.h"
@@ -273,7 +274,7 @@ void setPaper(QPagedPaintDevice& device, const TfrxPreparedPage& page, TfrxFeed 
 
 void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order,
                 TfrxTarget target, const nvx::TPrinterCalibration& calibration,
-                const std::function<bool(int page)>& onPage, TfrxFeed feed)
+                const std::function<bool(int page)>& onPage, TfrxFeed feed, TfrxPdfPictures* pictures)
 {
     if (order.empty())
         return;
@@ -292,7 +293,7 @@ void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& 
     std::optional<BackgroundCache> backgrounds;
     for (std::size_t n = 0; n < order.size(); ++n) {
         const int i = order[n];
-        if (n == 0 || i <= order[n - 1]) {
+        if (!pictures && (n == 0 || i <= order[n - 1])) {
             const auto next = std::find_if(order.begin() + qsizetype(n) + 1, order.end(),
                                            [&, previous = i](int page) mutable {
                                                const bool restarts = page <= previous;
@@ -308,7 +309,11 @@ void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& 
                 throw EfrxError(QStringLiteral("Eine neue Seite konnte nicht begonnen werden."));
             }
         }
-        const QImage background = backgrounds->take(i);
+        QImage background;
+        if (!pictures)
+            background = backgrounds->take(i);
+        else if (ShowsBackground(pages[i], target))
+            background = pictures->StandIn(int(n), pages[i].Background);
         painter.save();
         if (feed == TfrxFeed::Upright && IsLandscape(pages[i])) {
             // A quarter turn to the left: the page's left edge at the
@@ -357,15 +362,22 @@ bool TfrxPdfFile::Write(const QString& title, const std::vector<TfrxPreparedPage
     if (pages.empty())
         throw EfrxError(QStringLiteral("Der Bericht enthält keine Seiten."));
     bool complete = true;
+    // Qt writes the document with stand-ins for the pictures into memory;
+    // the file gets it with the pictures in place.
+    QByteArray document;
+    TfrxPdfPictures pictures;
     {
-        QPdfWriter writer(&m_file);
+        QBuffer buffer(&document);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         // Fine enough for exact positions.
         writer.setResolution(1200);
         writer.setCreator(QStringLiteral("NVX-Blattwerk"));
         writer.setTitle(title);
         try {
-            PaintPages(writer, pages, PageOrder(0, int(pages.size()) - 1), target, {},
-                       [&](int page) { return complete = !onPage || onPage(page); });
+            PaintPages(
+                writer, pages, PageOrder(0, int(pages.size()) - 1), target, {},
+                [&](int page) { return complete = !onPage || onPage(page); }, TfrxFeed::AsThePageLies, &pictures);
         } catch (const EfrxError&) {
             m_file.cancelWriting();
             fail();
@@ -374,6 +386,15 @@ bool TfrxPdfFile::Write(const QString& title, const std::vector<TfrxPreparedPage
     if (!complete) {
         m_file.cancelWriting();
         return false;
+    }
+    try {
+        pictures.Place(document, m_file);
+    } catch (const EfrxError&) {
+        const bool unwritable = m_file.error() != QFileDevice::NoError;
+        m_file.cancelWriting();
+        if (unwritable)
+            fail();
+        throw;
     }
     if (!m_file.commit())
         fail();

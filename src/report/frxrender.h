@@ -12,6 +12,8 @@ class QPdfWriter;
 
 namespace blw {
 
+class TfrxPdfPictures;
+
 // Where a page's background is drawn: the preview shows it when visible,
 // paper gets it only when it is printable as well.
 enum class TfrxTarget { Screen, Paper };
@@ -58,11 +60,14 @@ enum class TfrxFeed { AsThePageLies, Upright };
 // moved and scaled by calibration (that of a printer; the paper's axes, also
 // under a page turned onto it). The device must not be
 // active. onPage, when set, is called with the index of every page drawn;
-// when it returns false no further page is drawn. Throws EfrxError when
-// the device cannot be painted on or a page is not in pages.
+// when it returns false no further page is drawn. With pictures (a PDF
+// writer's device) the backgrounds are drawn as their stand-ins, to be put
+// in place once the document is written. Throws EfrxError when the device
+// cannot be painted on or a page is not in pages.
 void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order,
                 TfrxTarget target, const nvx::TPrinterCalibration& calibration = {},
-                const std::function<bool(int page)>& onPage = {}, TfrxFeed feed = TfrxFeed::AsThePageLies);
+                const std::function<bool(int page)>& onPage = {}, TfrxFeed feed = TfrxFeed::AsThePageLies,
+                TfrxPdfPictures* pictures = nullptr);
 
 // Pages first..last (0-based, inclusive), copies times over.
 std::vector<int> PageOrder(int first, int last, int copies = 1);

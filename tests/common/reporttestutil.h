@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <QRectF>
 #include <QString>
@@ -268,6 +269,18 @@ inline QPointF CrossCentreMm(const QString& fileName, int index, QPointF nearMm)
         return weight > 0 ? sum / weight / kPixelsPerMm : -1.0;
     };
     return {centre(columns, window.left()), centre(rows, window.top())};
+}
+
+// The first image of a PDF file as Poppler takes it out (pdfimages), as PNG
+// without any scaling; a null image when there is none.
+inline QImage ExtractPdfImage(const QString& fileName)
+{
+    const QString prefix = testenv::root() + "/extracted";
+    QProcess pdfimages;
+    pdfimages.start("pdfimages", {"-png", "-f", "1", "-l", "1", fileName, prefix});
+    if (!pdfimages.waitForFinished(60000) || pdfimages.exitCode() != 0)
+        return {};
+    return QImage(prefix + "-000.png");
 }
 
 } // namespace rt

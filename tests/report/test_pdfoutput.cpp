@@ -1,18 +1,24 @@
 // Printing and PDF export, read back with Poppler: every text at its
 // millimetre position, paper sizes and orientations, the background on
-// paper only when printable.
+// paper only when printable; in exported files the pictures as they are
+// (read back with qpdf).
 #include "reporttestutil.h"
 #include "report/preview/frxpreview.h"
 #include "report/frxrender.h"
+#include "report/jpeginfo.h"
 #include "scriptedresponder.h"
 #include "testenv.h"
 #include "report/preview/frxprint.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPageRanges>
 #include <QPrinter>
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 using namespace blw;
 
@@ -310,4 +316,284 @@ TEST(PdfExport, StoppedWriteKeepsTheOlderFile)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "alt");
+}
+
+namespace {
+
+// An image of a PDF page as qpdf reads it: its stream's bytes as they
+// stand in the file and decoded.
+struct PdfImage {
+    QPDFObjGen object;
+    std::string filter;
+    std::string space;
+    long long width = 0;
+    long long height = 0;
+    QByteArray raw;
+    QByteArray decoded;
+    QByteArray softMask; // decoded; empty without one
+};
+
+QByteArray bytesOf(const std::shared_ptr<Buffer>& buffer)
+{
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+std::vector<std::vector<PdfImage>> PdfImages(const QString& fileName)
+{
+    QPDF doc;
+    doc.processFile(fileName.toLocal8Bit().constData());
+    std::vector<std::vector<PdfImage>> pages;
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(doc).getAllPages()) {
+        pages.emplace_back();
+        for (auto& [name, image] : page.getImages()) {
+            QPDFObjectHandle dict = image.getDict();
+            PdfImage i;
+            i.object = image.getObjGen();
+            i.filter = dict.getKey("/Filter").isName() ? dict.getKey("/Filter").getName() : "";
+            i.space = dict.getKey("/ColorSpace").isName() ? dict.getKey("/ColorSpace").getName() : "";
+            i.width = dict.getKey("/Width").getIntValue();
+            i.height = dict.getKey("/Height").getIntValue();
+            i.raw = bytesOf(image.getRawStreamData());
+            if (i.filter != "/DCTDecode")
+                i.decoded = bytesOf(image.getStreamData(qpdf_dl_generalized));
+            if (dict.hasKey("/SMask"))
+                i.softMask = bytesOf(dict.getKey("/SMask").getStreamData(qpdf_dl_generalized));
+            pages.back().push_back(i);
+        }
+    }
+    return pages;
+}
+
+QImage Noise(QSize size, bool grey, int seed = 1)
+{
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int v = (x * 37 + y * 91 + seed * 53 + (x * y) % 17) % 256;
+            img.setPixel(x, y, grey ? qRgb(v, v, v) : qRgb(v, (v * 7 + x) % 256, (255 - v + y) % 256));
+        }
+    return img;
+}
+
+// Colours that change slowly, so that any scaling shows the same.
+QImage Gradient(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y, qRgb(40 + 200 * x / size.width(), 220 - 180 * y / size.height(), 120));
+    return img;
+}
+
+QByteArray Encoded(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buf, format, quality));
+    return out;
+}
+
+// Pixels row after row, as a PDF image holds them.
+QByteArray Rows(const QImage& image, QImage::Format format, int bytesPerPixel)
+{
+    const QImage converted = image.convertToFormat(format);
+    QByteArray out;
+    for (int y = 0; y < converted.height(); ++y)
+        out.append(reinterpret_cast<const char*>(converted.constScanLine(y)),
+                   qsizetype(converted.width()) * bytesPerPixel);
+    return out;
+}
+
+QString Export(TfrxReport& report, const QString& name = "bilder.pdf")
+{
+    const QString file = testenv::root() + "/" + name;
+    report.ExportToPDF(file);
+    return file;
+}
+
+} // namespace
+
+// A JPEG background goes into the file as its own bytes: a DCTDecode stream
+// equal to the picture's file, once for all pages that show it, the texts
+// still real text at their place.
+TEST(PdfPictures, JpegGoesInAsItsOwnBytes)
+{
+    const QByteArray colour = Encoded(Gradient({300, 420}), "JPG", 85);
+    const QByteArray grey = Encoded(Noise({210, 297}, true).convertToFormat(QImage::Format_Grayscale8), "JPG", 70);
+    TfrxReport report;
+    report.OnGetValue = Values;
+    int n = 0;
+    for (const QByteArray& jpeg : {colour, colour, grey}) {
+        TfrxReportPage* page = rt::AddPaper(report, 210, 297, poPortrait);
+        page->BackPicture = TPicture::FromJpeg(jpeg);
+        rt::AddMark(page, QStringLiteral("Betrag%1").arg(++n), "[Betrag]", 150, 40, taRightJustify);
+    }
+    const QString file = Export(report);
+
+    const auto images = PdfImages(file);
+    ASSERT_EQ(images.size(), 3u);
+    for (const auto& page : images)
+        ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(images[0][0].filter, "/DCTDecode");
+    EXPECT_EQ(images[0][0].space, "/DeviceRGB");
+    EXPECT_EQ(images[0][0].width, 300);
+    EXPECT_EQ(images[0][0].height, 420);
+    EXPECT_TRUE(images[0][0].raw == colour);
+    EXPECT_EQ(images[1][0].object, images[0][0].object);
+    EXPECT_EQ(images[2][0].filter, "/DCTDecode");
+    EXPECT_EQ(images[2][0].space, "/DeviceGray");
+    EXPECT_TRUE(images[2][0].raw == grey);
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    const qsizetype at = pdf.indexOf(colour);
+    ASSERT_GE(at, 0);
+    EXPECT_LT(pdf.indexOf(colour, at + 1), 0) << "the shared picture is in the file once";
+    EXPECT_LT(pdf.size(), (colour.size() + grey.size()) * 1.05 + 20000);
+
+    const auto pages = rt::ReadPdf(file);
+    ASSERT_EQ(pages.size(), 3u);
+    for (const auto& page : pages) {
+        const QRectF betrag = rt::FindText(page, "1.234.567,89 EUR");
+        ASSERT_FALSE(betrag.isNull()) << rt::PageText(page).toStdString();
+        EXPECT_NEAR(betrag.right(), 150, kTolerance);
+        EXPECT_NEAR(betrag.top(), 40, kTolerance);
+    }
+    // A reader shows the picture, stretched over the paper.
+    const QImage shown = rt::RenderPdfPage(file, 0, 72);
+    const QImage expected = Gradient({300, 420}).scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int far = 0;
+    for (int y = 2; y < shown.height() - 2; y += 37)
+        for (int x = 2; x < shown.width() - 2; x += 41) {
+            const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+            far += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 120;
+        }
+    EXPECT_LT(far, 10);
+}
+
+// Any other picture is written once without loss: the pixels qpdf and
+// Poppler read back are those of the picture, in grey when it is grey, its
+// transparency as a soft mask.
+TEST(PdfPictures, OtherPicturesAreLossless)
+{
+    QImage translucent = Noise({210, 297}, false).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, (translucent.pixel(x, y) & 0xFFFFFF) | (uint(x % 256) << 24));
+    struct Case {
+        const char* label;
+        QImage image;
+        const char* format;
+        bool grey;
+    } cases[] = {
+        {"png_colour", Noise({210, 297}, false), "PNG", false},
+        {"png_grey", Noise({210, 297}, true).convertToFormat(QImage::Format_Grayscale8), "PNG", true},
+        {"bmp_colour", Noise({210, 297}, false, 5), "BMP", false},
+        {"png_translucent", translucent, "PNG", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray bytes = Encoded(c.image, c.format);
+        const QImage original = QImage::fromData(bytes);
+        TfrxReport report;
+        rt::AddPaper(report, 210, 297, poPortrait)->BackPicture = TPicture::FromFileData(bytes);
+        const QString file = Export(report);
+
+        const auto images = PdfImages(file);
+        ASSERT_EQ(images.size(), 1u);
+        ASSERT_EQ(images[0].size(), 1u);
+        const PdfImage& image = images[0][0];
+        EXPECT_EQ(image.filter, "/FlateDecode");
+        EXPECT_EQ(image.space, c.grey ? "/DeviceGray" : "/DeviceRGB");
+        EXPECT_EQ(image.width, 210);
+        EXPECT_EQ(image.height, 297);
+        EXPECT_TRUE(
+            image.decoded
+            == (c.grey ? Rows(original, QImage::Format_Grayscale8, 1) : Rows(original, QImage::Format_RGB888, 3)));
+        const bool translucentCase = original.hasAlphaChannel();
+        EXPECT_EQ(image.softMask.isEmpty(), !translucentCase);
+        if (translucentCase) {
+            EXPECT_TRUE(image.softMask == Rows(original, QImage::Format_Alpha8, 1));
+        }
+        // Poppler takes the very pixels out of the file.
+        const QImage extracted = rt::ExtractPdfImage(file);
+        ASSERT_EQ(extracted.size(), original.size());
+        const QImage::Format format = c.grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
+        EXPECT_TRUE(Rows(extracted, format, c.grey ? 1 : 3) == Rows(original, format, c.grey ? 1 : 3));
+    }
+}
+
+// A JPEG cut short is shown as on screen (its missing part grey), so it is
+// decoded and written without loss; a picture that shows nothing leaves the
+// page without an image, as the preview shows none.
+TEST(PdfPictures, PicturesThatNeedDecodingOrShowNothing)
+{
+    const QByteArray jpeg = Encoded(Noise({200, 280}, false), "JPG", 90);
+    struct Case {
+        const char* label;
+        TPicture picture;
+        const char* filter; // nullptr: no image on the page
+    } cases[] = {
+        {"truncated_jpeg", TPicture::FromJpeg(jpeg.left(jpeg.size() / 2)), "/FlateDecode"},
+        {"broken_png", TPicture::FromFileData(QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(300, 'x')), nullptr},
+        {"jpeg_without_header", TPicture::FromJpeg(QByteArray("\xFF\xD8\xFF", 3) + QByteArray(100, '\0')), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TfrxReport report;
+        TfrxReportPage* page = rt::AddPaper(report, 210, 297, poPortrait);
+        page->BackPicture = c.picture;
+        rt::AddMark(page, "Wert", "Wert", 20, 30);
+        const QString file = Export(report);
+        const auto images = PdfImages(file);
+        ASSERT_EQ(images.size(), 1u);
+        if (c.filter) {
+            ASSERT_EQ(images[0].size(), 1u);
+            EXPECT_EQ(images[0][0].filter, c.filter);
+            EXPECT_EQ(images[0][0].width, 200);
+        } else {
+            EXPECT_TRUE(images[0].empty());
+        }
+        EXPECT_EQ(RedShare(rt::RenderPdfPage(file, 0, 20)), 0.0) << "no stand-in left";
+        EXPECT_EQ(rt::PageText(rt::ReadPdf(file)[0]), "Wert");
+    }
+}
+
+// What a PDF must know of a JPEG to carry it, read from its header.
+TEST(PdfPictures, JpegHeaders)
+{
+    auto progressive = [] {
+        QByteArray out;
+        QBuffer buf(&out);
+        buf.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buf, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        EXPECT_TRUE(writer.write(Noise({64, 48}, false)));
+        return out;
+    }();
+    const QByteArray colour = Encoded(Noise({64, 48}, false), "JPG");
+    struct Case {
+        const char* label;
+        QByteArray file;
+        bool read;
+        int width, height, components;
+    } cases[] = {
+        {"colour", colour, true, 64, 48, 3},
+        {"grey", Encoded(Noise({30, 20}, true).convertToFormat(QImage::Format_Grayscale8), "JPG"), true, 30, 20, 1},
+        {"progressive", progressive, true, 64, 48, 3},
+        {"empty", QByteArray(), false, 0, 0, 0},
+        {"png", Encoded(Noise({8, 8}, false), "PNG"), false, 0, 0, 0},
+        {"cut_in_header", colour.left(40), false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TJpegInfo info;
+        EXPECT_EQ(ReadJpegInfo(c.file, info), c.read);
+        EXPECT_EQ(info.Width, c.width);
+        EXPECT_EQ(info.Height, c.height);
+        EXPECT_EQ(info.Components, c.components);
+        EXPECT_FALSE(info.InvertedCmyk);
+    }
 }
