@@ -22,9 +22,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include "benchscan.h"
-#include "benchtiming.h"
+#include "benchsummary.h"
 #include <benchmark/benchmark.h>
-#include <cstdio>
 
 using namespace blw;
 
@@ -202,15 +201,17 @@ BENCHMARK(BM_PicturesBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     const int result = runQtBenchmarks(argc, argv);
-    auto& t = timings();
     const std::string own = "pdf/" + std::to_string(int(OwnPictures));
-    if (t.count(own) && t.count("jpegs") && t["jpegs"].wall > 0) {
-        std::printf("ratio 50-page report with a picture per page / writing the 50 JPEG files: wall %.2f (%.1f ms / "
-                    "%.1f ms)\n",
-                    t[own].wall / t["jpegs"].wall, t[own].wall * 1e3, t["jpegs"].wall * 1e3);
-        std::printf("ratio PDF size / the 50 JPEG files: %.3f (%.2f MB / %.2f MB)\n",
-                    double(g_ownPdfSize) / double(jpegBytes()), double(g_ownPdfSize) / (1024 * 1024),
-                    double(jpegBytes()) / (1024 * 1024));
-    }
+    blw::bench::SummaryRowOfTimings("50-page report with a picture per page to PDF / writing the 50 JPEG files", own,
+                                    "jpegs", 1.5);
+    // The same without the texts' share: what the pictures add to the report.
+    auto& t = timings();
+    const std::string none = "pdf/" + std::to_string(int(NoPicture));
+    if (t.count(own) && t.count(none) && t.count("jpegs"))
+        blw::bench::SummaryRow(
+            "the pictures' share of that report (with - without pictures) / writing the 50 JPEG files",
+            (t[own].wall - t[none].wall) * 1e3, t["jpegs"].wall * 1e3, "ms", 1.5);
+    blw::bench::SummaryRow("that PDF's size / the 50 JPEG files' bytes", double(g_ownPdfSize) / (1024 * 1024),
+                           double(jpegBytes()) / (1024 * 1024), "MB", 1.05);
     return result;
 }
