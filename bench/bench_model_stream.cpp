@@ -3,6 +3,7 @@
 // is dominated by the picture, so the format should cost little more than
 // the hexadecimal conversion itself.
 #include "model/formular.h"
+#include "benchsummary.h"
 #include <QBuffer>
 #include <QImage>
 #include <QRandomGenerator>
@@ -78,12 +79,12 @@ void BM_SaveAndLoad(benchmark::State& state)
     TFormular source;
     fill(source);
     state.counters["jpeg_bytes"] = double(jpeg2MB().size());
-    for (auto _ : state) {
+    timed(state, "form", [&] {
         const QString text = source.SaveToText();
         TFormular f;
         f.LoadFromText(text);
         benchmark::DoNotOptimize(f.PageCount());
-    }
+    });
     state.SetBytesProcessed(state.iterations() * jpeg2MB().size());
 }
 
@@ -122,7 +123,7 @@ void BM_HexTableEncodeAndDecode(benchmark::State& state)
     std::fill(std::begin(value), std::end(value), qint8(-1));
     for (int i = 0; i < 16; ++i)
         value[uchar(digits[i])] = qint8(i);
-    for (auto _ : state) {
+    timed(state, "hex", [&] {
         QByteArray hex(data.size() * 2, Qt::Uninitialized);
         const auto* in = reinterpret_cast<const uchar*>(data.constData());
         char* h = hex.data();
@@ -136,7 +137,7 @@ void BM_HexTableEncodeAndDecode(benchmark::State& state)
         for (qsizetype i = 0; i < back.size(); ++i)
             b[i] = char(value[x[2 * i]] << 4 | value[x[2 * i + 1]]);
         benchmark::DoNotOptimize(back);
-    }
+    });
     state.SetBytesProcessed(state.iterations() * data.size());
 }
 
@@ -144,10 +145,23 @@ void BM_HexTableEncodeAndDecode(benchmark::State& state)
 
 BENCHMARK(BM_SaveToText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveAndLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HexEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HexDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HexEncodeAndDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HexTableEncodeAndDecode)->Unit(benchmark::kMillisecond);
+// The comparison twice in turns; the faster run of each side counts.
+BENCHMARK(BM_SaveAndLoad)->Name("BM_SaveAndLoad_1")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HexTableEncodeAndDecode)->Name("BM_HexTableEncodeAndDecode_1")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAndLoad)->Name("BM_SaveAndLoad_2")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HexTableEncodeAndDecode)->Name("BM_HexTableEncodeAndDecode_2")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    blw::bench::SummaryRowOfTimings("form text of a 2.2 MB JPEG form written and read / the table hex loop", "form",
+                                    "hex", 1.5);
+    return 0;
+}

@@ -6,6 +6,7 @@
 // in the header, decimal colours and character sets and strings joined
 // across " +" lines.
 #include "model/formular.h"
+#include "model/hexdigits.h"
 #include <QLocale>
 #include <QStringView>
 #include <array>
@@ -42,22 +43,16 @@ public:
     // when given. Written straight into the text with one resize.
     void hexLines(const QByteArray& data, QLatin1StringView lineStart)
     {
-        static const char16_t digits[] = u"0123456789ABCDEF";
         const qsizetype count = data.size();
         const qsizetype lines = (count + kBytesPerLine - 1) / kBytesPerLine;
         const qsizetype old = m_out.size();
         m_out.resize(old + 2 * count + lines * lineStart.size());
         char16_t* w = reinterpret_cast<char16_t*>(m_out.data()) + old;
-        const auto* b = reinterpret_cast<const unsigned char*>(data.constData());
+        const auto* b = reinterpret_cast<const uchar*>(data.constData());
         for (qsizetype pos = 0; pos < count; pos += kBytesPerLine) {
             for (char c : lineStart)
                 *w++ = char16_t(c);
-            const qsizetype n = qMin<qsizetype>(kBytesPerLine, count - pos);
-            for (qsizetype i = 0; i < n; ++i) {
-                w[2 * i] = digits[b[pos + i] >> 4];
-                w[2 * i + 1] = digits[b[pos + i] & 0x0F];
-            }
-            w += 2 * n;
+            w = WriteHexDigits(b + pos, qMin<qsizetype>(kBytesPerLine, count - pos), w);
         }
     }
 
@@ -426,44 +421,24 @@ public:
     }
 
     // The hexadecimal digits after "{" up to "}"; the current token is the "{".
-    // Works on locals only: the byte stores could otherwise alias the
-    // members and force them to be reloaded for every digit.
+    // The bytes are written into room for all the text that is left and
+    // cut to their number at the end: that saves looking for the "}"
+    // beforehand, and the room not written to is never touched.
     QByteArray binary()
     {
-        const qsizetype at = QStringView(m_p, m_end - m_p).indexOf(u'}');
-        if (at < 0)
-            error(QStringLiteral("Ungültiger Binärwert"));
         const char16_t* q = m_p;
-        const char16_t* const close = m_p + at;
-        QByteArray out;
-        out.resize(at / 2);
-        char* w = out.data();
-        int line = m_line;
-        // close points at the "}", so q[1] can always be read.
-        while (q < close) {
-            const int hi = hexValue(q[0]);
-            if (hi >= 0) {
-                const int lo = hexValue(q[1]);
-                if (lo < 0)
-                    break;
-                *w++ = char(hi << 4 | lo);
-                q += 2;
-                continue;
-            }
-            const char16_t c = *q;
-            if (c > u' ')
-                break;
-            if (c == u'\n' || (c == u'\r' && q[1] != u'\n'))
-                ++line;
-            ++q;
-        }
-        if (q < close) {
-            m_line = m_tokenLine = line;
+        QByteArray out((m_end - m_p) / 2, Qt::Uninitialized);
+        int lineBreaks = 0;
+        out.resize(ReadHexDigits(q, m_end, out.data(), lineBreaks));
+        if (q >= m_end)
+            error(QStringLiteral("Ungültiger Binärwert"));
+        m_line += lineBreaks;
+        if (*q != u'}') {
+            m_tokenLine = m_line;
             error(QStringLiteral("Ungültiger Binärwert"));
         }
-        out.resize(w - out.data());
-        m_line = line;
-        m_p = close + 1;
+        out.squeeze();
+        m_p = q + 1;
         next();
         return out;
     }

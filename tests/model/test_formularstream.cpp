@@ -270,6 +270,76 @@ TEST(FormularStream, BinaryLayout)
     }
 }
 
+// Binary data is read sixteen digits at a time where it can be: every byte
+// value, upper and lower case, blanks and line breaks of any kind between
+// any two pairs, and a character beyond Latin-1 whose low byte is a digit
+// amid digits, which must still be refused, with the line it stands on.
+TEST(FormularStream, BinaryDigitsInAnyLayout)
+{
+    QByteArray bytes;
+    for (int round = 0; round < 3; ++round)
+        for (int b = 0; b < 256; ++b)
+            bytes.append(char(b ^ (round * 85)));
+    const QString upper = QString::fromLatin1(bytes.toHex().toUpper());
+    // The digits broken after every `every` pairs by `gap`.
+    auto broken = [&](const QString& digits, int every, const QString& gap) {
+        QString out;
+        for (qsizetype i = 0; i < digits.size(); i += 2) {
+            if (i > 0 && (i / 2) % every == 0)
+                out += gap;
+            out += digits.mid(i, 2);
+        }
+        return out;
+    };
+    auto definition = [](const QString& digits) {
+        return crlf({"object TFormular", "  Pages = <", "    item", "      Picture.Data = {" + digits + "}",
+                     "      Name = 'S'", "    end>", "end"});
+    };
+    struct Case {
+        const char* label;
+        QString digits;
+    } cases[] = {
+        {"one_line", upper},
+        {"lower_case", upper.toLower()},
+        {"mixed_case", broken(upper, 3, QString()).replace(u'A', u'a')},
+        {"crlf_every_7", broken(upper, 7, "\r\n\t ")},
+        {"lf_every_8", broken(upper, 8, "\n  ")},
+        {"cr_every_1", broken(upper, 1, "\r")},
+        {"blanks_every_9", broken(upper, 9, "   ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TFormular f;
+        f.LoadFromText(definition(c.digits));
+        EXPECT_EQ(f.Pages(0)->Picture.Data(), bytes);
+        EXPECT_EQ(f.Pages(0)->Name, "S");
+    }
+
+    // A refused character after line breaks of each kind is reported on
+    // its own line.
+    struct Fault {
+        const char* label;
+        QString digits;
+        int line;
+    } faults[] = {
+        {"beyond_latin1_amid_digits", upper.left(40) + QChar(0x0130) + upper.mid(41), 4},
+        {"fullwidth_letter", upper.left(20) + QChar(0xFF21) + upper.mid(21), 4},
+        {"after_crlf", broken(upper.left(64), 4, "\r\n") + "0G", 4 + 7},
+        {"after_lf", broken(upper.left(64), 4, "\n") + "G0", 4 + 7},
+        {"after_cr", broken(upper.left(64), 4, "\r") + "0", 4 + 7},
+    };
+    for (const Fault& c : faults) {
+        SCOPED_TRACE(c.label);
+        TFormular f;
+        try {
+            f.LoadFromText(definition(c.digits));
+            ADD_FAILURE() << "no error";
+        } catch (const EParserError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Ungültiger Binärwert in Zeile %1").arg(c.line));
+        }
+    }
+}
+
 TEST(FormularStream, ColoursAndCharsetsNamedOrDecimal)
 {
     struct Case {
