@@ -47,7 +47,23 @@ QString headerText(const QTableWidget* t, int c)
 
 } // namespace
 
-using CsvAusfuellen = ProgramFixture;
+class CsvAusfuellen : public ProgramFixture {
+protected:
+    // Chooses csv in the file dialog, then lets act work the window that
+    // opens; the window's result is its answer.
+    void onBatchWindow(const QString& csv, std::function<void(TfrmCsvAusfuellen&)> act)
+    {
+        responder.answerFile(csv);
+        responder.answerWith([act](const nvx::DialogRequest& q) {
+            auto* dlg = qobject_cast<TfrmCsvAusfuellen*>(q.dialog);
+            EXPECT_NE(dlg, nullptr);
+            if (!dlg)
+                return answerOf(0);
+            act(*dlg);
+            return answerOf(dlg->result());
+        });
+    }
+};
 
 TEST_F(CsvAusfuellen, PreviewChoicesAndRunStoreAndPrintEveryGoodRow)
 {
@@ -61,38 +77,32 @@ TEST_F(CsvAusfuellen, PreviewChoicesAndRunStoreAndPrintEveryGoodRow)
     ASSERT_TRUE(window->actCsvAusfuellen->isEnabled());
 
     const QString pdf = testenv::root() + "/alle.pdf";
-    responder.answerFile(t.csv);
-    responder.answerWith([&](const nvx::DialogRequest& q) {
-        auto* dlg = qobject_cast<TfrmCsvAusfuellen*>(q.dialog);
-        EXPECT_NE(dlg, nullptr);
-        if (!dlg)
-            return answerOf(0);
-        EXPECT_EQ(dlg->windowTitle(), "Aus CSV-Datei ausfüllen: Antrag");
-        EXPECT_TRUE(dlg->lblDatei->text().contains("12 Zeilen mit Werten")) << dlg->lblDatei->text().toStdString();
-        EXPECT_EQ(dlg->tblVorschau->rowCount(), TfrmCsvAusfuellen::kPreviewRows);
-        EXPECT_EQ(dlg->tblVorschau->columnCount(), 3);
-        EXPECT_EQ(headerText(dlg->tblVorschau, 0), "name");
-        EXPECT_TRUE(dlg->tblVorschau->horizontalHeaderItem(0)->font().bold());
-        EXPECT_TRUE(dlg->tblVorschau->horizontalHeaderItem(2)->font().italic());
-        EXPECT_EQ(dlg->tblVorschau->item(1, 1)->text(), "Ort 2");
-        EXPECT_EQ(dlg->lblFelder->text(),
+    onBatchWindow(t.csv, [&](TfrmCsvAusfuellen& dlg) {
+        EXPECT_EQ(dlg.windowTitle(), "Aus CSV-Datei ausfüllen: Antrag");
+        EXPECT_TRUE(dlg.lblDatei->text().contains("12 Zeilen mit Werten")) << dlg.lblDatei->text().toStdString();
+        EXPECT_EQ(dlg.tblVorschau->rowCount(), TfrmCsvAusfuellen::kPreviewRows);
+        EXPECT_EQ(dlg.tblVorschau->columnCount(), 3);
+        EXPECT_EQ(headerText(dlg.tblVorschau, 0), "name");
+        EXPECT_TRUE(dlg.tblVorschau->horizontalHeaderItem(0)->font().bold());
+        EXPECT_TRUE(dlg.tblVorschau->horizontalHeaderItem(2)->font().italic());
+        EXPECT_EQ(dlg.tblVorschau->item(1, 1)->text(), "Ort 2");
+        EXPECT_EQ(dlg.lblFelder->text(),
                   "Felder mit Spalte: Name, Ort\nFelder ohne Spalte (bleiben leer): Betrag\n"
                   "Spalten ohne Feld (werden nicht verwendet): Telefon");
-        EXPECT_EQ(dlg->lstFehler->count(), 1);
-        EXPECT_TRUE(dlg->lstFehler->item(0)->text().startsWith("Zeile 14: "));
+        EXPECT_EQ(dlg.lstFehler->count(), 1);
+        EXPECT_TRUE(dlg.lstFehler->item(0)->text().startsWith("Zeile 14: "));
 
-        dlg->chkSpeichern->setChecked(true);
-        dlg->cbxNameSpalte->setCurrentText("name");
-        EXPECT_TRUE(dlg->chkPdf->isChecked());
+        dlg.chkSpeichern->setChecked(true);
+        dlg.cbxNameSpalte->setCurrentText("name");
+        EXPECT_TRUE(dlg.chkPdf->isChecked());
         responder.answerFile(pdf);
-        dlg->btnAusfuellen->click();
-        EXPECT_EQ(dlg->lblFortschritt->text(),
+        dlg.btnAusfuellen->click();
+        EXPECT_EQ(dlg.lblFortschritt->text(),
                   "12 von 12 Zeilen ausgefüllt, 12 als ausgefülltes Formular gespeichert. Die PDF-Datei ist "
                   "geschrieben. Übersprungen: 1 Zeilen (siehe Liste).");
-        EXPECT_FALSE(dlg->btnAusfuellen->isEnabled());
-        EXPECT_EQ(dlg->btnAbbrechen->text(), "Schließen");
-        dlg->btnAbbrechen->click();
-        return answerOf(dlg->result());
+        EXPECT_FALSE(dlg.btnAusfuellen->isEnabled());
+        EXPECT_EQ(dlg.btnAbbrechen->text(), "Schließen");
+        dlg.btnAbbrechen->click();
     });
     window->actCsvAusfuellen->trigger();
     processEvents();
@@ -112,25 +122,20 @@ TEST_F(CsvAusfuellen, CancelStopsTheRun)
     window->LoadTree();
     ASSERT_TRUE(window->SelectByID(t.antrag));
     const QString pdf = testenv::root() + "/abbruch.pdf";
-    responder.answerFile(t.csv);
-    responder.answerWith([&](const nvx::DialogRequest& q) {
-        auto* dlg = qobject_cast<TfrmCsvAusfuellen*>(q.dialog);
-        if (!dlg)
-            return answerOf(0);
-        dlg->chkSpeichern->setChecked(true);
+    onBatchWindow(t.csv, [&](TfrmCsvAusfuellen& dlg) {
+        dlg.chkSpeichern->setChecked(true);
         responder.answerFile(pdf);
         // Pressed when two of the four rows are done.
-        QObject::connect(dlg->pbFortschritt, &QProgressBar::valueChanged, dlg, [dlg](int done) {
+        QObject::connect(dlg.pbFortschritt, &QProgressBar::valueChanged, &dlg, [&dlg](int done) {
             if (done == 2)
-                dlg->btnAbbrechen->click();
+                dlg.btnAbbrechen->click();
         });
-        dlg->btnAusfuellen->click();
-        EXPECT_TRUE(dlg->Result().Cancelled);
-        EXPECT_EQ(dlg->Result().Done, 2);
-        EXPECT_EQ(dlg->lblFortschritt->text(),
+        dlg.btnAusfuellen->click();
+        EXPECT_TRUE(dlg.Result().Cancelled);
+        EXPECT_EQ(dlg.Result().Done, 2);
+        EXPECT_EQ(dlg.lblFortschritt->text(),
                   "Abgebrochen: es wurde nichts gespeichert und keine PDF-Datei geschrieben.");
-        dlg->btnAbbrechen->click();
-        return answerOf(dlg->result());
+        dlg.btnAbbrechen->click();
     });
     window->actCsvAusfuellen->trigger();
     EXPECT_EQ(countRows("BLW_INHALT", QString("FORMULARID = %1").arg(t.antrag)), 0);
@@ -146,18 +151,14 @@ TEST_F(CsvAusfuellen, RerunAsksOnceSkipReplaceAddOrCancel)
     window->LoadTree();
     ASSERT_TRUE(window->SelectByID(t.antrag));
     const auto run = [&](std::optional<int> answer, const QString& result) {
-        responder.answerFile(t.csv);
-        responder.answerWith([&](const nvx::DialogRequest& q) {
-            auto* dlg = qobject_cast<TfrmCsvAusfuellen*>(q.dialog);
-            if (!dlg)
-                return answerOf(0);
-            dlg->chkSpeichern->setChecked(true);
-            dlg->cbxNameSpalte->setCurrentText("Name");
-            dlg->chkPdf->setChecked(false);
+        onBatchWindow(t.csv, [&](TfrmCsvAusfuellen& dlg) {
+            dlg.chkSpeichern->setChecked(true);
+            dlg.cbxNameSpalte->setCurrentText("Name");
+            dlg.chkPdf->setChecked(false);
             const std::size_t asked = responder.asked().size();
             if (answer)
                 responder.answer(*answer);
-            dlg->btnAusfuellen->click();
+            dlg.btnAusfuellen->click();
             if (answer) {
                 EXPECT_EQ(responder.asked().size(), asked + 1);
                 const nvx::DialogRequest& question = responder.asked().at(asked);
@@ -170,11 +171,10 @@ TEST_F(CsvAusfuellen, RerunAsksOnceSkipReplaceAddOrCancel)
             } else {
                 EXPECT_EQ(responder.asked().size(), asked);
             }
-            EXPECT_EQ(dlg->lblFortschritt->text(), result);
+            EXPECT_EQ(dlg.lblFortschritt->text(), result);
             // After "Abbrechen" nothing ran and the choices stay open.
-            EXPECT_EQ(dlg->btnAusfuellen->isEnabled(), result.isEmpty());
-            dlg->btnAbbrechen->click();
-            return answerOf(dlg->result());
+            EXPECT_EQ(dlg.btnAusfuellen->isEnabled(), result.isEmpty());
+            dlg.btnAbbrechen->click();
         });
         window->actCsvAusfuellen->trigger();
         processEvents();
@@ -223,22 +223,17 @@ TEST_F(CsvAusfuellen, TerminationSignalCancelsTheRun)
         nvx::InstallTerminationSignals();
         QElapsedTimer sinceSignal;
         blw::TCsvBatchResult result;
-        responder.answerFile(t.csv);
-        responder.answerWith([&](const nvx::DialogRequest& q) {
-            auto* dlg = qobject_cast<TfrmCsvAusfuellen*>(q.dialog);
-            if (!dlg)
-                return answerOf(0);
-            dlg->chkSpeichern->setChecked(true);
-            dlg->chkPdf->setChecked(false);
-            QObject::connect(dlg->pbFortschritt, &QProgressBar::valueChanged, dlg, [&](int done) {
+        onBatchWindow(t.csv, [&](TfrmCsvAusfuellen& dlg) {
+            dlg.chkSpeichern->setChecked(true);
+            dlg.chkPdf->setChecked(false);
+            QObject::connect(dlg.pbFortschritt, &QProgressBar::valueChanged, &dlg, [&](int done) {
                 if (done == 100) {
                     sinceSignal.start();
                     ::kill(::getpid(), SIGTERM);
                 }
             });
-            dlg->btnAusfuellen->click();
-            result = dlg->Result();
-            return answerOf(dlg->result());
+            dlg.btnAusfuellen->click();
+            result = dlg.Result();
         });
         window->actCsvAusfuellen->trigger();
         const qint64 ms = sinceSignal.elapsed();

@@ -331,14 +331,14 @@ TEST(ExportCommand, KilledWhileStoringLeavesNothingStoredAndASoundDatabase)
         qint64 drawn = 0;
         QElapsedTimer waited;
         waited.start();
-        while (p.state() == QProcess::Running && waited.elapsed() < 120000) {
+        while (p.state() == QProcess::Running && waited.elapsed() < 45000) {
             drawn = probe.value("SELECT GEN_ID(NEXTID, 0) FROM RDB$DATABASE").toLongLong() - firstID;
             if (drawn >= 3000)
                 break;
             QThread::msleep(5);
         }
         ASSERT_EQ(p.state(), QProcess::Running) << "the batch ended before it was killed";
-        ASSERT_GE(drawn, 3000);
+        ASSERT_GE(drawn, 3000) << "rows stored after " << waited.elapsed() << " ms";
         ASSERT_LT(drawn, 10000);
         ::kill(pid_t(p.processId()), SIGKILL);
         ASSERT_TRUE(p.waitForFinished(10000));
@@ -348,15 +348,26 @@ TEST(ExportCommand, KilledWhileStoringLeavesNothingStoredAndASoundDatabase)
         EXPECT_FALSE(QFile::exists(dir + "/alle.pdf"));
     }
 
-    // gfix validates with the database to itself: no other attachment.
+    // gfix validates with the database to itself: no other attachment. Each
+    // run has a budget of its own well within the test's, so that a run
+    // that hangs is named with what it had said by then.
     const fb::ConnectParams params = datatest::connectParams();
     const auto gfix = [&](const QStringList& action) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start("gfix", action + QStringList{"-user", params.user, "-password", params.password, database});
-        EXPECT_TRUE(p.waitForFinished(120000));
-        EXPECT_EQ(p.exitCode(), 0);
-        return QString::fromLocal8Bit(p.readAll()).trimmed();
+        QElapsedTimer took;
+        took.start();
+        const bool finished = p.waitForFinished(20000);
+        if (!finished) {
+            ::kill(pid_t(p.processId()), SIGKILL);
+            p.waitForFinished(5000);
+        }
+        const QString said = QString::fromLocal8Bit(p.readAll()).trimmed();
+        EXPECT_TRUE(finished) << "gfix " << action.join(' ').toStdString() << " still ran after " << took.elapsed()
+                              << " ms, having said: " << said.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
+        return said;
     };
     // No error of any kind. The pages the killed process had taken for its
     // rows and not yet linked are warnings (orphan pages), the same after

@@ -254,7 +254,11 @@ void TEditEx::ButtonAction()
     default:
         if (OnButtonClick) {
             const QPoint p = parentWidget() ? mapToGlobal(QPoint(0, height())) : QPoint(-2, height() + 2);
-            OnButtonClick(this, p.x(), p.y());
+            // A failure is shown here rather than by the application's last
+            // resort: an exception unwinding through Qt's mouse event delivery
+            // leaves Qt's copy of the event behind, and with it a reference
+            // to the button.
+            HandleExceptions([&] { OnButtonClick(this, p.x(), p.y()); });
         }
         break;
     }
