@@ -1,5 +1,5 @@
 # Installation (`cmake --install`, `make install`) and the Debian package
-# (`make package`): the program, the export command line tool once it is
+# (`make package`): the program, the command line tools once they are
 # built, the menu entry and the program icon in the icon theme's sizes.
 # Included at the end of the top-level file, when every target exists.
 include(GNUInstallDirs)
@@ -10,9 +10,11 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS blattwerk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET blattwerk-export)
-  install(TARGETS blattwerk-export RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+foreach(_tool blattwerk-export blattwerk-import)
+  if(TARGET ${_tool})
+    install(TARGETS ${_tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/resources/blattwerk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
@@ -27,7 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(BLW_PACKAGE_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
 configure_file(${CMAKE_SOURCE_DIR}/resources/debian/changelog ${CMAKE_BINARY_DIR}/package/changelog.Debian @ONLY)
 set(_blw_gz)
-foreach(_src IN ITEMS resources/man/blattwerk.1 resources/man/blattwerk-export.1)
+foreach(_src IN ITEMS resources/man/blattwerk.1 resources/man/blattwerk-export.1 resources/man/blattwerk-import.1)
   get_filename_component(_name ${_src} NAME)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/package/${_name}.gz
                      COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/${_src} > ${CMAKE_BINARY_DIR}/package/${_name}.gz

@@ -144,6 +144,9 @@ void TfrmBlattwerkMain::createActions()
     actNewGruppe = makeAction("Neue &Gruppe...", "Neue Gruppe anlegen", 0, &TfrmBlattwerkMain::actNewGruppeExecute);
     actNewFormular = makeAction("Neues &Formular...", "Neues Formular anlegen", 1,
                                 &TfrmBlattwerkMain::actNewFormularExecute);
+    actFormularAusPdf = makeAction("Formular a&us PDF...",
+                                   "Neues Formular aus einer PDF-Datei mit ihren Feldern anlegen", -1,
+                                   &TfrmBlattwerkMain::actFormularAusPdfExecute);
     actFillOut = makeAction("Neu &Ausfüllen...", "Formular neu ausfüllen", 4, &TfrmBlattwerkMain::actFillOutExecute);
     actKopie = makeAction("&Kopie anlegen", "Inhalt kopieren", -1, &TfrmBlattwerkMain::actKopieExecute);
     actCsvAusfuellen = makeAction("Aus &CSV-Datei ausfüllen...", "Formular mit den Zeilen einer CSV-Datei ausfüllen",
@@ -212,8 +215,9 @@ void TfrmBlattwerkMain::createMenus()
     datei->addAction(actClose);
 
     auto addActions = [this](QMenu* menu) {
-        for (QAction* a : {actNewGruppe, actNewFormular, actFillOut, actKopie, actCsvAusfuellen, (QAction*)nullptr,
-                           actEdit, actDelete, (QAction*)nullptr, actPreview, actPrint, actSaveAsPdf}) {
+        for (QAction* a :
+             {actNewGruppe, actNewFormular, actFormularAusPdf, actFillOut, actKopie, actCsvAusfuellen,
+              (QAction*)nullptr, actEdit, actDelete, (QAction*)nullptr, actPreview, actPrint, actSaveAsPdf}) {
             if (a)
                 menu->addAction(a);
             else
@@ -261,6 +265,7 @@ void TfrmBlattwerkMain::UpdateActions()
     actNewGruppe->setEnabled(dmMain && dmMain->Connected());
     actBackup->setEnabled(dmMain && dmMain->Connected());
     actNewFormular->setEnabled(selected);
+    actFormularAusPdf->setEnabled(selected);
     actFillOut->setEnabled(typ == ntFormular || typ == ntInhalt);
     actKopie->setEnabled(typ == ntInhalt);
     actCsvAusfuellen->setEnabled(typ == ntFormular);
@@ -291,6 +296,11 @@ void TfrmBlattwerkMain::actNewGruppeExecute()
 void TfrmBlattwerkMain::actNewFormularExecute()
 {
     TfrmFormular::NewFormular(this, SelectedGruppeID());
+}
+
+void TfrmBlattwerkMain::actFormularAusPdfExecute()
+{
+    TfrmFormular::NewFormularFromPdf(this, SelectedGruppeID());
 }
 
 void TfrmBlattwerkMain::actFillOutExecute()

@@ -57,6 +57,7 @@ public:
     QMenu* pmUebersicht;
     QAction* actNewGruppe;
     QAction* actNewFormular;
+    QAction* actFormularAusPdf;
     QAction* actFillOut;
     QAction* actKopie;
     QAction* actCsvAusfuellen;
@@ -83,6 +84,7 @@ public:
 public slots:
     void actNewGruppeExecute();
     void actNewFormularExecute();
+    void actFormularAusPdfExecute();
     void actFillOutExecute();
     void actKopieExecute();
     void actCsvAusfuellenExecute();

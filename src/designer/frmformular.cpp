@@ -12,6 +12,7 @@
 #include "support/glyphs.h"
 #include "support/messages.h"
 #include "support/notifications.h"
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QAction>
 #include <QApplication>
@@ -400,6 +401,22 @@ int TfrmFormular::NewFormular(QWidget* owner, int gruppeId)
     return nvx::DialogService::execDialog(&dlg);
 }
 
+int TfrmFormular::NewFormularFromPdf(QWidget* owner, int gruppeId)
+{
+    TfrmFormular dlg(owner);
+    dlg.m_record.SetGruppeID(gruppeId);
+    QString fileName;
+    if (ChooseAndAddPdfForm(owner, dlg.m_formular, dmMain ? dmMain->DesignerImageCompression : 80,
+                            dlg.Workspace->Font(), &fileName)
+        < 0)
+        return QDialog::Rejected;
+    dlg.dbedtBez->setText(QFileInfo(fileName).completeBaseName().left(dlg.dbedtBez->maxLength()));
+    // The pages have their size from the file: no page settings to start with.
+    dlg.m_newForm = false;
+    dlg.ResetUndo();
+    return nvx::DialogService::execDialog(&dlg);
+}
+
 int TfrmFormular::EditFormular(QWidget* owner, int formularId)
 {
     TfrmFormular dlg(owner);
@@ -572,9 +589,12 @@ void TfrmFormular::actNewPageExecute()
 
 void TfrmFormular::actPdfPagesExecute()
 {
-    const int first = ChooseAndAddPdfPages(this, m_formular, dmMain ? dmMain->DesignerImageCompression : 80);
-    if (first >= 0)
+    const int first = ChooseAndAddPdfPages(this, m_formular, dmMain ? dmMain->DesignerImageCompression : 80,
+                                           Workspace->Font());
+    if (first >= 0) {
         rebuildTabs(first);
+        RecordChange();
+    }
 }
 
 void TfrmFormular::actDeletePageExecute()

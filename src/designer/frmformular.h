@@ -38,6 +38,9 @@ public:
     // A new form in the group: one page "Seite 1"; the page settings open
     // as soon as the window shows.
     static int NewFormular(QWidget* owner, int gruppeId);
+    // "Formular aus PDF...": a new form of the group made of a PDF file
+    // the user chooses, all its pages with their fields; named like the file.
+    static int NewFormularFromPdf(QWidget* owner, int gruppeId);
     // The stored form; a definition text that cannot be read fails before
     // the window shows.
     static int EditFormular(QWidget* owner, int formularId);

@@ -1,4 +1,5 @@
 #include "frmpdfimport.h"
+#include "formimport/pdfform.h"
 #include "model/picture.h"
 #include "support/dialogservice.h"
 #include "support/exception.h"
@@ -20,11 +21,6 @@ namespace {
 // pixels, whatever the page's proportions.
 constexpr int kThumbHeight = 170;
 constexpr int kThumbMaxWidth = 2 * kThumbHeight;
-
-QString ShortName(const QString& fileName)
-{
-    return QFileInfo(fileName).fileName();
-}
 
 // The picture of a page that is not rendered yet: white paper with a frame.
 QPixmap Placeholder(const QSize& size)
@@ -122,18 +118,7 @@ void TfrmPdfImport::StopRendering()
 
 std::unique_ptr<Poppler::Document> TfrmPdfImport::OpenDocument(const QString& fileName)
 {
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(fileName);
-    if (!doc)
-        throw nvx::Exception(
-            QStringLiteral("Die Datei %1 ist keine PDF-Datei oder sie ist beschädigt.").arg(ShortName(fileName)));
-    if (doc->isLocked())
-        throw nvx::Exception(
-            QStringLiteral("Die PDF-Datei %1 ist durch ein Kennwort geschützt und kann nicht geöffnet werden.")
-                .arg(ShortName(fileName)));
-    if (doc->numPages() < 1)
-        throw nvx::Exception(QStringLiteral("Die PDF-Datei %1 enthält keine Seite.").arg(ShortName(fileName)));
-    SetHints(*doc);
-    return doc;
+    return blw::OpenPdfDocument(fileName);
 }
 
 void TfrmPdfImport::LoadPdf(const QString& fileName)
@@ -206,42 +191,12 @@ void TfrmPdfImport::SelectPage(int page, bool selected)
 
 QSize TfrmPdfImport::PagePixels(const QSizeF& pagePoints, double dpi)
 {
-    auto side = [dpi](double points) {
-        return points > 0 ? std::ceil(std::min(points, 1e9) * dpi / 72.0 - 1e-6) : 0.0;
-    };
-    const double w = side(pagePoints.width()), h = side(pagePoints.height());
-    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide || w * h > double(blw::TPicture::MaxPixels()))
-        return {};
-    return QSize(int(w), int(h));
+    return blw::PdfPagePixels(pagePoints, dpi);
 }
 
 QByteArray TfrmPdfImport::RenderPageAsJpeg(Poppler::Document& doc, int index, double dpi, int quality)
 {
-    std::unique_ptr<Poppler::Page> page = doc.page(index);
-    if (!page)
-        throw nvx::Exception(QStringLiteral("Die Seite %1 der PDF-Datei fehlt.").arg(index + 1));
-    // Refused before anything is drawn: a page too large for a picture would
-    // take gigabytes and could never be shown.
-    const QSizeF pt = page->pageSizeF();
-    if (PagePixels(pt, dpi).isEmpty())
-        throw nvx::Exception(
-            QStringLiteral("Die Seite %1 der PDF-Datei ist zu groß für ein Hintergrundbild: %2 x %3 cm ergeben bei "
-                           "%4 dpi mehr als %5 Millionen Bildpunkte.")
-                .arg(index + 1)
-                .arg(QLocale().toString(pt.width() * 2.54 / 72.0, 'f', 1),
-                     QLocale().toString(pt.height() * 2.54 / 72.0, 'f', 1))
-                .arg(dpi)
-                .arg(blw::TPicture::MaxPixels() / 1000000));
-    const QImage image = page->renderToImage(dpi, dpi).convertToFormat(QImage::Format_RGB32);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(std::clamp(quality, 0, 100));
-    if (image.isNull() || !writer.write(image))
-        throw nvx::Exception(
-            QStringLiteral("Die Seite konnte nicht als Bild gespeichert werden: %1").arg(writer.errorString()));
-    return jpeg;
+    return blw::RenderPdfPageAsJpeg(doc, index, dpi, quality);
 }
 
 void TfrmPdfImport::btnOkClick()

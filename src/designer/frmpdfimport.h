@@ -1,4 +1,5 @@
 #pragma once
+#include "formimport/pdfform.h"
 #include <QDialog>
 #include <QImage>
 #include <atomic>
@@ -52,7 +53,7 @@ public:
     // the picture would exceed blw::TPicture::MaxPixels or kMaxPictureSide.
     static QSize PagePixels(const QSizeF& pagePoints, double dpi);
     // The longest side of a JPEG picture.
-    static constexpr int kMaxPictureSide = 65500;
+    static constexpr int kMaxPictureSide = blw::kMaxPictureSide;
     // Opens a PDF file for rendering; throws as LoadPdf.
     static std::unique_ptr<Poppler::Document> OpenDocument(const QString& fileName);
 

@@ -1,68 +1,51 @@
 #include "pdfpages.h"
 
-#include "model/formular.h"
 #include "designer/frmpdfimport.h"
 #include "designer/frmseite.h"
-#include "support/filefolders.h"
+#include "model/formular.h"
 #include "support/dialogservice.h"
+#include "support/filefolders.h"
 
 #include <QFile>
-#include <poppler/qt6/poppler-qt6.h>
-
-#include <cmath>
-#include <vector>
+#include <QGuiApplication>
+#include <poppler-qt6.h>
 
 using blw::TFormular;
-using blw::TFormularPage;
-using blw::TPicture;
 
 namespace {
 
-struct TPdfPage {
-    TPicture Picture;
-    int Width = 0;
-    int Height = 0;
-};
-
-TPdfPage renderPage(Poppler::Document& doc, int index, int quality)
+QString AskPdfFile(QWidget* owner)
 {
-    // Straight into the picture: no file on the way.
-    TPdfPage page;
-    page.Picture = TPicture::FromJpeg(TfrmPdfImport::RenderPageAsJpeg(doc, index, 96, quality));
-    const QSizeF points = doc.page(index)->pageSizeF();
-    page.Width = int(std::lround(points.width() * 25.4 / 72.0));
-    page.Height = int(std::lround(points.height() * 25.4 / 72.0));
-    return page;
+    return nvx::AskOpenFile(nvx::TFileKind::Pdf, owner, QStringLiteral("PDF Datei öffnen"), TfrmSeite::PdfFilter(),
+                            QStringLiteral("pdf"));
+}
+
+// Pages and fields; a wait cursor while a long file is rendered.
+int AddWithFields(TFormular& formular, const QString& name, const QList<int>& pages, int quality,
+                  const blw::TFontDesc& font)
+{
+    blw::TPdfFieldImport fields;
+    fields.Font = font;
+    int first = -1;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore {
+            ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+        } restore;
+        first = blw::AddPdfPages(formular, name, pages, quality, &fields);
+    }
+    if (!fields.Warnings.isEmpty())
+        nvx::DialogService::showMessage(nvx::TMsgDlgType::mtWarning, nvx::StandardCaption(nvx::TMsgDlgType::mtWarning),
+                                        fields.Warnings.join(QStringLiteral("\n\n")), {nvx::TMsgDlgBtn::mbOK},
+                                        nvx::TMsgDlgBtn::mbOK);
+    return first;
 }
 
 } // namespace
 
-int AddPdfPages(TFormular& formular, const QString& pdfFile, const QList<int>& pages, int quality)
+int ChooseAndAddPdfPages(QWidget* owner, TFormular& formular, int quality, const blw::TFontDesc& font)
 {
-    const std::unique_ptr<Poppler::Document> doc = TfrmPdfImport::OpenDocument(pdfFile);
-    // Everything is rendered first, so that a failure leaves the form as it was.
-    std::vector<TPdfPage> rendered;
-    for (int number : pages) {
-        if (number < 1 || number > doc->numPages())
-            throw nvx::Exception(QStringLiteral("Die Seite %1 der PDF-Datei fehlt.").arg(number));
-        rendered.push_back(renderPage(*doc, number - 1, quality));
-    }
-    const int first = formular.PageCount();
-    for (TPdfPage& r : rendered) {
-        TFormularPage* page = formular.Pages(formular.AddPage());
-        page->Name = QStringLiteral("Seite %1").arg(formular.PageCount());
-        page->Picture = std::move(r.Picture);
-        page->Width = r.Width;
-        page->Height = r.Height;
-        page->Orientation = r.Width > r.Height ? blw::poLandscape : blw::poPortrait;
-    }
-    return first;
-}
-
-int ChooseAndAddPdfPages(QWidget* owner, TFormular& formular, int quality)
-{
-    const QString name = nvx::AskOpenFile(nvx::TFileKind::Pdf, owner, QStringLiteral("PDF Datei öffnen"),
-                                          TfrmSeite::PdfFilter(), QStringLiteral("pdf"));
+    const QString name = AskPdfFile(owner);
     if (name.isEmpty())
         return -1;
     TfrmPdfImport dlg(owner);
@@ -79,5 +62,19 @@ int ChooseAndAddPdfPages(QWidget* owner, TFormular& formular, int quality)
     for (int i = 1; i <= dlg.PageCount(); ++i)
         if (dlg.IsPageSelected(i))
             pages << i;
-    return AddPdfPages(formular, name, pages, quality);
+    return AddWithFields(formular, name, pages, quality, font);
+}
+
+int ChooseAndAddPdfForm(QWidget* owner, TFormular& formular, int quality, const blw::TFontDesc& font, QString* fileName)
+{
+    const QString name = AskPdfFile(owner);
+    if (name.isEmpty())
+        return -1;
+    QList<int> pages;
+    for (int i = 1, count = blw::OpenPdfDocument(name)->numPages(); i <= count; ++i)
+        pages << i;
+    const int first = AddWithFields(formular, name, pages, quality, font);
+    if (fileName)
+        *fileName = name;
+    return first;
 }

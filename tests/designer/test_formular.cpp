@@ -5,6 +5,7 @@
 #include "designer/frmeditformel.h"
 #include "designer/surface/valuelisteditor.h"
 #include "designer/surface/zoombox.h"
+#include "fillablepdf.h"
 #include "formulartestutil.h"
 #include "support/widgets/application.h"
 #include "support/widgets/editex.h"
@@ -12,6 +13,7 @@
 #include "support/recoveryfile.h"
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QToolBar>
 #include <QLineEdit>
@@ -144,6 +146,53 @@ TEST_F(Designer, NewFormAsksOnCloseEvenUnchangedAndStoresOnYes)
     EXPECT_EQ(responder.asked().at(4).text, kSaveQuestion);
     processEvents();
     EXPECT_EQ(refreshes.count, 1);
+}
+
+TEST_F(Designer, FormFromPdfHasThePagesAndFieldsOfTheFileAndItsName)
+{
+    fillablepdf::Writer w;
+    w.Pages.resize(2);
+    fillablepdf::Field name;
+    name.Name = "(Name)";
+    name.Rect = QRectF(100, 700, 200, 20);
+    fillablepdf::Field plz = name;
+    plz.Name = "(PLZ)";
+    plz.Page = 1;
+    plz.MaxLen = 5;
+    plz.Flags = 1 << 24;
+    w.Fields = {name, plz};
+    const QString pdf = testenv::makeDir("formularauspdf") + "/Antrag.pdf";
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(w.Build());
+    file.close();
+    const int before = countRows("BLW_FORMULAR");
+
+    DesignerRun run;
+    responder.answerFile(pdf);
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        return drive(
+            q,
+            [&](TfrmFormular& f) {
+                // No page settings: the pages have the file's size.
+                EXPECT_EQ(responder.asked().size(), 2u);
+                EXPECT_EQ(f.dbedtBez->text(), "Antrag");
+                EXPECT_EQ(f.TabSet->count(), 2);
+                EXPECT_EQ(f.lbxControls->count(), 1);
+                EXPECT_EQ(f.Formular().Pages(1)->Textmarks(0)->CharCount, 5);
+                responder.answer(nvx::mrYes);
+                f.close();
+            },
+            run);
+    });
+    TfrmFormular::NewFormularFromPdf(nullptr, gruppe);
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(countRows("BLW_FORMULAR"), before + 1);
+
+    // Cancelled in the file dialog: nothing.
+    responder.answerFile(QString());
+    EXPECT_EQ(TfrmFormular::NewFormularFromPdf(nullptr, gruppe), QDialog::Rejected);
+    EXPECT_EQ(countRows("BLW_FORMULAR"), before + 1);
 }
 
 TEST_F(Designer, NewFormClosedWithNoStoresNothing)

@@ -4,9 +4,11 @@
 #include "designer/frmpdfimport.h"
 #include "designer/pdfpages.h"
 #include "designertestutil.h"
+#include "fillablepdf.h"
 #include "model/formular.h"
 #include "scriptedresponder.h"
 #include "testenv.h"
+#include <QFile>
 #include <QListWidget>
 #include <QPainter>
 #include <QPdfWriter>
@@ -133,13 +135,64 @@ TEST(PdfPages, ChosenPagesThroughTheWindow)
         dlg->btnOkClick();
         return answerOf(dlg->result());
     });
-    EXPECT_EQ(ChooseAndAddPdfPages(nullptr, form, 80), 0);
+    EXPECT_EQ(ChooseAndAddPdfPages(nullptr, form, 80, TFontDesc{}), 0);
     ASSERT_EQ(form.PageCount(), 2);
     EXPECT_EQ(form.Pages(0)->Height, 297);
     EXPECT_EQ(form.Pages(1)->Width, 148);
     EXPECT_TRUE(tempFiles().isEmpty());
 
     responder.answerFile(QString());
-    EXPECT_EQ(ChooseAndAddPdfPages(nullptr, form, 80), -1);
+    EXPECT_EQ(ChooseAndAddPdfPages(nullptr, form, 80, TFontDesc{}), -1);
     EXPECT_EQ(form.PageCount(), 2);
+}
+
+// The fields of the chosen pages come along as marks in the designer's
+// font; a comb whose boxes are not whole millimetres is said.
+TEST(PdfPages, FieldsOfTheChosenPagesBecomeMarks)
+{
+    fillablepdf::Writer w;
+    w.Pages.resize(2);
+    fillablepdf::Field name;
+    name.Name = "(Name)";
+    name.Rect = QRectF(100, 700, 200, 20);
+    name.DA = "/Helv 10 Tf";
+    fillablepdf::Field comb = name;
+    comb.Name = "(Steuernummer)";
+    comb.Page = 1;
+    comb.MaxLen = 13;
+    comb.Flags = 1 << 24;
+    comb.Rect = QRectF(100, 600, 13 * 12, 20); // boxes of 1/6 inch
+    comb.DA.clear();
+    w.Fields = {name, comb};
+    const QString pdf = testenv::makeDir("seitenfelder") + "/felder.pdf";
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(w.Build());
+    file.close();
+
+    TFormular form;
+    form.Pages(form.AddPage())->Name = "Seite 1";
+    TFontDesc font;
+    font.Name = "Liberation Serif";
+    ScriptedResponder responder;
+    responder.answerFile(pdf);
+    responder.answerWith([](const nvx::DialogRequest& q) {
+        auto* dlg = qobject_cast<TfrmPdfImport*>(q.dialog);
+        if (!dlg)
+            return answerOf(0);
+        dlg->SelectPage(1, false);
+        dlg->btnOkClick();
+        return answerOf(dlg->result());
+    });
+    responder.answer(nvx::mrOk); // the comb's pitch
+    ASSERT_EQ(ChooseAndAddPdfPages(nullptr, form, 80, font), 1);
+    ASSERT_EQ(form.PageCount(), 2);
+    ASSERT_EQ(form.Pages(1)->TextmarkCount(), 1);
+    const TTextmark& mark = *form.Pages(1)->Textmarks(0);
+    EXPECT_EQ(mark.Name, "Steuernummer");
+    EXPECT_EQ(mark.CharCount, 13);
+    EXPECT_EQ(mark.CharSpacing, 4);
+    EXPECT_EQ(mark.Font.Name, "Liberation Serif"); // no face named by the field
+    ASSERT_EQ(responder.asked().size(), 3u);
+    EXPECT_TRUE(responder.asked().at(2).text.contains("Steuernummer")) << responder.asked().at(2).text.toStdString();
 }

@@ -1,0 +1,21 @@
+#pragma once
+// A picture file (a scanned or photographed form) as a page of a form.
+
+#include "model/formular.h"
+
+#include <QImage>
+#include <QString>
+
+namespace blw {
+
+// The paper size of a picture in whole mm: from the resolution the file
+// states (50 to 2400 dpi), otherwise A4 turned as the picture lies.
+QSize PaperSizeOf(const QImage& image);
+
+// Appends a page "Seite N" with the picture of the file (JPEG, PNG, BMP),
+// kept as it is, and the paper size of the picture. Throws nvx::Exception
+// with a German message for a file that holds no picture that can be shown
+// or one too large to show. Returns the index of the new page.
+int AddPicturePage(TFormular& formular, const QString& fileName);
+
+} // namespace blw
