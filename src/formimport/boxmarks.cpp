@@ -10,8 +10,9 @@ namespace {
 constexpr double kMmPerPoint = 25.4 / 72.0;
 // The line height of Arial, Liberation Sans and their kind, in em.
 constexpr double kLineEm = 1.15;
-// An average character width, in em: enough room for digits and most letters.
-constexpr double kCharEm = 0.5;
+// A character's width, in em: digits and "#" (as the designer shows a
+// field) of the usual faces.
+constexpr double kCharEm = 0.6;
 // How far the text starts inside a box's left edge.
 constexpr double kInsideMM = 1.0;
 
@@ -27,9 +28,17 @@ double LineHeightMM(double points)
     return points * kLineEm * kMmPerPoint;
 }
 
-int FittingFontSize(double heightMM)
+int CharsInWidth(double widthMM, int points)
 {
-    const int points = int(std::floor(heightMM / (kLineEm * kMmPerPoint)));
+    return std::clamp(int(widthMM / (kCharEm * points * kMmPerPoint)), TTextmark::kMinCharCount,
+                      TTextmark::kMaxCharCount);
+}
+
+int FittingFontSize(double heightMM, double pitchMM)
+{
+    int points = int(std::floor(heightMM / (kLineEm * kMmPerPoint)));
+    if (pitchMM > 0)
+        points = std::min(points, int(pitchMM / (kCharEm * kMmPerPoint)));
     return std::clamp(points, 4, 12);
 }
 
@@ -63,9 +72,7 @@ void PlaceInBox(TTextmark& mark, const QRectF& boxMM)
     mark.Left = int(std::lround(boxMM.left() + kInsideMM));
     mark.Top = TopInside(boxMM, mark.Font.Size());
     mark.CharSpacing = 0;
-    const double charWidth = kCharEm * mark.Font.Size() * kMmPerPoint;
-    mark.CharCount = std::clamp(int((boxMM.width() - kInsideMM) / charWidth), TTextmark::kMinCharCount,
-                                TTextmark::kMaxCharCount);
+    mark.CharCount = CharsInWidth(boxMM.width() - kInsideMM, mark.Font.Size());
 }
 
 double PlaceInComb(TTextmark& mark, const QRectF& rowMM, int count)

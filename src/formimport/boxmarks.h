@@ -17,9 +17,14 @@ namespace blw {
 // usual faces).
 double LineHeightMM(double points);
 
+// How many characters of a font of the given size a width holds (at least
+// one, at most as many as a mark may have).
+int CharsInWidth(double widthMM, int points);
+
 // The largest whole point size whose line fits into a box of the given
-// height, at most 12 pt (a form's usual size), at least 4 pt.
-int FittingFontSize(double heightMM);
+// height and, with a pitch, whose characters fit into comb boxes of that
+// width; at most 12 pt (a form's usual size), at least 4 pt.
+int FittingFontSize(double heightMM, double pitchMM = 0);
 
 // Top in whole mm so that a line of the given size sits vertically in the
 // middle of the box, inside it where whole millimetres allow.

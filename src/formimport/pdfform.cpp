@@ -133,13 +133,10 @@ QStringList MarksFromWidgets(TFormularPage& page, const TPdfPageWidgets& widgets
         mark.Name = namer.NameFor(w.Name);
         mark.Font = font;
         mark.Font.Name = FaceOf(w.FontName, font.Name);
-        // An explicit size counts; automatic size fits the box's height.
-        int points = w.FontSize > 0 ? std::clamp(int(std::lround(w.FontSize)), 1, 200)
-                                    : FittingFontSize(w.Rect.height());
+        // An explicit size counts; automatic size fits the box (and a comb's boxes).
         const double pitch = w.Comb ? w.Rect.width() / w.MaxLength : 0;
-        if (w.Comb && !(w.FontSize > 0))
-            // and, in comb boxes, a character fits its box
-            points = std::clamp(std::min(points, int(pitch / (0.6 * kMmPerPoint))), 4, 12);
+        const int points = w.FontSize > 0 ? std::clamp(int(std::lround(w.FontSize)), 1, 200)
+                                          : FittingFontSize(w.Rect.height(), pitch);
         mark.Font.SetSize(points);
         if (w.Kind == TPdfFieldKind::CheckBox) {
             // One character, "X" when filled in, in the box's middle.
@@ -166,9 +163,8 @@ QStringList MarksFromWidgets(TFormularPage& page, const TPdfPageWidgets& widgets
         mark.Top = w.Multiline
             ? TopInside(QRectF(w.Rect.topLeft(), QSizeF(w.Rect.width(), LineHeightMM(points) + 1)), points)
             : TopInside(w.Rect, points);
-        const double charWidth = 0.5 * points * kMmPerPoint;
-        mark.CharCount = std::clamp(w.MaxLength > 0 ? w.MaxLength : int(w.Rect.width() / charWidth),
-                                    TTextmark::kMinCharCount, TTextmark::kMaxCharCount);
+        mark.CharCount = w.MaxLength > 0 ? std::clamp(w.MaxLength, TTextmark::kMinCharCount, TTextmark::kMaxCharCount)
+                                         : CharsInWidth(w.Rect.width(), points);
     }
     return warnings;
 }

@@ -123,14 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
     PdfForm, OneField,
     ::testing::Values(FieldCase{"left, explicit size",
                                 With(Text("(Name)", Mm(20.3, 40, 80, 8)), [](Field& f) { f.DA = "/Helv 10 Tf 0 g"; }),
-                                "", -1, "Name", taLeftJustify, 20, 45, 0, 10},
+                                "", -1, "Name", taLeftJustify, 20, 37, 0, 10},
                       FieldCase{"centred by /Q",
                                 With(Text("(Ort)", Mm(20, 50, 60, 8)),
                                      [](Field& f) {
                                          f.Q = 1;
                                          f.DA = "/Helv 10 Tf";
                                      }),
-                                "", -1, "Ort", taCenter, 50, 34, 0, 10},
+                                "", -1, "Ort", taCenter, 50, 28, 0, 10},
                       FieldCase{"right by /Q, maximum length",
                                 With(Text("(Betrag)", Mm(100, 60, 40.4, 8)),
                                      [](Field& f) {
@@ -146,15 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
                                          f.DA = "/Cour 11 Tf";
                                          f.Inherited = true;
                                      }),
-                                "", -1, "Eltern.kind", taRightJustify, 80, 25, 0, 11},
+                                "", -1, "Eltern.kind", taRightJustify, 80, 21, 0, 11},
                       FieldCase{"/Q and /DA of the form dictionary", Text("(Doc)", Mm(30, 80, 50, 8)), "/Helv 8 Tf 0 g",
-                                1, "Doc", taCenter, 55, 35, 0, 8},
+                                1, "Doc", taCenter, 55, 29, 0, 8},
                       FieldCase{"automatic size fits the height",
                                 With(Text("(Auto)", Mm(30, 90, 50, 5)), [](Field& f) { f.DA = "/Helv 0 Tf 0 g"; }), "",
-                                -1, "Auto", taLeftJustify, 30, 23, 0, 12},
+                                -1, "Auto", taLeftJustify, 30, 19, 0, 12},
                       FieldCase{"automatic size in a low box",
                                 With(Text("(Klein)", Mm(30, 100, 50, 3.5)), [](Field& f) { f.DA = "/Helv 0 Tf 0 g"; }),
-                                "", -1, "Klein", taLeftJustify, 30, 35, 0, 8},
+                                "", -1, "Klein", taLeftJustify, 30, 29, 0, 8},
                       FieldCase{"comb of 10 boxes of 5 mm",
                                 With(Text("(PLZ)", Mm(20, 110, 50, 7)),
                                      [](Field& f) {
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          f.Flags = 1 << 24;
                                          f.DA = "/Helv 10 Tf";
                                      }),
-                                "", -1, "Ohne", taLeftJustify, 20, 28, 0, 10},
+                                "", -1, "Ohne", taLeftJustify, 20, 23, 0, 10},
                       FieldCase{"comb inherited from the parent",
                                 With(Text("(x)", Mm(20, 140, 36, 7)),
                                      [](Field& f) {
@@ -196,14 +196,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 "", -1, "Ja", taCenter, 23, 1, 0, 12},
                       FieldCase{"UTF-16 name",
                                 Text(fillablepdf::Utf16String(QString::fromUtf8("Straße €")), Mm(20, 160, 50, 8)),
-                                "/Helv 10 Tf", -1, QString::fromUtf8("Straße €"), taLeftJustify, 20, 28, 0, 10},
+                                "/Helv 10 Tf", -1, QString::fromUtf8("Straße €"), taLeftJustify, 20, 23, 0, 10},
                       FieldCase{"PDFDocEncoding name with the euro sign",
                                 Text(fillablepdf::DocString(QString::fromUtf8("Preis €")), Mm(20, 170, 50, 8)),
-                                "/Helv 10 Tf", -1, QString::fromUtf8("Preis €"), taLeftJustify, 20, 28, 0, 10},
+                                "/Helv 10 Tf", -1, QString::fromUtf8("Preis €"), taLeftJustify, 20, 23, 0, 10},
                       FieldCase{"\"=\" in a name", Text("(a=b)", Mm(20, 180, 50, 8)), "/Helv 10 Tf", -1, "a_b",
-                                taLeftJustify, 20, 28, 0, 10},
+                                taLeftJustify, 20, 23, 0, 10},
                       FieldCase{"no name", Text("()", Mm(20, 190, 50, 8)), "/Helv 10 Tf", -1, "Feld1", taLeftJustify,
-                                20, 28, 0, 10}),
+                                20, 23, 0, 10}),
     [](const auto& info) { return std::to_string(info.index); });
 
 // --- several fields -------------------------------------------------------------
