@@ -113,6 +113,7 @@ TEST_F(MainWindow, MenusToolBarAndCommands)
     // Each menu and item with its underlined letter.
     const QStringList aktionen = {"Neue &Gruppe...",
                                   "Neues &Formular...",
+                                  "Formular a&us PDF...",
                                   "Neu &Ausfüllen...",
                                   "&Kopie anlegen",
                                   "Aus &CSV-Datei ausfüllen...",
@@ -148,6 +149,7 @@ TEST_F(MainWindow, MenusToolBarAndCommands)
     const Command commands[] = {
         {window->actNewGruppe, "Neue Gruppe anlegen", true},
         {window->actNewFormular, "Neues Formular anlegen", true},
+        {window->actFormularAusPdf, "Neues Formular aus einer PDF-Datei mit ihren Feldern anlegen", false},
         {window->actFillOut, "Formular neu ausfüllen", true},
         {window->actKopie, "Inhalt kopieren", false},
         {window->actCsvAusfuellen, "Formular mit den Zeilen einer CSV-Datei ausfüllen", false},
