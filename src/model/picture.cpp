@@ -230,6 +230,10 @@ bool TPicture::IsTruncated() const
     // The end marker must follow the last scan: inside a scan's data every
     // 0xFF byte is escaped, and a thumbnail's own end marker lies before it.
     const QByteArray file = FileData();
+    // A file that ends with the end marker is complete when it has a scan
+    // at all: found near the start, without reading megabytes backwards.
+    if (file.endsWith(QByteArrayLiteral("\xFF\xD9")))
+        return !file.contains(QByteArrayLiteral("\xFF\xDA"));
     const qsizetype scan = file.lastIndexOf(QByteArrayLiteral("\xFF\xDA"));
     return scan < 0 || file.indexOf(QByteArrayLiteral("\xFF\xD9"), scan + 2) < 0;
 }
