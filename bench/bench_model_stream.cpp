@@ -148,11 +148,21 @@ BENCHMARK(BM_LoadFromText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HexEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HexDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HexEncodeAndDecode)->Unit(benchmark::kMillisecond);
-// The comparison twice in turns; the faster run of each side counts.
-BENCHMARK(BM_SaveAndLoad)->Name("BM_SaveAndLoad_1")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HexTableEncodeAndDecode)->Name("BM_HexTableEncodeAndDecode_1")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveAndLoad)->Name("BM_SaveAndLoad_2")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HexTableEncodeAndDecode)->Name("BM_HexTableEncodeAndDecode_2")->Unit(benchmark::kMillisecond);
+// The comparison twice in turns; the faster run of each side counts. A
+// fixed number of iterations, so that each side's figure is the mean of as
+// many runs as the other's (the library's trial runs would otherwise count
+// as runs of their own).
+constexpr int kComparedIterations = 60;
+BENCHMARK(BM_SaveAndLoad)->Name("BM_SaveAndLoad_1")->Unit(benchmark::kMillisecond)->Iterations(kComparedIterations);
+BENCHMARK(BM_HexTableEncodeAndDecode)
+    ->Name("BM_HexTableEncodeAndDecode_1")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kComparedIterations);
+BENCHMARK(BM_SaveAndLoad)->Name("BM_SaveAndLoad_2")->Unit(benchmark::kMillisecond)->Iterations(kComparedIterations);
+BENCHMARK(BM_HexTableEncodeAndDecode)
+    ->Name("BM_HexTableEncodeAndDecode_2")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kComparedIterations);
 
 int main(int argc, char** argv)
 {
