@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -183,6 +184,10 @@ void TfrmFormular::createActions()
     actDeletePage = make("Seite &löschen", "Seite löschen", "BTNLOESCHEN", &TfrmFormular::actDeletePageExecute);
     actEditPage = make("Se&iteneinstellungen...", "Seite bearbeiten", "BTNBEARBEITEN",
                        &TfrmFormular::actEditPageExecute);
+    actDetectFields = make("Felder &erkennen", "Die Kästchen auf dem Bild der Seite als Felder vorschlagen", nullptr,
+                           &TfrmFormular::actDetectFieldsExecute);
+    actStraighten = make("Bild &geraderichten", "Ein schief gescanntes Bild der Seite geraderichten", nullptr,
+                         &TfrmFormular::actStraightenExecute);
     actNewControl = make("Neues Fel&d", "Neues Feld einfügen", "BTNEINFUEGEN", &TfrmFormular::actNewControlExecute);
     actDeleteControl = make("Feld lös&chen", "Feld löschen", "BTNLOESCHEN", &TfrmFormular::actDeleteControlExecute);
     actControlUp = make("&Vor", "Feld in der Reihenfolge nach vorn setzen", "BTNUP",
@@ -320,6 +325,8 @@ void TfrmFormular::createControls()
     Workspace->SetPixelsPerInch(logicalDpiY());
     Workspace->SetRaster(dmMain ? dmMain->DesignerRaster : 8);
     Workspace->OnSelect = [this](TFormularWorkspace* sender) { WorkspaceSelect(sender); };
+    Workspace->OnTakeProposal = [this](int index) { nvx::HandleExceptions([&] { TakeProposal(index); }); };
+    Workspace->OnPlaceNewMark = [this](TTextmark& mark, const QPoint& mm) { placeInPrintedBox(mark, mm); };
     Zoom = new TZoomBox(cobxZoom, Workspace, ScrollBox);
 
     auto* splMain = new QSplitter(Qt::Horizontal);
@@ -335,6 +342,19 @@ void TfrmFormular::createControls()
     layout->addWidget(tbDesigner);
     layout->addLayout(pnlTop);
     layout->addWidget(TabSet);
+    pnlProposals = new QWidget;
+    lblProposals = new QLabel;
+    btnTakeAll = new QPushButton(QStringLiteral("Alle &übernehmen"));
+    btnDropProposals = new QPushButton(QStringLiteral("&Verwerfen"));
+    auto* proposalsLayout = new QHBoxLayout(pnlProposals);
+    proposalsLayout->setContentsMargins(6, 2, 6, 2);
+    proposalsLayout->addWidget(lblProposals, 1);
+    proposalsLayout->addWidget(btnTakeAll);
+    proposalsLayout->addWidget(btnDropProposals);
+    pnlProposals->setVisible(false);
+    connect(btnTakeAll, &QPushButton::clicked, this, [this] { nvx::HandleExceptions([&] { TakeAllProposals(); }); });
+    connect(btnDropProposals, &QPushButton::clicked, this, [this] { DropProposals(); });
+    layout->addWidget(pnlProposals);
     layout->addWidget(splMain, 1);
 
     connect(cobxAlignment, &QComboBox::currentIndexChanged, this, [this] { cobxAlignmentChange(); });
@@ -362,7 +382,8 @@ void TfrmFormular::createMenus()
     };
     // Undo and redo only here: the tool bar is full at 1024 pixels.
     add(QStringLiteral("&Formular"), {actSave, actSaveAndClose, nullptr, actUndo, actRedo});
-    add(QStringLiteral("&Seite"), {actNewPage, actPdfPages, actDeletePage, nullptr, actEditPage});
+    add(QStringLiteral("&Seite"),
+        {actNewPage, actPdfPages, actDeletePage, nullptr, actEditPage, nullptr, actDetectFields, actStraighten});
     add(QStringLiteral("F&eld"), {actNewControl, actDeleteControl, nullptr, actControlUp, actControlDown});
     add(QStringLiteral("&Ansicht"), {Zoom->actZoomIn, Zoom->actZoomOut, Zoom->actZoom100});
     layout()->setMenuBar(mnuDesigner);
@@ -541,6 +562,7 @@ void TfrmFormular::ShowPage(int index)
         return;
     }
     Workspace->SetPage(m_formular.Pages(index));
+    showProposals({});
     UpdateActions();
 }
 
@@ -595,6 +617,101 @@ void TfrmFormular::actPdfPagesExecute()
         rebuildTabs(first);
         RecordChange();
     }
+}
+
+void TfrmFormular::actDetectFieldsExecute()
+{
+    TFormularPage* page = CurrentPage();
+    if (!page || page->Picture.IsEmpty()) {
+        nvx::ShowInformation(QStringLiteral("Die Seite hat kein Bild, auf dem Felder erkannt werden könnten."));
+        return;
+    }
+    // Boxes are found on a straight picture only.
+    if (auto straight = TFieldFinder::AskStraightened(page->Picture, dmMain ? dmMain->DesignerImageCompression : 80,
+                                                      false)) {
+        page->Picture = *straight;
+        Workspace->update();
+        RecordChange();
+    }
+    std::vector<TFoundBox> proposals = m_finder.FreeBoxesOf(*page);
+    if (proposals.empty()) {
+        nvx::ShowInformation(QStringLiteral("Auf dem Bild der Seite wurden keine freien Kästchen gefunden."));
+        return;
+    }
+    showProposals(std::move(proposals));
+}
+
+void TfrmFormular::actStraightenExecute()
+{
+    TFormularPage* page = CurrentPage();
+    if (!page || page->Picture.IsEmpty())
+        return;
+    if (auto straight = TFieldFinder::AskStraightened(page->Picture, dmMain ? dmMain->DesignerImageCompression : 80,
+                                                      true)) {
+        page->Picture = *straight;
+        showProposals({});
+        Workspace->update();
+        RecordChange();
+    }
+}
+
+void TfrmFormular::showProposals(std::vector<TFoundBox> proposals)
+{
+    m_proposals = std::move(proposals);
+    std::vector<QRectF> rects;
+    for (const TFoundBox& b : m_proposals)
+        rects.push_back(b.Rect);
+    Workspace->SetProposals(std::move(rects));
+    lblProposals->setText(
+        QStringLiteral("%1 vorgeschlagene Felder (gestrichelt): ein Klick auf einen Vorschlag übernimmt ihn.")
+            .arg(m_proposals.size()));
+    pnlProposals->setVisible(!m_proposals.empty());
+}
+
+void TfrmFormular::TakeProposal(int index)
+{
+    TFormularPage* page = CurrentPage();
+    if (!page || index < 0 || index >= int(m_proposals.size()))
+        return;
+    TTextmark* mark = page->Textmarks(page->AddTextmark());
+    mark->AssignNewName();
+    mark->Font = Workspace->Font();
+    PlaceInFoundBox(*mark, m_proposals[size_t(index)]);
+    std::vector<TFoundBox> rest = std::move(m_proposals);
+    rest.erase(rest.begin() + index);
+    showProposals(std::move(rest));
+    // Selecting the new mark lists it and takes the step into the history.
+    Workspace->SelectTextmark(page->TextmarkCount() - 1);
+}
+
+void TfrmFormular::TakeAllProposals()
+{
+    TFormularPage* page = CurrentPage();
+    if (!page)
+        return;
+    for (const TFoundBox& box : m_proposals) {
+        TTextmark* mark = page->Textmarks(page->AddTextmark());
+        mark->AssignNewName();
+        mark->Font = Workspace->Font();
+        PlaceInFoundBox(*mark, box);
+    }
+    showProposals({});
+    // One step for all of them.
+    Workspace->SelectTextmark(page->TextmarkCount() - 1);
+}
+
+void TfrmFormular::DropProposals()
+{
+    showProposals({});
+}
+
+void TfrmFormular::placeInPrintedBox(TTextmark& mark, const QPoint& mm)
+{
+    const TFormularPage* page = mark.Page();
+    if (!page || page->Picture.IsEmpty())
+        return;
+    if (const TFoundBox* box = BoxAt(m_finder.BoxesOf(*page), QPointF(mm)))
+        PlaceInFoundBox(mark, *box);
 }
 
 void TfrmFormular::actDeletePageExecute()

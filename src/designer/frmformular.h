@@ -3,6 +3,7 @@
 // places the text marks on each page with the mouse and the keyboard and
 // edits them property by property in the settings grid.
 #include "data/blwrecords.h"
+#include "designer/fieldfinder.h"
 #include "designer/surface/frmdetail.h"
 #include "designer/surface/formularworkspace.h"
 #include "model/formular.h"
@@ -18,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenuBar;
+class QPushButton;
 class QSplitter;
 class QTabBar;
 class QToolBar;
@@ -106,6 +108,15 @@ public:
     void actPdfPagesExecute();
     void actDeletePageExecute();
     void actEditPageExecute();
+    // "Felder erkennen": the boxes printed on the page's picture, offered
+    // as proposals (a skewed picture is offered to be straightened first).
+    void actDetectFieldsExecute();
+    // "Bild geraderichten".
+    void actStraightenExecute();
+    // Makes the proposal a mark (undoable) and takes it off the page.
+    void TakeProposal(int index);
+    void TakeAllProposals();
+    void DropProposals();
     void actNewControlExecute();
     void actDeleteControlExecute();
     void actControlUpExecute();
@@ -128,6 +139,8 @@ public:
     QAction* actPdfPages;
     QAction* actDeletePage;
     QAction* actEditPage;
+    QAction* actDetectFields;
+    QAction* actStraighten;
     QAction* actNewControl;
     QAction* actDeleteControl;
     QAction* actControlUp;
@@ -149,6 +162,11 @@ public:
     QListWidget* lbxControls;
     TFormularScrollBox* ScrollBox;
     TFormularWorkspace* Workspace;
+    // Shown while there are proposals: how many, "Alle übernehmen", "Verwerfen".
+    QWidget* pnlProposals;
+    QLabel* lblProposals;
+    QPushButton* btnTakeAll;
+    QPushButton* btnDropProposals;
 
 protected:
     bool UnsavedWork(nvx::TRecoveryData& data) override;
@@ -162,6 +180,9 @@ private:
     void setupSettingsGrid();
     void rebuildTabs(int current);
     void fillFieldList();
+    void showProposals(std::vector<blw::TFoundBox> proposals);
+    // A new mark put down inside a box printed on the picture goes into it.
+    void placeInPrintedBox(blw::TTextmark& mark, const QPoint& mm);
 
     TBLWFormular m_record;
     // Name and definition text as stored (loaded or last saved).
@@ -173,5 +194,7 @@ private:
     // The content as the history last saw it.
     blw::TFormularState m_state;
     bool m_restoring = false;
+    TFieldFinder m_finder;
+    std::vector<blw::TFoundBox> m_proposals;
     bool m_shown = false;
 };

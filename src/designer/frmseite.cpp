@@ -1,4 +1,5 @@
 #include "frmseite.h"
+#include "designer/fieldfinder.h"
 #include "model/formular.h"
 #include "frmpdfimport.h"
 #include "scan.h"
@@ -117,9 +118,11 @@ TfrmSeite::TfrmSeite(QWidget* parent) : QDialog(parent)
     btnFile = new QPushButton(QStringLiteral("aus &Datei laden..."));
     btnPdf = new QPushButton(QStringLiteral("aus &PDF laden..."));
     btnSave = new QPushButton(QStringLiteral("Speichern &unter..."));
+    btnStraighten = new QPushButton(QStringLiteral("&geraderichten"));
+    btnStraighten->setToolTip(QStringLiteral("Ein schief gescanntes Bild geraderichten"));
     cbxPrintBackPicture = new QCheckBox(QStringLiteral("Hintergrundbild d&rucken"));
     auto* pictureButtons = new QVBoxLayout;
-    for (QPushButton* b : {btnScanner, btnFile, btnPdf, btnSave})
+    for (QPushButton* b : {btnScanner, btnFile, btnPdf, btnSave, btnStraighten})
         pictureButtons->addWidget(b);
     pictureButtons->addWidget(lblSize, 1);
     auto* pictureLayout = new QGridLayout(grbxPicture);
@@ -196,6 +199,7 @@ TfrmSeite::TfrmSeite(QWidget* parent) : QDialog(parent)
     connect(btnFile, &QPushButton::clicked, this, &TfrmSeite::btnFileClick);
     connect(btnPdf, &QPushButton::clicked, this, &TfrmSeite::btnPdfClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmSeite::btnSaveClick);
+    connect(btnStraighten, &QPushButton::clicked, this, &TfrmSeite::btnStraightenClick);
     connect(cobxPapier, &QComboBox::activated, this, &TfrmSeite::PaperChosen);
     connect(edtHoehe, &QLineEdit::textChanged, this, &TfrmSeite::DeriveFormat);
     connect(edtBreite, &QLineEdit::textChanged, this, &TfrmSeite::DeriveFormat);
@@ -305,6 +309,7 @@ void TfrmSeite::PictureChanged()
     lblSize->setText(image.isNull() ? QStringLiteral("Größe: ")
                                     : QStringLiteral("Größe: %1 x %2").arg(image.height()).arg(image.width()));
     btnSave->setEnabled(!img->Picture().IsEmpty());
+    btnStraighten->setEnabled(!img->Picture().IsEmpty());
 }
 
 TPicture TfrmSeite::LoadPictureFile(const QString& fileName)
@@ -376,6 +381,12 @@ void TfrmSeite::btnPdfClick()
         ~Remove() { QFile::remove(name); }
     } remove{jpeg};
     img->setPicture(TPicture::LoadFromFile(jpeg));
+}
+
+void TfrmSeite::btnStraightenClick()
+{
+    if (auto straight = TFieldFinder::AskStraightened(img->Picture(), m_quality, true))
+        img->setPicture(*straight);
 }
 
 void TfrmSeite::btnScannerClick()

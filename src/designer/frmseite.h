@@ -68,6 +68,7 @@ public:
     QPushButton* btnFile;
     QPushButton* btnPdf;
     QPushButton* btnSave;
+    QPushButton* btnStraighten;
     QCheckBox* cbxPrintBackPicture;
     QComboBox* cobxPapier;
     nvx::TNVXNumEdit* edtHoehe;
@@ -92,6 +93,7 @@ public slots:
     void btnSaveClick();
     void btnPdfClick();
     void btnScannerClick();
+    void btnStraightenClick();
 
 private:
     void DeriveFormat();

@@ -35,12 +35,13 @@ void ReadForm(TFormular& formular, const TImportArgs& args, QTextStream& err)
 {
     if (!QFileInfo(args.File).isFile())
         throw TCommandFault{ecInput, QStringLiteral("Die Datei \"%1\" wurde nicht gefunden.").arg(args.File)};
+    const TFontDesc font = MarkFont();
     if (!IsPdf(args.File)) {
-        AddPicturePage(formular, args.File);
+        AddPicturePage(formular, args.File, 80, args.NoFields ? nullptr : &font);
         return;
     }
     TPdfFieldImport fields;
-    fields.Font = MarkFont();
+    fields.Font = font;
     AddPdfForm(formular, args.File, 80, args.NoFields ? nullptr : &fields);
     for (const QString& warning : fields.Warnings)
         err << QStringLiteral("Warnung: ") << warning << Qt::endl;
@@ -82,10 +83,12 @@ QString ImportUsage()
         "  DATEI          eine PDF-Datei: jede Seite wird eine Formularseite mit ihrem Bild und ihrer\n"
         "                 Größe, jedes Textfeld und jedes Kontrollkästchen ein Feld an seiner Stelle;\n"
         "                 oder ein Bild (JPEG, PNG): eine Seite, ihre Größe aus der Auflösung des Bildes\n"
-        "                 (ohne Angabe DIN A4)\n"
+        "                 (ohne Angabe DIN A4), jedes gedruckte Kästchen ein Feld, jede Reihe gleicher\n"
+        "                 Kästchen ein Feld mit einem Zeichen je Kästchen; ein schief gescanntes Bild wird\n"
+        "                 vorher geradegerichtet\n"
         "  --group NR     die Gruppe, in der das Formular angelegt wird (Nummern: blattwerk-export --list)\n"
         "  --name NAME    der Name des neuen Formulars\n"
-        "  --no-fields    nur die Seiten mit ihren Bildern, keine Felder\n"
+        "  --no-fields    nur die Seiten mit ihren Bildern, keine Felder (ein Bild bleibt, wie es ist)\n"
         "  --database     Datenbank (Datei oder Server:Datei); ohne Angabe die der Programmeinstellungen\n"
         "  --user NAME    Datenbankbenutzer statt des gespeicherten\n"
         "  --password-file DATEI\n"

@@ -1,5 +1,6 @@
 #include "picturepage.h"
 
+#include "formimport/boxdetect.h"
 #include "support/exception.h"
 
 #include <QFileInfo>
@@ -20,7 +21,7 @@ QSize PaperSizeOf(const QImage& image)
     return image.width() > image.height() ? QSize(297, 210) : QSize(210, 297);
 }
 
-int AddPicturePage(TFormular& formular, const QString& fileName)
+int AddPicturePage(TFormular& formular, const QString& fileName, int quality, const TFontDesc* fieldFont)
 {
     const QString shortName = QFileInfo(fileName).fileName();
     TPicture picture = TPicture::LoadFromFile(fileName);
@@ -30,10 +31,19 @@ int AddPicturePage(TFormular& formular, const QString& fileName)
                                  .arg(shortName)
                                  .arg(pixels.width())
                                  .arg(pixels.height()));
-    const QImage image = picture.Image();
+    QImage image = picture.Image();
     if (image.isNull())
         throw nvx::Exception(QStringLiteral("Die Datei %1 enthält kein Bild, das gezeigt werden kann.").arg(shortName));
     const QSize paper = PaperSizeOf(image);
+    std::vector<TFoundBox> boxes;
+    if (fieldFont) {
+        // Boxes are found on a straight picture only.
+        if (const double skew = EstimateSkew(image); std::abs(skew) >= 0.1) {
+            image = Straighten(image, skew);
+            picture = TPicture::FromImageAsJpeg(image, quality);
+        }
+        boxes = FindBoxes(image, QSizeF(paper));
+    }
     const int index = formular.AddPage();
     TFormularPage* page = formular.Pages(index);
     page->Name = QStringLiteral("Seite %1").arg(formular.PageCount());
@@ -41,6 +51,12 @@ int AddPicturePage(TFormular& formular, const QString& fileName)
     page->Width = paper.width();
     page->Height = paper.height();
     page->Orientation = paper.width() > paper.height() ? poLandscape : poPortrait;
+    for (const TFoundBox& box : boxes) {
+        TTextmark& mark = *page->Textmarks(page->AddTextmark());
+        mark.AssignNewName();
+        mark.Font = *fieldFont;
+        PlaceInFoundBox(mark, box);
+    }
     return index;
 }
 

@@ -4,6 +4,7 @@
 #include "export/importcommand.h"
 #include "exporttestutil.h"
 #include "fillablepdf.h"
+#include "scanpicture.h"
 
 #include <QImage>
 #include <QProcess>
@@ -96,11 +97,9 @@ TEST(ImportCommand, FormsFromFilesAndExitCodes)
     plz.Rect = QRectF(100, 600, 5 * 5 * 72 / 25.4, 20);
     w.Fields = {name, plz};
     const QString pdf = WriteFile(dir + "/antrag.pdf", w.Build());
-    QImage scan(2480, 3508, QImage::Format_RGB32); // A4 at 300 dpi
-    scan.fill(Qt::white);
-    scan.setDotsPerMeterX(11811);
-    scan.setDotsPerMeterY(11811);
-    ASSERT_TRUE(scan.save(dir + "/scan.png"));
+    // A4 at 200 dpi, 0.6 degrees askew.
+    const scanpicture::Page scanForm = scanpicture::UsualForm(3);
+    ASSERT_TRUE(scanpicture::Draw(scanForm, {200, 0.6, 0, 0.01, 3}).save(dir + "/scan.png"));
     const QString broken = WriteFile(dir + "/kaputt.pdf", "%PDF-1.7\nnichts weiter");
 
     auto stored = [](const QString& id) {
@@ -165,6 +164,9 @@ TEST(ImportCommand, FormsFromFilesAndExitCodes)
         ASSERT_EQ(form->PageCount(), 1);
         EXPECT_EQ(form->Pages(0)->Width, 210);
         EXPECT_EQ(form->Pages(0)->Height, 297);
-        EXPECT_EQ(form->Pages(0)->Picture.kind(), TPicture::pkPng);
+        // Straightened: kept as JPEG; its boxes are its fields.
+        EXPECT_EQ(form->Pages(0)->Picture.kind(), TPicture::pkJpeg);
+        EXPECT_GE(form->Pages(0)->TextmarkCount(), int(0.95 * scanForm.Boxes.size()));
+        EXPECT_LE(form->Pages(0)->TextmarkCount(), int(scanForm.Boxes.size()));
     }
 }

@@ -40,8 +40,45 @@ TFormularWorkspace::~TFormularWorkspace() = default;
 
 // --- state ------------------------------------------------------------------
 
+void TFormularWorkspace::SetProposals(std::vector<QRectF> proposals)
+{
+    m_proposals = std::move(proposals);
+    update();
+}
+
+QRect TFormularWorkspace::ProposalRect(int index) const
+{
+    const QRectF& r = m_proposals.at(size_t(index));
+    const double scale = MMToPixels(1000) / 1000.0;
+    return QRectF(r.topLeft() * scale, r.size() * scale).toAlignedRect();
+}
+
+int TFormularWorkspace::ProposalAt(const QPoint& pos) const
+{
+    for (int i = 0; i < int(m_proposals.size()); ++i)
+        if (ProposalRect(i).contains(pos))
+            return i;
+    return -1;
+}
+
+void TFormularWorkspace::paintProposals(QPainter& p) const
+{
+    // Dashed and tinted: apart from the marks, which are text.
+    if (m_proposals.empty())
+        return;
+    const QColor colour(0, 110, 200);
+    QColor tint = colour;
+    tint.setAlpha(40);
+    p.setPen(QPen(colour, 1, Qt::DashLine));
+    p.setBrush(tint);
+    for (int i = 0; i < int(m_proposals.size()); ++i)
+        p.drawRect(ProposalRect(i).adjusted(0, 0, -1, -1));
+    p.setBrush(Qt::NoBrush);
+}
+
 void TFormularWorkspace::SetPage(TFormularPage* page)
 {
+    m_proposals.clear();
     m_page = page;
     m_dragging = m_dragPending = false;
     ResizeToPage();
@@ -507,6 +544,7 @@ void TFormularWorkspace::paintEvent(QPaintEvent* event)
             p.setClipping(false);
         }
     }
+    paintProposals(p);
     if (m_insertMode && m_previewPos) {
         p.setFont(ScaledFont(m_font));
         p.setPen(ToQColor(m_font.Color));
@@ -547,6 +585,12 @@ void TFormularWorkspace::mousePressEvent(QMouseEvent* event)
         return;
     }
     const int hit = TextmarkAt(pos);
+    if (hit < 0 && m_designMode && event->button() == Qt::LeftButton && OnTakeProposal) {
+        if (const int proposal = ProposalAt(pos); proposal >= 0) {
+            OnTakeProposal(proposal);
+            return;
+        }
+    }
     if (hit < 0) {
         // In the designer a click on empty paper lets the mark go, so that
         // Delete never removes a mark the user no longer sees selected.
@@ -690,6 +734,8 @@ void TFormularWorkspace::placeNewMark(const QPoint& pos)
     mark->AssignNewName();
     mark->Font = m_font;
     mark->Alignment = m_alignment;
+    if (OnPlaceNewMark)
+        OnPlaceNewMark(*mark, QPoint(PixelsToMM(pos.x()), PixelsToMM(pos.y())));
     unsetCursor();
     m_previewPos.reset();
     SelectTextmark(m_page->TextmarkCount() - 1);

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QRect>
+#include <QRectF>
 #include <QScrollArea>
 #include <QWidget>
 #include <functional>
@@ -74,6 +75,20 @@ public:
     std::function<void(const QString& name, QString& text)> OnGetText;
     // Asked before the selection changes; false keeps the old selection.
     std::function<bool(int newIndex)> OnChangeIndex;
+    // Design mode: a click on a proposal (below) that lies on no mark.
+    std::function<void(int index)> OnTakeProposal;
+    // A new mark put down at a point of the paper (mm), before it is
+    // selected: may place it otherwise (in the box printed there).
+    std::function<void(blw::TTextmark& mark, const QPoint& mm)> OnPlaceNewMark;
+
+    // --- proposals -----------------------------------------------------
+    // Rectangles of the paper (mm) offered as marks: drawn dashed over the
+    // page, apart from the marks. Cleared by SetPage.
+    const std::vector<QRectF>& Proposals() const { return m_proposals; }
+    void SetProposals(std::vector<QRectF> proposals);
+    QRect ProposalRect(int index) const;
+    // The first proposal that holds the point; -1 for none.
+    int ProposalAt(const QPoint& pos) const;
 
     // --- conversions ---------------------------------------------------
     int MMToPixels(int mm) const;
@@ -150,6 +165,7 @@ private:
     void paintMark(QPainter& p, int index);
     void paintBackground(QPainter& p, const QRect& area);
     void paintFocusFrame(QPainter& p) const;
+    void paintProposals(QPainter& p) const;
     // Where Return puts a new mark down while placing one.
     QPoint keyboardInsertPoint() const;
     // Everything a mark's painting can touch: its rectangle with the frames
@@ -166,6 +182,7 @@ private:
     bool handleDesignKey(QKeyEvent* event);
 
     blw::TFormularPage* m_page = nullptr;
+    std::vector<QRectF> m_proposals;
     int m_selectedIndex = -1;
     bool m_designMode = false;
     bool m_editorActive = false;
