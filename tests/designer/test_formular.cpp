@@ -7,6 +7,7 @@
 #include "designer/surface/zoombox.h"
 #include "fillablepdf.h"
 #include "formulartestutil.h"
+#include "scanpicture.h"
 #include "support/widgets/application.h"
 #include "support/widgets/editex.h"
 #include "support/messages.h"
@@ -18,6 +19,7 @@
 #include <QToolBar>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -1282,4 +1284,61 @@ TEST_F(Designer, UndoKeepsAHundredSteps)
     EXPECT_EQ(f->Workspace->Textmark(0)->Top, 30);
     f->close();
     EXPECT_TRUE(responder.asked().empty());
+}
+
+// "Felder erkennen" on a scanned page: the printed boxes are proposed, a
+// click takes one, "Alle übernehmen" the rest in one step, "Verwerfen"
+// drops them; every step can be undone. A new field put down inside a
+// printed box takes the box's place.
+TEST_F(Designer, BoxesOnThePictureAreProposedTakenAndUndone)
+{
+    const int id = addFormular(gruppe, "Scan", definition({}));
+    auto f = open(id);
+    scanpicture::Page scan;
+    scan.Frame = scan.Heading = scan.Labels = scan.Rules = false;
+    scan.Boxes = {{QRectF(30, 50, 40, 8), 1}, {QRectF(100, 50, 60, 8), 1}, {QRectF(30, 70, 30, 7), 6}};
+    f->Formular().Pages(0)->Picture = TPicture::FromImageAsJpeg(scanpicture::Draw(scan, {150, 0, 0, 0, 1}), 90);
+    f->ShowPage(0);
+    f->RecordChange();
+    const QString withPicture = f->Formular().SaveToText();
+    const TFormularPage& page = *f->Formular().Pages(0);
+
+    f->actDetectFields->trigger();
+    ASSERT_EQ(f->Workspace->Proposals().size(), 3u);
+    EXPECT_TRUE(f->pnlProposals->isVisibleTo(f.get()));
+    QTest::mouseClick(f->Workspace, Qt::LeftButton, {}, f->Workspace->ProposalRect(2).center());
+    ASSERT_EQ(page.TextmarkCount(), 1);
+    EXPECT_EQ(page.Textmarks(0)->CharCount, 6);
+    EXPECT_EQ(page.Textmarks(0)->CharSpacing, 5);
+    EXPECT_EQ(page.Textmarks(0)->Left, 31);
+    EXPECT_EQ(f->Workspace->Proposals().size(), 2u);
+    const QString oneTaken = f->Formular().SaveToText();
+    f->btnTakeAll->click();
+    EXPECT_EQ(page.TextmarkCount(), 3);
+    EXPECT_TRUE(f->Workspace->Proposals().empty());
+    EXPECT_FALSE(f->pnlProposals->isVisibleTo(f.get()));
+
+    f->actUndo->trigger();
+    EXPECT_EQ(f->Formular().SaveToText(), oneTaken);
+    f->actUndo->trigger();
+    EXPECT_EQ(f->Formular().SaveToText(), withPicture);
+
+    // Boxes with a mark in them are not proposed again; dropped, none is.
+    f->actRedo->trigger();
+    f->actDetectFields->trigger();
+    EXPECT_EQ(f->Workspace->Proposals().size(), 2u);
+    f->btnDropProposals->click();
+    EXPECT_TRUE(f->Workspace->Proposals().empty());
+    EXPECT_EQ(f->Formular().SaveToText(), oneTaken);
+
+    // A new field put down in the second box.
+    f->actNewControl->trigger();
+    const QPoint inBox(f->Workspace->MMToPixels(130), f->Workspace->MMToPixels(54));
+    QTest::mouseMove(f->Workspace, inBox);
+    QTest::mouseClick(f->Workspace, Qt::LeftButton, {}, inBox);
+    ASSERT_EQ(page.TextmarkCount(), 2);
+    EXPECT_EQ(page.Textmarks(1)->Left, 101);
+    EXPECT_EQ(page.Textmarks(1)->Alignment, taLeftJustify);
+    responder.answer(nvx::mrNo); // not stored
+    f->close();
 }
