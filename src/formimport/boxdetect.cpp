@@ -65,7 +65,7 @@ double EstimateSkew(const QImage& picture)
     // About 150 dpi for an A4 page is plenty: 0.05 degrees move a point
     // one pixel over 1150 pixels.
     QImage work = picture;
-    while (work.width() > 2600)
+    while (work.width() > 1300)
         work = work.scaledToWidth(work.width() / 2, Qt::SmoothTransformation);
     const cv::Mat ink = Ink(Grey(work));
     std::vector<cv::Point> points;
