@@ -6,6 +6,7 @@
 // form dictionary only, /Rotate), and appearances that show a value, so
 // that a test can see whether the background shows them.
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -191,5 +192,34 @@ private:
 
     mutable std::vector<QByteArray> m_objects;
 };
+
+// Two pages: a text field "Name" in 10 pt on the first, a comb field of
+// cells boxes of cellPoints each (automatic size) on the second.
+inline Writer NameAndComb(const QByteArray& combName, int cells, double cellPoints)
+{
+    Writer w;
+    w.Pages.resize(2);
+    Field name;
+    name.Name = "(Name)";
+    name.Rect = QRectF(100, 700, 200, 20);
+    name.DA = "/Helv 10 Tf";
+    Field comb;
+    comb.Name = "(" + combName + ")";
+    comb.Page = 1;
+    comb.MaxLen = cells;
+    comb.Flags = 1 << 24;
+    comb.Rect = QRectF(100, 600, cells * cellPoints, 20);
+    w.Fields = {name, comb};
+    return w;
+}
+
+// Writes the file; returns its name.
+inline QString WriteTo(const Writer& w, const QString& fileName)
+{
+    QFile file(fileName);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(w.Build());
+    return fileName;
+}
 
 } // namespace fillablepdf

@@ -152,22 +152,8 @@ TEST_F(Designer, NewFormAsksOnCloseEvenUnchangedAndStoresOnYes)
 
 TEST_F(Designer, FormFromPdfHasThePagesAndFieldsOfTheFileAndItsName)
 {
-    fillablepdf::Writer w;
-    w.Pages.resize(2);
-    fillablepdf::Field name;
-    name.Name = "(Name)";
-    name.Rect = QRectF(100, 700, 200, 20);
-    fillablepdf::Field plz = name;
-    plz.Name = "(PLZ)";
-    plz.Page = 1;
-    plz.MaxLen = 5;
-    plz.Flags = 1 << 24;
-    w.Fields = {name, plz};
-    const QString pdf = testenv::makeDir("formularauspdf") + "/Antrag.pdf";
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(w.Build());
-    file.close();
+    const QString pdf = fillablepdf::WriteTo(fillablepdf::NameAndComb("PLZ", 5, 5 * 72 / 25.4),
+                                             testenv::makeDir("formularauspdf") + "/Antrag.pdf");
     const int before = countRows("BLW_FORMULAR");
 
     DesignerRun run;

@@ -150,25 +150,9 @@ TEST(PdfPages, ChosenPagesThroughTheWindow)
 // font; a comb whose boxes are not whole millimetres is said.
 TEST(PdfPages, FieldsOfTheChosenPagesBecomeMarks)
 {
-    fillablepdf::Writer w;
-    w.Pages.resize(2);
-    fillablepdf::Field name;
-    name.Name = "(Name)";
-    name.Rect = QRectF(100, 700, 200, 20);
-    name.DA = "/Helv 10 Tf";
-    fillablepdf::Field comb = name;
-    comb.Name = "(Steuernummer)";
-    comb.Page = 1;
-    comb.MaxLen = 13;
-    comb.Flags = 1 << 24;
-    comb.Rect = QRectF(100, 600, 13 * 12, 20); // boxes of 1/6 inch
-    comb.DA.clear();
-    w.Fields = {name, comb};
-    const QString pdf = testenv::makeDir("seitenfelder") + "/felder.pdf";
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(w.Build());
-    file.close();
+    // Boxes of 1/6 inch.
+    const QString pdf = fillablepdf::WriteTo(fillablepdf::NameAndComb("Steuernummer", 13, 12),
+                                             testenv::makeDir("seitenfelder") + "/felder.pdf");
 
     TFormular form;
     form.Pages(form.AddPage())->Name = "Seite 1";

@@ -83,20 +83,7 @@ TEST(ImportCommand, FormsFromFilesAndExitCodes)
         database = db.Path();
     }
     const QString dir = testenv::makeDir("import");
-    fillablepdf::Writer w;
-    w.Pages.resize(2);
-    fillablepdf::Field name;
-    name.Name = "(Name)";
-    name.Rect = QRectF(100, 700, 200, 20);
-    name.DA = "/Helv 10 Tf";
-    fillablepdf::Field plz = name;
-    plz.Name = "(PLZ)";
-    plz.Page = 1;
-    plz.MaxLen = 5;
-    plz.Flags = 1 << 24;
-    plz.Rect = QRectF(100, 600, 5 * 5 * 72 / 25.4, 20);
-    w.Fields = {name, plz};
-    const QString pdf = WriteFile(dir + "/antrag.pdf", w.Build());
+    const QString pdf = fillablepdf::WriteTo(fillablepdf::NameAndComb("PLZ", 5, 5 * 72 / 25.4), dir + "/antrag.pdf");
     // A4 at 200 dpi, 0.6 degrees askew.
     const scanpicture::Page scanForm = scanpicture::UsualForm(3);
     ASSERT_TRUE(scanpicture::Draw(scanForm, {200, 0.6, 0, 0.01, 3}).save(dir + "/scan.png"));
