@@ -5,7 +5,9 @@
 #include "designer/frmseite.h"
 #include "designer/surface/valuelisteditor.h"
 #include "designer/surface/zoombox.h"
+#include "fillin/fieldproof.h"
 #include "model/fontconversion.h"
+#include "report/preview/frxprint.h"
 #include "support/widgets/application.h"
 #include "support/dialogservice.h"
 #include "support/widgets/editex.h"
@@ -201,6 +203,9 @@ void TfrmFormular::createActions()
     actUndo = make("&Rückgängig", "Die letzte Änderung zurücknehmen", "BTNVORHERIGER", &TfrmFormular::undoExecute);
     actRedo = make("&Wiederholen", "Die zurückgenommene Änderung wiederholen", "BTNNAECHSTER",
                    &TfrmFormular::redoExecute);
+    actFieldProof = make("Probedruck der &Felder...",
+                         "Die Rahmen und Namen der Felder auf leeres Papier drucken, zum Vergleich mit dem Formular",
+                         "BTNDRUCKEN", &TfrmFormular::actFieldProofExecute);
     actUndo->setIconText(QStringLiteral("Rückgängig"));
     actRedo->setIconText(QStringLiteral("Wiederholen"));
     actUndo->setShortcuts(QKeySequence::Undo);
@@ -381,7 +386,7 @@ void TfrmFormular::createMenus()
         }
     };
     // Undo and redo only here: the tool bar is full at 1024 pixels.
-    add(QStringLiteral("&Formular"), {actSave, actSaveAndClose, nullptr, actUndo, actRedo});
+    add(QStringLiteral("&Formular"), {actSave, actSaveAndClose, nullptr, actFieldProof, nullptr, actUndo, actRedo});
     add(QStringLiteral("&Seite"),
         {actNewPage, actPdfPages, actDeletePage, nullptr, actEditPage, nullptr, actDetectFields, actStraighten});
     add(QStringLiteral("F&eld"), {actNewControl, actDeleteControl, nullptr, actControlUp, actControlDown});
@@ -1024,4 +1029,10 @@ bool TfrmFormular::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return TfrmDetail::eventFilter(watched, event);
+}
+
+// The form as it stands here, unsaved changes included.
+void TfrmFormular::actFieldProofExecute()
+{
+    blw::PrintPreparedPages(blw::FieldProofPages(m_formular), QStringLiteral("Probedruck der Felder"), this);
 }

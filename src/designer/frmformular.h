@@ -125,6 +125,7 @@ public:
     void actSaveAndCloseExecute();
     void undoExecute();
     void redoExecute();
+    void actFieldProofExecute();
     void cobxAlignmentChange();
     void edtFontButtonClick();
     void WorkspaceSelect(TFormularWorkspace* sender);
@@ -149,6 +150,7 @@ public:
     QAction* actSaveAndClose;
     QAction* actUndo;
     QAction* actRedo;
+    QAction* actFieldProof;
     QGroupBox* grbxFormular;
     QLineEdit* dbedtBez;
     QComboBox* cobxZoom;

@@ -32,7 +32,9 @@ QString textOf(const TTextmark& mark)
     return '[' + mark.Name + ']';
 }
 
-void checkPageSizes(const TFormular& formular)
+} // namespace
+
+void CheckPageSizes(const TFormular& formular)
 {
     for (int i = 0; i < formular.PageCount(); ++i) {
         const TFormularPage& page = *formular.Pages(i);
@@ -47,6 +49,8 @@ void checkPageSizes(const TFormular& formular)
                             .arg(page.Height));
     }
 }
+
+namespace {
 
 void addTextObject(TfrxReportPage& target, int pageNo, int index, const TTextmark& mark)
 {
@@ -110,7 +114,7 @@ std::optional<TfrxValue> frxReportGetValue(const TFormular& formular, const TFie
 
 void BuildReport(TfrxReport& report, const TFormular& formular, const QString& reportName, TFieldValues values)
 {
-    checkPageSizes(formular);
+    CheckPageSizes(formular);
     report.Clear();
     report.OnGetValue = [&formular, values = std::move(values)](const QString& name) {
         return frxReportGetValue(formular, values, name);

@@ -47,4 +47,8 @@ std::optional<TfrxValue> frxReportGetValue(const TFormular& formular, const TFie
 // above 0; the report is then left as it was.
 void BuildReport(TfrxReport& report, const TFormular& formular, const QString& reportName, TFieldValues values);
 
+// Throws EfrxError, naming the page, when a page's width or height is not
+// above 0.
+void CheckPageSizes(const TFormular& formular);
+
 } // namespace blw

@@ -1,5 +1,6 @@
 #include "model/formular.h"
 #include <QSet>
+#include <algorithm>
 
 namespace blw {
 
@@ -44,6 +45,13 @@ void TTextmark::AssignNewName()
             return;
         }
     }
+}
+
+QString TTextmark::DesignText() const
+{
+    if (FixedText)
+        return Text.isEmpty() ? Name : Text;
+    return QString(std::clamp(CharCount, 0, kMaxCharCount), QLatin1Char('#'));
 }
 
 bool TTextmark::HasNumericFormat() const

@@ -55,6 +55,10 @@ public:
     bool IsInputField() const { return !FixedText && Text.isEmpty(); }
     // True when Format is a number mask (contains "#" or "0").
     bool HasNumericFormat() const;
+    // What the designer shows for the mark, and so how wide it draws it: a
+    // fixed text's text (its name when it has none), else CharCount "#"
+    // (held in the designer's range, whatever a stored form says).
+    QString DesignText() const;
 
 private:
     friend class TFormularPage;

@@ -194,6 +194,11 @@ void RenderPreparedPage(QPainter& painter, const TfrxPreparedPage& page, double 
         painter.drawImage(QRectF(QPointF(0, 0), paper), background);
     }
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setBrush(Qt::NoBrush);
+    for (const TfrxPreparedFrame& f : page.Frames) {
+        painter.setPen(QPen(Qt::black, f.LineWidth * scale));
+        painter.drawRect(QRectF(f.Bounds.topLeft() * scale, f.Bounds.size() * scale));
+    }
     for (const TfrxPreparedText& t : page.Texts)
         drawText(painter, t, scale);
     painter.restore();

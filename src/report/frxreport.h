@@ -192,6 +192,12 @@ struct TfrxPreparedText {
     int CharCount = 0; // the boxes of a text with a pitch
 };
 
+// A rectangle of a prepared page drawn in lines, not filled.
+struct TfrxPreparedFrame {
+    QRectF Bounds; // report units from the paper's top left corner
+    double LineWidth = 0; // report units
+};
+
 // A text of a prepared report that is not as it should be on paper.
 struct TfrxTextProblem {
     enum TKind {
@@ -218,6 +224,7 @@ struct TfrxPreparedPage {
     bool BackgroundVisible = true;
     bool BackgroundPrintable = true;
     std::vector<TfrxPreparedText> Texts;
+    std::vector<TfrxPreparedFrame> Frames;
 
     QSizeF PaperSizeUnits() const { return {PaperWidth * fr1mm, PaperHeight * fr1mm}; }
 };

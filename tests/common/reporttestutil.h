@@ -283,4 +283,32 @@ inline QImage ExtractPdfImage(const QString& fileName)
     return QImage(prefix + "-000.png");
 }
 
+// Where dark lines cross a line of a rendered PDF page, in mm from the
+// paper's edge, with the width of each: along the row at atMm from fromMm to
+// toMm (across), or along the column at atMm (down). Each run of dark
+// pixels is one line.
+struct DarkRun {
+    double centreMm;
+    double widthMm;
+};
+inline std::vector<DarkRun> DarkRunsMm(const QImage& page, bool across, double atMm, double fromMm, double toMm)
+{
+    constexpr double kPixelsPerMm = 10; // the page rendered at 254 dpi
+    std::vector<DarkRun> runs;
+    const int at = int(atMm * kPixelsPerMm);
+    int start = -1;
+    const int from = std::max(0, int(fromMm * kPixelsPerMm));
+    const int to = std::min(int(toMm * kPixelsPerMm), across ? page.width() : page.height());
+    for (int v = from; v <= to; ++v) {
+        const bool dark = v < to && qGray(across ? page.pixel(v, at) : page.pixel(at, v)) < 160;
+        if (dark && start < 0)
+            start = v;
+        if (!dark && start >= 0) {
+            runs.push_back({(start + v) / 2.0 / kPixelsPerMm, (v - start) / kPixelsPerMm});
+            start = -1;
+        }
+    }
+    return runs;
+}
+
 } // namespace rt

@@ -5,6 +5,7 @@
 // every value at its millimetre position.
 #include "app/frmdruckerausgleich.h"
 #include "fillin/buildreport.h"
+#include "fillin/fieldproof.h"
 #include "report/frxrender.h"
 #include "report/preview/frxprint.h"
 #include "report/preview/frxtestpage.h"
@@ -322,5 +323,37 @@ TEST_F(PrintQueue, CalibratedWithScaleEveryValueLandsWhereMeant)
     ASSERT_EQ(pdf.size(), 2u);
     EXPECT_NEAR(rt::FindText(pdf[0], "1.234,56").right(), 190, kTolerance);
     EXPECT_NEAR(rt::FindText(pdf[0], "1.234,56").top(), 250, kTolerance);
+    nvx::WritePrinterCalibrations({});
+}
+
+// "Probedruck der Felder" goes through the printer's calibration as every
+// print does: on the sheet the frames and names stand where the printer
+// would put the fields' values, with no background.
+TEST_F(PrintQueue, FieldProofGoesThroughTheCalibration)
+{
+    const nvx::TPrinterCalibration c{1, -0.5, 1 / 0.98, 1.01};
+    nvx::WritePrinterCalibrations({{s_server->queue, c}});
+    TFormular form;
+    TFormularPage* page = rt::AddFormPage(form);
+    page->Picture = rt::SolidPicture(Qt::red);
+    TTextmark* plz = rt::AddField(page, "PLZ", 190, 250, taRightJustify);
+    plz->CharCount = 5;
+    plz->CharSpacing = 6;
+    ScriptedResponder responder;
+    responder.answer(1);
+    ASSERT_TRUE(PrintPreparedPages(FieldProofPages(form), QStringLiteral("Probedruck der Felder")));
+    const std::vector<QString> jobs = newJobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    const auto pages = rt::ReadPdf(jobs[0]);
+    ASSERT_EQ(pages.size(), 1u);
+    const QRectF name = rt::FindText(pages[0], "PLZ");
+    ASSERT_FALSE(name.isNull());
+    EXPECT_NEAR(name.left(), c.Sent({160, 0}).x(), kTolerance);
+    const QImage image = rt::RenderPdfPage(jobs[0], 0, 254).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(rt::RedShare(image), 0);
+    const auto sides = rt::DarkRunsMm(image, true, c.Sent({0, 252}).y(), 150, 200);
+    ASSERT_EQ(sides.size(), 2u);
+    EXPECT_NEAR(sides[0].centreMm, c.Sent({160, 0}).x(), kTolerance);
+    EXPECT_NEAR(sides[1].centreMm, c.Sent({190, 0}).x(), kTolerance);
     nvx::WritePrinterCalibrations({});
 }

@@ -7,6 +7,7 @@
 #include "designer/surface/zoombox.h"
 #include "fillablepdf.h"
 #include "formulartestutil.h"
+#include "reporttestutil.h"
 #include "scanpicture.h"
 #include "support/widgets/application.h"
 #include "support/widgets/editex.h"
@@ -1327,4 +1328,45 @@ TEST_F(Designer, BoxesOnThePictureAreProposedTakenAndUndone)
     EXPECT_EQ(page.Textmarks(1)->Alignment, taLeftJustify);
     responder.answer(nvx::mrNo); // not stored
     f->close();
+}
+
+// "Probedruck der Felder" prints the form as it stands in the window,
+// unsaved changes included: each frame as wide as the surface draws it,
+// its name above it.
+TEST_F(Designer, FieldProofPrintsTheFramesAsTheSurfaceDrawsThem)
+{
+    const int id = addFormular(gruppe, "Umsatz", definition({{"Betrag", 20, 30}, {"Datum", 120, 40}}));
+    auto f = open(id);
+    f->Workspace->SelectTextmark(0);
+    typeInto(*f, "Top", "55");
+    typeInto(*f, "CharCount", "12");
+    const QString file = testenv::root() + "/probedruck.pdf";
+    QFile::remove(file);
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        EXPECT_EQ(q.kind, nvx::DialogRequest::Print);
+        q.printer->setOutputFileName(file);
+        return nvx::DialogAnswer{1, {}, {}};
+    });
+    f->actFieldProof->trigger();
+    processEvents();
+    ASSERT_EQ(responder.asked().size(), 1u);
+    const auto pdf = rt::ReadPdf(file);
+    ASSERT_EQ(pdf.size(), 1u);
+    const QImage image = rt::RenderPdfPage(file, 0, 254).convertToFormat(QImage::Format_RGB32);
+    const double pixelsPerMm = f->Workspace->MMToPixels(1000) / 1000.0;
+    for (int i = 0; i < 2; ++i) {
+        const TTextmark* mark = f->Workspace->Textmark(i);
+        SCOPED_TRACE(mark->Name.toStdString());
+        const QRect onScreen = f->Workspace->TextmarkRect(mark);
+        const double width = onScreen.width() / pixelsPerMm, height = onScreen.height() / pixelsPerMm;
+        const auto sides = rt::DarkRunsMm(image, true, mark->Top + height / 2, mark->Left - 3, mark->Left + width + 3);
+        ASSERT_EQ(sides.size(), 2u);
+        EXPECT_NEAR(sides[0].centreMm, mark->Left, 0.3);
+        EXPECT_NEAR(sides[1].centreMm - sides[0].centreMm, width, 0.5);
+        const QRectF label = rt::FindText(pdf[0], mark->Name);
+        ASSERT_FALSE(label.isNull());
+        EXPECT_NEAR(label.left(), mark->Left, 0.5);
+        EXPECT_LE(label.bottom(), mark->Top + 0.1);
+    }
+    EXPECT_EQ(f->Workspace->Textmark(0)->Top, 55);
 }

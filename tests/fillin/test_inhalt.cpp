@@ -18,6 +18,8 @@
 #include "support/recoveryfile.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QWheelEvent>
@@ -952,4 +954,35 @@ TEST_F(FillIn, ChangedAndChangedBackAfterTheAutosaveAsksNothing)
     w->close();
     EXPECT_TRUE(responder.asked().empty());
     EXPECT_FALSE(w->isVisible());
+}
+
+// "Probedruck der Felder" prints the form's fields, not the values: each
+// name beside its frame, on blank paper, whatever was typed.
+TEST_F(FillIn, FieldProofPrintsTheFieldsNotTheValues)
+{
+    auto w = openNew();
+    editField(*w, 1, "Name");
+    QTest::keyClicks(w->edtEditor, "Ungespeichert");
+    const QString file = testenv::root() + "/probedruck.pdf";
+    QFile::remove(file);
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        EXPECT_EQ(q.kind, nvx::DialogRequest::Print);
+        EXPECT_EQ(q.pageCount, 2);
+        q.printer->setOutputFileName(file);
+        return nvx::DialogAnswer{1, {}, {}};
+    });
+    ASSERT_TRUE(w->mnuInhalt->actions().at(0)->menu()->actions().contains(w->actFieldProof));
+    w->actFieldProof->trigger();
+    ASSERT_EQ(responder.asked().size(), 1u);
+    const auto pages = rt::ReadPdf(file);
+    ASSERT_EQ(pages.size(), 2u);
+    const QString text = rt::PageText(pages[0]) + rt::PageText(pages[1]);
+    for (const char* name : {"Name", "Ort", "PLZ", "Datum"})
+        EXPECT_TRUE(text.contains(name)) << name;
+    EXPECT_FALSE(text.contains("Ungespeichert"));
+    const TTextmark* name = w->Formular().FindTextmark("Name");
+    ASSERT_NE(name, nullptr);
+    const QRectF label = rt::FindText(pages[name->Page() == w->Formular().Pages(0) ? 0 : 1], "Name");
+    EXPECT_NEAR(label.left(), name->Left, 0.5);
+    EXPECT_LE(label.bottom(), name->Top + 0.1);
 }

@@ -234,10 +234,7 @@ QString TFormularWorkspace::TextmarkText(const TTextmark* mark) const
         OnGetText(mark->Name, text);
         return text;
     }
-    if (mark->FixedText)
-        return mark->Text.isEmpty() ? mark->Name : mark->Text;
-    // Held in the designer's range, whatever a stored form says.
-    return QString(std::clamp(mark->CharCount, 0, TTextmark::kMaxCharCount), QLatin1Char('#'));
+    return mark->DesignText();
 }
 
 QRect TFormularWorkspace::spanRect(const TMarkSpan<int>& span, int h)

@@ -4,6 +4,7 @@
 #include "designer/surface/zoombox.h"
 #include "fillin/buildreport.h"
 #include "fillin/fieldentry.h"
+#include "fillin/fieldproof.h"
 #include "fillin/printproblems.h"
 #include "report/frxsaveaspdf.h"
 #include "support/widgets/application.h"
@@ -86,6 +87,9 @@ void TfrmInhalt::createActions()
     actPreview = make(QStringLiteral("&Vorschau"), "BTNVORSCHAU", &TfrmInhalt::actPreviewExecute);
     actPrint = make(QStringLiteral("&Drucken"), "BTNDRUCKEN", &TfrmInhalt::actPrintExecute);
     actSaveAsPdf = make(QStringLiteral("Als &PDF speichern..."), "BTNEXPORTIEREN", &TfrmInhalt::actSaveAsPdfExecute);
+    actFieldProof = make(QStringLiteral("Probedruck der &Felder..."), "BTNDRUCKEN", &TfrmInhalt::actFieldProofExecute);
+    actFieldProof->setToolTip(
+        QStringLiteral("Die Rahmen und Namen der Felder auf leeres Papier drucken, zum Vergleich mit dem Formular"));
     actSave = make(QStringLiteral("&Speichern"), "BTNSPEICHERN", &TfrmInhalt::actSaveExecute);
     actSaveAndClose = make(QStringLiteral("Speichern und Sc&hließen"), "BTNSPEICHERN",
                            &TfrmInhalt::actSaveAndCloseExecute);
@@ -206,7 +210,7 @@ void TfrmInhalt::createMenus()
     mnuInhalt = new QMenuBar(this);
     mnuInhalt->setObjectName(QStringLiteral("mnuInhalt"));
     QMenu* inhalt = mnuInhalt->addMenu(QStringLiteral("&Inhalt"));
-    inhalt->addActions({actPreview, actPrint, actSaveAsPdf});
+    inhalt->addActions({actPreview, actPrint, actSaveAsPdf, actFieldProof});
     inhalt->addSeparator();
     inhalt->addActions({actSave, actSaveAndClose});
     mnuInhalt->addMenu(QStringLiteral("&Ansicht"))->addActions({Zoom->actZoomIn, Zoom->actZoomOut, Zoom->actZoom100});
@@ -764,6 +768,13 @@ void TfrmInhalt::actPrintExecute()
 {
     if (prepareReport(QStringLiteral("drucken")))
         PrintReport(frxReport, isVisible() ? this : parentWidget());
+}
+
+// The fields of the form, whatever their values.
+void TfrmInhalt::actFieldProofExecute()
+{
+    PrintPreparedPages(FieldProofPages(m_formular), QStringLiteral("Probedruck der Felder"),
+                       isVisible() ? this : parentWidget());
 }
 
 // The values as they stand in the window, as in the preview or as on paper.

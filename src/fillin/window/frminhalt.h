@@ -100,6 +100,7 @@ public:
     void actPreviewExecute();
     void actPrintExecute();
     void actSaveAsPdfExecute();
+    void actFieldProofExecute();
     bool actSaveExecute();
     void actSaveAndCloseExecute();
     void TabSetChange(int newIndex);
@@ -115,6 +116,7 @@ public:
     QAction* actPreview;
     QAction* actPrint;
     QAction* actSaveAsPdf;
+    QAction* actFieldProof;
     QAction* actSave;
     QAction* actSaveAndClose;
     QLineEdit* edtBez;
