@@ -8,7 +8,7 @@
 // At the end the ratios of the window to these parts are printed.
 #include "benchdatamodule.h"
 #include "benchguard.h"
-#include "benchscan.h"
+#include "benchpages.h"
 #include "data/blwrecords.h"
 #include "designer/surface/formularworkspace.h"
 #include "fillin/window/frminhalt.h"
@@ -24,20 +24,6 @@ namespace {
 constexpr int kPages = 10;
 constexpr int kFields = 30;
 
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
 struct Bench {
     std::unique_ptr<TdmMain> dm;
     int formularId = -1;
@@ -47,33 +33,7 @@ struct Bench {
         dm = std::make_unique<TdmMain>();
         if (!dm->Connected())
             throw std::runtime_error("the data module could not create its database");
-        TFormular def;
-        TFontDesc font;
-        font.Name = "DejaVu Sans";
-        font.SetSize(10);
-        font.Color = clBlack;
-        for (int p = 0; p < kPages; ++p) {
-            TFormularPage* page = def.Pages(def.AddPage());
-            page->Name = QStringLiteral("Seite %1").arg(p + 1);
-            page->Picture = TPicture::FromImageAsJpeg(scannedPage(p + 1, 2), 80);
-            for (int i = 0; i < kFields; ++i) {
-                TTextmark* m = page->Textmarks(page->AddTextmark());
-                m->Name = QStringLiteral("Feld %1").arg(p * kFields + i + 1);
-                m->Font = font;
-                m->Left = 20 + (i % 3) * 60;
-                m->Top = 20 + 8 * i;
-            }
-        }
-        TBLWGruppe g;
-        g.SetBezeichnung("Bench");
-        g.SetProgrammID(9);
-        g.Save();
-        TBLWFormular f;
-        f.SetBezeichnung("Zehn Seiten");
-        f.SetGruppeID(g.ID);
-        f.SetDaten(def.SaveToText());
-        f.Save();
-        formularId = f.ID;
+        formularId = storeScannedForm(QStringLiteral("Zehn Seiten"), kPages, kFields);
     }
 };
 

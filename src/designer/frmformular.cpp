@@ -566,6 +566,7 @@ void TfrmFormular::ShowPage(int index)
         TabSet->setCurrentIndex(index); // comes back here through the tab change
         return;
     }
+    m_pictures.Show(m_formular, index);
     Workspace->SetPage(m_formular.Pages(index));
     showProposals({});
     UpdateActions();

@@ -6,6 +6,7 @@
 #include "designer/fieldfinder.h"
 #include "designer/surface/frmdetail.h"
 #include "designer/surface/formularworkspace.h"
+#include "designer/surface/pagepictures.h"
 #include "model/formular.h"
 #include "model/formularstate.h"
 #include <QUndoStack>
@@ -190,6 +191,7 @@ private:
     // Name and definition text as stored (loaded or last saved).
     QPair<QString, QString> m_stored;
     blw::TFormular m_formular;
+    TPagePictures m_pictures; // of m_formular's pages
     bool m_newForm = true;
     bool m_fillingSettings = false;
     QUndoStack m_undo;

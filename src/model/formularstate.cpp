@@ -9,7 +9,9 @@ TFormularState TFormularState::Of(const TFormular& formular)
     for (int p = 0; p < formular.PageCount(); ++p) {
         const TFormularPage* page = formular.Pages(p);
         TPageState& ps = state.Pages.emplace_back();
-        ps.Picture = page->Picture;
+        // The history keeps the bytes only: a decoded scan held by every
+        // step would keep tens of megabytes per page long after it is shown.
+        ps.Picture = page->Picture.Undecoded();
         ps.PrintBackPicture = page->PrintBackPicture;
         ps.Name = page->Name;
         ps.Width = page->Width;

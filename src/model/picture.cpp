@@ -243,6 +243,12 @@ QImage TPicture::Image() const
     if (m_decoded)
         return m_image;
     m_decoded = true;
+    m_image = DecodeImage();
+    return m_image;
+}
+
+QImage TPicture::DecodeImage() const
+{
     const char* format = nullptr;
     switch (kind()) {
     case pkJpeg:
@@ -258,12 +264,29 @@ QImage TPicture::Image() const
         format = "ICO";
         break;
     default:
-        return m_image;
+        return {};
     }
     const QByteArray file = FileData();
-    if (!file.isEmpty())
-        m_image = QImage::fromData(file, format);
-    return m_image;
+    return file.isEmpty() ? QImage() : QImage::fromData(file, format);
+}
+
+void TPicture::AdoptImage(const QImage& image) const
+{
+    m_image = image;
+    m_decoded = true;
+}
+
+void TPicture::ReleaseImage() const
+{
+    m_image = QImage();
+    m_decoded = false;
+}
+
+TPicture TPicture::Undecoded() const
+{
+    TPicture copy;
+    copy.m_data = m_data;
+    return copy;
 }
 
 } // namespace blw

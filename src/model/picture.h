@@ -61,6 +61,18 @@ public:
     // to show.
     QImage Image() const;
     bool CanShow() const { return !Image().isNull(); }
+    // Whether Image() holds its decoded picture now.
+    bool IsDecoded() const { return m_decoded; }
+    // Decodes the picture without keeping it; safe on a copy in another
+    // thread, for decoding ahead.
+    QImage DecodeImage() const;
+    // Keeps image, decoded from this picture's bytes elsewhere, as Image().
+    void AdoptImage(const QImage& image) const;
+    // Lets go of the decoded picture (a scanned page holds tens of
+    // megabytes); the next Image() decodes it again.
+    void ReleaseImage() const;
+    // A copy that shares the bytes but not the decoded picture.
+    TPicture Undecoded() const;
     // The size in pixels as the image file's header gives it, without
     // decoding; an empty size when there is no image file.
     QSize PixelSize() const;

@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 using namespace formulartest;
@@ -985,4 +986,44 @@ TEST_F(FillIn, FieldProofPrintsTheFieldsNotTheValues)
     const QRectF label = rt::FindText(pages[name->Page() == w->Formular().Pages(0) ? 0 : 1], "Name");
     EXPECT_NEAR(label.left(), name->Left, 0.5);
     EXPECT_LE(label.bottom(), name->Top + 0.1);
+}
+
+// Turning through a long form holds the decoded backgrounds of the shown
+// page and its neighbours only; the table holds none.
+TEST_F(FillIn, TurningPagesKeepsThreePagesDecoded)
+{
+    TFormular def;
+    for (int p = 0; p < 6; ++p) {
+        TFormularPage* page = def.Pages(def.AddPage());
+        page->Name = QStringLiteral("Seite %1").arg(p + 1);
+        QImage image(40, 60, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(p * 50, 200, 200));
+        page->Picture = TPicture::FromImageAsJpeg(image, 90);
+        addMark(page, QStringLiteral("Feld%1").arg(p).toUtf8().constData(), 20, 20);
+    }
+    const int id = addFormular(gruppe, "Sechs Seiten", def.SaveToText());
+    TfrmInhalt w;
+    w.LoadFormularTable(id);
+    w.Record().SetFormularID(id);
+    showWindow(w);
+    auto decoded = [&w] {
+        QList<int> pages;
+        for (int p = 0; p < w.Formular().PageCount(); ++p)
+            if (w.Formular().Pages(p)->Picture.IsDecoded())
+                pages << p;
+        return pages;
+    };
+    // Tab 0 is the table, tab n the page n - 1.
+    const struct {
+        int tab;
+        QList<int> decoded;
+    } cases[] = {{1, {0, 1}}, {2, {0, 1, 2}}, {6, {4, 5}}, {4, {2, 3, 4}}, {0, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        w.TabSet->setCurrentIndex(c.tab);
+        w.Workspace->repaint();
+        QThreadPool::globalInstance()->waitForDone();
+        processEvents();
+        EXPECT_EQ(decoded(), c.decoded);
+    }
 }

@@ -407,6 +407,7 @@ void TfrmInhalt::TabSetChange(int newIndex)
     if (editorWasShown)
         edtEditorExit();
     m_tabIndex = newIndex;
+    m_pictures.Show(m_formular, newIndex - 1);
     if (newIndex <= 0) {
         pnlClient->setCurrentWidget(pnlTabelle);
         Workspace->SetPage(nullptr);

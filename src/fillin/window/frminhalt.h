@@ -6,6 +6,7 @@
 #include "data/blwrecords.h"
 #include "designer/surface/frmdetail.h"
 #include "designer/surface/formularworkspace.h"
+#include "designer/surface/pagepictures.h"
 #include "model/formular.h"
 #include "fillin/printproblems.h"
 #include "model/inhalttext.h"
@@ -169,6 +170,7 @@ private:
     QPair<QString, QString> m_stored;
     TBLWFormular m_formularRecord;
     blw::TFormular m_formular;
+    TPagePictures m_pictures; // of m_formular's pages
     blw::TfrxReport frxReport;
     QLineEdit* m_activeEditor = nullptr;
     // The field the page editor is open on.
