@@ -3,7 +3,11 @@
 #include "instanceguard.h"
 #include "recovery.h"
 #include "data/dmmain.h"
+#include "data/fb/fb.h"
 #include "updatelauncher.h"
+#include "support/messages.h"
+#include "support/processprotection.h"
+#include "support/sharedengine.h"
 #include "support/widgets/application.h"
 #include "support/terminationsignals.h"
 #include <QDir>
@@ -66,4 +70,33 @@ int RunBlattwerk(nvx::TApplication& app)
     dataModule.reset();
     mainWindow.reset();
     return rc;
+}
+
+int BlattwerkMain(int argc, char** argv)
+{
+    // The database password is held from the settings on to the end.
+    nvx::ProtectProcessMemory();
+
+    // Before the database client is used: blattwerk-export and other
+    // sessions may use the embedded database while the program runs.
+    const nvx::SharedEngine engine = nvx::UseSharedEmbeddedEngine();
+    nvx::ReportSharedEngineProblem(engine);
+
+    // Before the application object or any window exists: a second start
+    // asks the running one to come to the front and ends, touching nothing.
+    TInstanceGuard guard(TInstanceGuard::LockName(QString::fromLocal8Bit(argv[0])));
+    if (!guard.acquire()) {
+        guard.askFirstToRaise();
+        return 0;
+    }
+
+    nvx::TApplication app(argc, argv);
+    if (!engine.message.isEmpty())
+        nvx::ShowInformation(engine.message);
+    // Before the database client installs its own handlers, which then
+    // chain to these; and the client must not stop the engine on a signal.
+    nvx::InstallTerminationSignals();
+    fb::KeepEngineOnSignals();
+    ServeInstanceMessages(guard);
+    return RunBlattwerk(app);
 }

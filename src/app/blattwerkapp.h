@@ -7,6 +7,11 @@ namespace nvx {
 class TApplication;
 }
 
+// The whole program as main runs it: the single-instance guard first (a
+// second start asks the running one to come to the front and ends), the
+// application object, then RunBlattwerk. Returns the exit code.
+int BlattwerkMain(int argc, char** argv);
+
 // The program after the single-instance guard: sets the title, creates the
 // main window and then the data module (settings, database), runs the event
 // loop, and at the end destroys the data module first (it writes the

@@ -6,6 +6,7 @@
 #include "frmdruckerausgleich.h"
 #include "data/dmmain.h"
 #include "data/inhaltnamen.h"
+#include "data/uebersichtteile.h"
 #include "designer/frmformular.h"
 #include "export/inhaltexport.h"
 #include "fillin/printproblems.h"
@@ -33,6 +34,8 @@
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <algorithm>
 
 namespace {
@@ -44,12 +47,16 @@ const char* const kHintProperty = "blwHint";
 // The file name of the remote-support client in the maker's program folder.
 const char* const kRemoteSupportFile = "nvx-fernwartung";
 
-// Ends a tree query that failed while its rows were read: the cursor is
-// closed and the transaction rolled back, so the next operation finds it idle.
-void abandonTreeQuery(TdmMain* dm) noexcept
+// A row of the overview as a node; groups and forms take the loading time.
+TNodeRecord nodeRecordOf(const TUebersichtRow& row, nvx::TDateTime loaded)
 {
-    dm->ibsqlTree.close();
-    dm->ibtrDefault.rollbackQuietly();
+    TNodeRecord rec;
+    rec.Typ = quint8(row.Typ);
+    rec.ID = row.ID;
+    rec.Bezeichnung = row.Bezeichnung;
+    rec.Erstellt = row.Typ == ntInhalt ? row.Erstellt : loaded;
+    rec.Version = row.Version;
+    return rec;
 }
 
 } // namespace
@@ -80,6 +87,18 @@ TfrmBlattwerkMain::TfrmBlattwerkMain(QWidget* parent) : QMainWindow(parent)
     resize(698, 670);
 
     m_model = new TUebersichtModel(this);
+    m_model->SetCopyReader([](int formularId) {
+        std::vector<TNodeRecord> copies;
+        if (!dmMain)
+            return copies;
+        const std::vector<TUebersichtRow> rows = ReadCopiesOf(*dmMain, formularId);
+        copies.reserve(rows.size());
+        for (const TUebersichtRow& row : rows)
+            copies.push_back(nodeRecordOf(row, 0));
+        return copies;
+    });
+    m_model->SetCopySearch(
+        [](const QString& text) { return dmMain ? FormsWithCopiesStartingWith(*dmMain, text) : QSet<int>(); });
     vstUebersicht = new TUebersichtView(this);
     vstUebersicht->setObjectName(QStringLiteral("vstUebersicht"));
     vstUebersicht->setModel(m_model);
@@ -104,6 +123,18 @@ TfrmBlattwerkMain::TfrmBlattwerkMain(QWidget* parent) : QMainWindow(parent)
     statusBar()->setSizeGripEnabled(true);
 
     connect(vstUebersicht->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
+    // A form the user opens stays open over reloads; one opened to show a
+    // selected copy closes again once the selection moves on and the tree
+    // is reloaded.
+    connect(vstUebersicht, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        const int n = m_model->nodeOf(index);
+        if (!m_openingForSelection && n >= 0 && m_model->node(n).Typ == ntFormular)
+            m_openedForms.insert(m_model->node(n).ID);
+    });
+    connect(vstUebersicht, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (const int n = m_model->nodeOf(index); n >= 0 && m_model->node(n).Typ == ntFormular)
+            m_openedForms.remove(m_model->node(n).ID);
+    });
     connect(vstUebersicht, &TUebersichtView::openRequested, actEdit, &QAction::trigger);
     connect(vstUebersicht, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmUebersicht->popup(vstUebersicht->viewport()->mapToGlobal(pos)); });
@@ -615,13 +646,11 @@ int TfrmBlattwerkMain::SelectedGruppeID() const
 
 bool TfrmBlattwerkMain::SelectByID(int id)
 {
-    for (int n = 0; n < m_model->nodeCount(); ++n)
-        if (m_model->node(n).ID == id) {
-            vstUebersicht->selectionModel()->setCurrentIndex(
-                m_model->indexOf(n), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            return true;
-        }
-    return false;
+    const int node = findNode(id, -1);
+    if (node < 0)
+        return false;
+    selectNode(node, QItemSelectionModel::ClearAndSelect);
+    return true;
 }
 
 // --- loading --------------------------------------------------------------------
@@ -638,87 +667,113 @@ void TfrmBlattwerkMain::RefreshMain()
     LoadTree();
 }
 
+TfrmBlattwerkMain::TTreeState TfrmBlattwerkMain::treeState() const
+{
+    TTreeState state;
+    auto withForm = [this](int node) {
+        const int parent = m_model->parentNode(node);
+        const bool copy = m_model->node(node).Typ == ntInhalt && parent >= 0;
+        return std::pair<int, int>(m_model->node(node).ID, copy ? m_model->node(parent).ID : -1);
+    };
+    const int current = m_model->nodeOf(vstUebersicht->currentIndex());
+    const QModelIndexList rows = vstUebersicht->selectionModel()->selectedRows(0);
+    // The current node first: it is the one scrolled to.
+    if (current >= 0
+        && vstUebersicht->selectionModel()->isRowSelected(vstUebersicht->currentIndex().row(),
+                                                          vstUebersicht->currentIndex().parent()))
+        state.selected.push_back(withForm(current));
+    for (const QModelIndex& row : rows)
+        if (const int n = m_model->nodeOf(row); n >= 0 && n != current)
+            state.selected.push_back(withForm(n));
+    return state;
+}
+
 void TfrmBlattwerkMain::LoadTree()
 {
-    const TNodeRecord* selected = selectedRecord();
-    const int rememberedId = selected ? selected->ID : -1;
-    int remembered = -1;
+    // The reload keeps what the user sees: the selected nodes and the forms
+    // the user opened, by identifier.
+    const TTreeState before = treeState();
     std::vector<int> groupsWithForms;
+    std::vector<int> openForms;
 
+    // Groups and forms now; a form's copies when it is opened, searched or
+    // selected (the model asks the reader). A failed read leaves the tree
+    // empty; the error reaches the caller.
     vstUebersicht->setUpdatesEnabled(false);
-    m_model->beginLoad();
-    auto endUpdate = [&] {
-        m_model->endLoad();
-        for (int group : groupsWithForms)
-            vstUebersicht->expand(m_model->indexOf(group));
-        if (remembered >= 0) {
-            for (int p = m_model->parentNode(remembered); p >= 0; p = m_model->parentNode(p))
-                vstUebersicht->expand(m_model->indexOf(p));
-            const QModelIndex index = m_model->indexOf(remembered);
-            vstUebersicht->selectionModel()->setCurrentIndex(
-                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            vstUebersicht->scrollTo(index, QAbstractItemView::PositionAtCenter);
-        } else if (m_model->rowCount() > 0) {
-            vstUebersicht->selectionModel()->setCurrentIndex(
-                m_model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        }
+    const auto painting = qScopeGuard([this] {
         vstUebersicht->setUpdatesEnabled(true);
         UpdateActions();
-    };
-
-    TdmMain* dm = dmMain;
-    if (!dm || !dm->OpenTreeQuery()) {
-        endUpdate();
-        return;
-    }
+    });
+    m_model->beginLoad();
+    std::vector<TUebersichtRow> rows;
     try {
-        fb::Statement& q = dm->ibsqlTree;
-        const nvx::TDateTime now = nvx::ToDateTime(QDateTime::currentDateTime());
-        int group = -1, form = -1;
-        if (!q.eof()) {
-            const int iTyp = q.fieldIndex(QStringLiteral("TYP"));
-            const int iId = q.fieldIndex(QStringLiteral("ID"));
-            const int iBez = q.fieldIndex(QStringLiteral("BEZEICHNUNG"));
-            const int iErstellt = q.fieldIndex(QStringLiteral("ERSTELLT"));
-            const int iVersion = q.fieldIndex(QStringLiteral("RV"));
-            for (; !q.eof(); q.next()) {
-                TNodeRecord rec;
-                rec.Typ = quint8(q.asInt(iTyp));
-                rec.ID = q.asInt(iId);
-                rec.Bezeichnung = q.asString(iBez);
-                rec.Version = q.isNull(iVersion) ? -1 : q.asInt64(iVersion);
-                int node = -1;
-                switch (q.asInt(iTyp)) {
-                case ntGruppe:
-                    rec.Erstellt = now;
-                    node = group = m_model->AddNode(-1, std::move(rec));
-                    form = -1;
-                    break;
-                case ntFormular:
-                    rec.Erstellt = now;
-                    node = form = m_model->AddNode(group, std::move(rec));
-                    if (group >= 0 && (groupsWithForms.empty() || groupsWithForms.back() != group))
-                        groupsWithForms.push_back(group);
-                    break;
-                case ntInhalt:
-                    rec.Erstellt = q.asTDateTime(iErstellt);
-                    node = m_model->AddNode(form, std::move(rec));
-                    break;
-                default:
-                    break;
-                }
-                if (node >= 0 && m_model->node(node).ID == rememberedId)
-                    remembered = node;
-            }
-        }
-        dm->CloseTreeQuery();
+        if (dmMain)
+            rows = ReadGroupsAndForms(*dmMain);
     } catch (...) {
-        // The nodes read so far stay; the query and its transaction end here.
-        abandonTreeQuery(dm);
-        endUpdate();
+        m_model->endLoad();
         throw;
     }
-    endUpdate();
+    const nvx::TDateTime now = nvx::ToDateTime(QDateTime::currentDateTime());
+    int group = -1;
+    for (const TUebersichtRow& row : rows) {
+        if (row.Typ == ntGruppe) {
+            group = m_model->AddNode(-1, nodeRecordOf(row, now));
+        } else if (row.Typ == ntFormular && group >= 0) {
+            const int form = m_model->AddNode(group, nodeRecordOf(row, now), row.HasCopies);
+            if (groupsWithForms.empty() || groupsWithForms.back() != group)
+                groupsWithForms.push_back(group);
+            if (row.HasCopies && m_openedForms.contains(row.ID))
+                openForms.push_back(form);
+        }
+    }
+    m_model->endLoad();
+
+    for (int g : groupsWithForms)
+        vstUebersicht->expand(m_model->indexOf(g));
+    for (int form : openForms)
+        vstUebersicht->expand(m_model->indexOf(form));
+    if (!restoreSelection(before.selected) && m_model->rowCount() > 0)
+        vstUebersicht->selectionModel()->setCurrentIndex(
+            m_model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool TfrmBlattwerkMain::restoreSelection(const std::vector<std::pair<int, int>>& selected)
+{
+    bool any = false;
+    for (const auto& [id, formularId] : selected) {
+        const int node = findNode(id, formularId);
+        if (node < 0)
+            continue;
+        selectNode(node, any ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+        if (!any)
+            vstUebersicht->scrollTo(m_model->indexOf(node), QAbstractItemView::PositionAtCenter);
+        any = true;
+    }
+    return any;
+}
+
+void TfrmBlattwerkMain::selectNode(int node, QItemSelectionModel::SelectionFlags flags)
+{
+    const QModelIndex index = m_model->indexOf(node);
+    const QScopedValueRollback<bool> forSelection(m_openingForSelection, true);
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        vstUebersicht->expand(p);
+    QItemSelectionModel* selection = vstUebersicht->selectionModel();
+    if (flags.testFlag(QItemSelectionModel::Clear))
+        selection->setCurrentIndex(index, flags | QItemSelectionModel::Rows);
+    else
+        selection->select(index, flags | QItemSelectionModel::Rows);
+}
+
+int TfrmBlattwerkMain::findNode(int id, int formularId) const
+{
+    int node = m_model->FindByID(id, formularId);
+    // A copy whose form is not known here (a new one, or one of a form not
+    // read yet): the database names its form.
+    if (node < 0 && dmMain && dmMain->Connected())
+        if (const int form = FormularOfInhalt(*dmMain, id); form >= 0 && form != formularId)
+            node = m_model->FindByID(id, form);
+    return node;
 }
 
 // --- events ---------------------------------------------------------------------

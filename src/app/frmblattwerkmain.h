@@ -1,5 +1,6 @@
 #pragma once
 #include "uebersichtmodel.h"
+#include <QItemSelectionModel>
 #include <QMainWindow>
 
 class QAction;
@@ -19,8 +20,11 @@ public:
 
     // Caption, status line and tree from the data module.
     void RefreshMain();
-    // Rebuilds the tree from the overview query, keeping the selection on
-    // the same identifier.
+    // The one reload of the tree (after a save, a refresh notification, a
+    // deletion): groups and forms anew, keeping the selected nodes (by
+    // identifier; the first group when none is left), every group with forms
+    // open and the forms that were open. A form's copies are read when it is
+    // opened, searched or selected.
     void LoadTree();
     // Applies the enable rules and the node-dependent hints.
     void UpdateActions();
@@ -37,7 +41,8 @@ public:
     // The group of the selection: a group's ID, a form's group, a filled
     // copy's group; -1 when nothing is selected.
     int SelectedGruppeID() const;
-    // Selects the node with this identifier (false when there is none).
+    // Selects the node with this identifier, reading the copies of its form
+    // when it is a copy not read yet (false when there is none).
     bool SelectByID(int id);
 
     // The hint of an action (empty: no tool tip).
@@ -113,6 +118,18 @@ private:
     void createToolBar();
     void setHint(QAction* action, const QString& hint);
     const TNodeRecord* selectedRecord() const;
+    // What a reload keeps: the selected nodes (the current one first) as
+    // identifier and, for a copy, its form's identifier.
+    struct TTreeState {
+        std::vector<std::pair<int, int>> selected;
+    };
+    TTreeState treeState() const;
+    bool restoreSelection(const std::vector<std::pair<int, int>>& selected);
+    // Selects a node (with ClearAndSelect, else adding it), opening what
+    // hides it without counting that as opened by the user.
+    void selectNode(int node, QItemSelectionModel::SelectionFlags flags);
+    // The node of an identifier; a copy's form (or -1) helps to find it.
+    int findNode(int id, int formularId) const;
     // Several copies at once: printed in one job, written to one PDF file,
     // deleted after one question.
     void printCopies(const QList<int>& ids);
@@ -121,6 +138,10 @@ private:
 
     TUebersichtModel* m_model;
     bool m_shown = false;
+    // The forms the user opened (by identifier), which a reload opens again;
+    // not those opened only to show a selected copy.
+    QSet<int> m_openedForms;
+    bool m_openingForSelection = false;
 };
 
 // The running program's main window (nullptr before it exists).

@@ -1,6 +1,9 @@
 #include "uebersichtmodel.h"
 #include "support/formatsettings.h"
+#include "support/messages.h"
+#include <QCoreApplication>
 #include <cmath>
+#include <exception>
 
 static void initAppResources()
 {
@@ -51,7 +54,7 @@ void TUebersichtModel::beginLoad()
     m_top.clear();
 }
 
-int TUebersichtModel::AddNode(int parent, TNodeRecord record)
+int TUebersichtModel::AddNode(int parent, TNodeRecord record, bool copiesUnread)
 {
     if (record.Bezeichnung.size() > 50)
         record.Bezeichnung.truncate(50);
@@ -61,6 +64,7 @@ int TUebersichtModel::AddNode(int parent, TNodeRecord record)
     node.record = std::move(record);
     node.parent = parent;
     node.row = int(siblings.size());
+    node.unread = copiesUnread && node.record.Typ == ntFormular;
     siblings.push_back(number);
     m_nodes.push_back(std::move(node));
     return number;
@@ -91,9 +95,111 @@ QModelIndex TUebersichtModel::indexOf(int number, int column) const
     return createIndex(m_nodes[number].row, column, quintptr(number));
 }
 
+void TUebersichtModel::FetchCopies(int number) const
+{
+    if (number < 0 || number >= int(m_nodes.size()) || !m_nodes[number].unread)
+        return;
+    std::vector<TNodeRecord> copies = m_copyReader ? m_copyReader(m_nodes[number].record.ID)
+                                                   : std::vector<TNodeRecord>();
+    m_nodes[number].unread = false;
+    m_nodes.reserve(m_nodes.size() + copies.size());
+    for (TNodeRecord& copy : copies) {
+        if (copy.Bezeichnung.size() > 50)
+            copy.Bezeichnung.truncate(50);
+        Node node;
+        node.record = std::move(copy);
+        node.parent = number;
+        node.row = int(m_nodes[number].children.size());
+        m_nodes[number].children.push_back(int(m_nodes.size()));
+        m_nodes.push_back(std::move(node));
+    }
+}
+
+void TUebersichtModel::readForView(int number) const
+{
+    if (!m_nodes[number].unread)
+        return;
+    try {
+        FetchCopies(number);
+    } catch (...) {
+        // Not from inside the view's painting or layout: the error box comes
+        // afterwards, and the form stays empty until the next reload.
+        m_nodes[number].unread = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [error = std::current_exception()] { nvx::HandleExceptions([&] { std::rethrow_exception(error); }); },
+            Qt::QueuedConnection);
+    }
+}
+
 const std::vector<int>& TUebersichtModel::childrenOf(const QModelIndex& parent) const
 {
-    return parent.isValid() ? m_nodes[parent.internalId()].children : m_top;
+    if (!parent.isValid())
+        return m_top;
+    readForView(int(parent.internalId()));
+    return m_nodes[parent.internalId()].children;
+}
+
+int TUebersichtModel::FindByID(int id, int formularId) const
+{
+    for (int n = 0; n < int(m_nodes.size()); ++n)
+        if (m_nodes[n].record.ID == id)
+            return n;
+    if (formularId < 0)
+        return -1;
+    for (int n = 0; n < int(m_nodes.size()); ++n) {
+        if (m_nodes[n].record.Typ != ntFormular || m_nodes[n].record.ID != formularId || !m_nodes[n].unread)
+            continue;
+        FetchCopies(n);
+        for (const int c : m_nodes[n].children)
+            if (m_nodes[c].record.ID == id)
+                return c;
+    }
+    return -1;
+}
+
+int TUebersichtModel::nextInTree(int number, const QSet<int>& candidateForms) const
+{
+    const Node& node = m_nodes[number];
+    if (node.unread && candidateForms.contains(node.record.ID))
+        FetchCopies(number);
+    if (!m_nodes[number].children.empty())
+        return m_nodes[number].children.front();
+    for (int n = number; n >= 0; n = m_nodes[n].parent) {
+        const int p = m_nodes[n].parent;
+        const std::vector<int>& siblings = p < 0 ? m_top : m_nodes[p].children;
+        if (m_nodes[n].row + 1 < int(siblings.size()))
+            return siblings[m_nodes[n].row + 1];
+    }
+    return m_top.empty() ? -1 : m_top.front();
+}
+
+int TUebersichtModel::FindByName(int start, const QString& text, bool skipStart) const
+{
+    if (m_top.empty() || text.isEmpty())
+        return -1;
+    if (start < 0 || start >= int(m_nodes.size())) {
+        start = m_top.front();
+        skipStart = false;
+    }
+    // Only forms that may hold a match read their copies. A text the
+    // database cannot compare (outside its character set) searches what is
+    // read.
+    QSet<int> candidates;
+    try {
+        if (m_copySearch)
+            candidates = m_copySearch(text);
+    } catch (const std::exception&) {
+        candidates.clear();
+    }
+    int n = skipStart ? nextInTree(start, candidates) : start;
+    const int first = n;
+    do {
+        if (m_nodes[n].record.Bezeichnung.startsWith(text, Qt::CaseInsensitive))
+            return n;
+        n = nextInTree(n, candidates);
+    } while (n != first && n >= 0);
+    return -1;
 }
 
 QModelIndex TUebersichtModel::index(int row, int column, const QModelIndex& parent) const
@@ -128,6 +234,9 @@ int TUebersichtModel::columnCount(const QModelIndex&) const
 
 bool TUebersichtModel::hasChildren(const QModelIndex& parent) const
 {
+    // Unread copies are not read for the expand button.
+    if (parent.isValid() && parent.column() == 0 && m_nodes[parent.internalId()].unread)
+        return true;
     return rowCount(parent) > 0;
 }
 

@@ -1,4 +1,7 @@
 #include "uebersichtview.h"
+#include "uebersichtmodel.h"
+#include "support/messages.h"
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -88,4 +91,44 @@ void TUebersichtView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void TUebersichtView::keyboardSearch(const QString& search)
+{
+    auto* tree = qobject_cast<TUebersichtModel*>(model());
+    if (!tree) {
+        QTreeView::keyboardSearch(search);
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    // As the item views do: a pause starts a new search after the current
+    // node; letters in quick succession extend it from the current node on.
+    const bool goOn = !search.isEmpty() && m_lastKey.isValid()
+        && m_lastKey.elapsed() <= QApplication::keyboardInputInterval();
+    m_lastKey.start();
+    bool skipStart = current.isValid();
+    if (goOn)
+        m_typed += search;
+    else
+        m_typed = search;
+    if (m_typed.isEmpty())
+        return;
+    QString text = m_typed;
+    if (m_typed.size() > 1) {
+        if (m_typed.count(m_typed.back()) == m_typed.size())
+            text = m_typed.left(1); // "aaa": the next node with "a"
+        else
+            skipStart = false;
+    }
+    int found = -1;
+    // Reading copies may fail (the connection lost): the error box, and the
+    // selection stays.
+    nvx::HandleExceptions([&] { found = tree->FindByName(tree->nodeOf(current), text, skipStart); });
+    if (found < 0)
+        return;
+    const QModelIndex index = tree->indexOf(found);
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        expand(p);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QTreeView>
 
 // The overview tree's view: draws dotted tree lines and boxed expand
@@ -7,6 +8,12 @@ class TUebersichtView : public QTreeView {
     Q_OBJECT
 public:
     explicit TUebersichtView(QWidget* parent = nullptr);
+
+    // Type-ahead: the letters typed in quick succession name the next node
+    // (from the current one on, ignoring case) in the whole tree, collapsed
+    // forms and their copies included; it is opened and selected. The same
+    // letter again goes on to the next node with that first letter.
+    void keyboardSearch(const QString& search) override;
 
 signals:
     // The user asks to open what is selected: a double click anywhere in
@@ -17,4 +24,8 @@ protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString m_typed;
+    QElapsedTimer m_lastKey;
 };

@@ -201,13 +201,13 @@ TEST_F(MainWindow, TreeShowsThreeLevelsWithDatesAndHidesOtherPrograms)
 {
     SmallTree t;
     const QString fifty(50, QChar(0xDC)); // "ÜÜÜ...", sorted after "Steuer"
-    addGruppe(fifty);
+    const int fiftyId = addGruppe(fifty);
     addGruppe("Fremd", 7);
     window->LoadTree();
     EXPECT_EQ(
         treeLines(*window),
         QStringList({"Leer", "-Steuer", "  +Antrag", "    Erster | 03.04.2009", "    Zweiter | 24.12.2010", fifty}));
-    EXPECT_EQ(window->Model()->node(window->Model()->nodeCount() - 1).Bezeichnung.size(), 50);
+    EXPECT_EQ(window->Model()->node(window->Model()->FindByID(fiftyId)).Bezeichnung.size(), 50);
 }
 
 TEST_F(MainWindow, SelectionSurvivesReloadOnTheSameIdentifier)
@@ -743,4 +743,156 @@ TEST_F(MainWindow, SeveralCopiesPrintSaveAndDeleteTogether)
     EXPECT_EQ(responder.asked().size(), 2u);
     EXPECT_EQ(countRows("BLW_INHALT"), 0);
     EXPECT_FALSE(treeLines(*window).join('|').contains("Erster"));
+}
+
+// --- a form's copies read when wanted -----------------------------------------
+
+namespace {
+
+int nodeOfID(const TfrmBlattwerkMain& w, int id)
+{
+    return w.Model()->FindByID(id);
+}
+
+} // namespace
+
+// The reload reads groups and forms; a form's copies are read when it is
+// opened or one of them is selected, also one that is new in the database.
+TEST_F(MainWindow, CopiesAreReadWhenTheirFormIsOpenedOrSelected)
+{
+    SmallTree t;
+    const int beiblatt = addFormular(t.steuer, "Beiblatt");
+    const int zettel = addInhalt(beiblatt, "Zettel");
+    window->LoadTree();
+    const int antrag = nodeOfID(*window, t.antrag);
+    ASSERT_GE(antrag, 0);
+    EXPECT_TRUE(window->Model()->CopiesUnread(antrag));
+    EXPECT_TRUE(window->Model()->CopiesUnread(nodeOfID(*window, beiblatt)));
+    EXPECT_LT(nodeOfID(*window, t.erster), 0);
+    // The expand button is there before anything is read.
+    EXPECT_TRUE(window->Model()->hasChildren(window->Model()->indexOf(antrag)));
+
+    window->vstUebersicht->expand(window->Model()->indexOf(antrag));
+    processEvents();
+    EXPECT_FALSE(window->Model()->CopiesUnread(antrag));
+    EXPECT_GE(nodeOfID(*window, t.erster), 0);
+    EXPECT_TRUE(window->Model()->CopiesUnread(nodeOfID(*window, beiblatt)));
+
+    // Selected by its identifier (a save, a copy, the command line's number).
+    ASSERT_TRUE(window->SelectByID(zettel));
+    EXPECT_EQ(selectedText(*window), "Zettel");
+    EXPECT_EQ(window->SelectedFormularID(), beiblatt);
+    EXPECT_EQ(window->SelectedGruppeID(), t.steuer);
+
+    // A copy stored meanwhile, selected after the reload its save brings
+    // (as a duplicate is).
+    const int neu = addInhalt(t.antrag, "Neuer");
+    window->LoadTree();
+    EXPECT_TRUE(window->SelectByID(neu));
+    EXPECT_EQ(selectedText(*window), "Neuer");
+    EXPECT_FALSE(window->SelectByID(999999));
+}
+
+// Type-ahead goes through the whole tree in its order, the copies of
+// collapsed forms included, and opens the form of what it finds.
+TEST_F(MainWindow, TypeAheadFindsACopyOfAnUnexpandedForm)
+{
+    SmallTree t;
+    const int beiblatt = addFormular(t.steuer, "Beiblatt");
+    addInhalt(beiblatt, "Zettel");
+    addInhalt(beiblatt, "Ärger");
+    window->LoadTree();
+    window->activateWindow();
+    window->vstUebersicht->setFocus();
+    ASSERT_TRUE(window->SelectByID(t.leer));
+    ASSERT_TRUE(window->Model()->CopiesUnread(nodeOfID(*window, t.antrag)));
+    struct Case {
+        const char* typed;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"zw", "Zweiter"}, // a copy of the collapsed "Antrag"
+        {"är", "Ärger"}, // of the collapsed "Beiblatt", ignoring case, umlauts too
+        {"ze", "Zettel"}, // after a pause: a new search, from the next node on
+        {"l", "Leer"}, // round to the top
+        {"s", "Steuer"},   {"s", "Steuer"}, // the only node with "s"
+        {"x", "Steuer"}, // nothing found: the selection stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        for (const QChar ch : QString::fromUtf8(c.typed))
+            QTest::sendKeyEvent(QTest::Click, window->vstUebersicht, Qt::Key(ch.toUpper().unicode()), QString(ch),
+                                Qt::NoModifier);
+        processEvents();
+        EXPECT_EQ(selectedText(*window), QString::fromUtf8(c.selected));
+        const QModelIndex current = window->vstUebersicht->currentIndex();
+        for (QModelIndex p = current.parent(); p.isValid(); p = p.parent())
+            EXPECT_TRUE(window->vstUebersicht->isExpanded(p));
+    }
+}
+
+// A refresh (a save here or by another user) keeps the forms the user
+// opened, with their copies read anew, and the selection, several selected
+// copies included.
+TEST_F(MainWindow, RefreshKeepsAnOpenFormsCopiesAndTheSelection)
+{
+    SmallTree t;
+    const int beiblatt = addFormular(t.steuer, "Beiblatt");
+    addInhalt(beiblatt, "Zettel");
+    window->LoadTree();
+    window->vstUebersicht->expand(window->Model()->indexOf(nodeOfID(*window, t.antrag)));
+    ASSERT_TRUE(window->SelectByID(t.leer));
+
+    addInhalt(t.antrag, "Dritter"); // another user
+    nvx::PostRefreshNotification();
+    processEvents();
+    EXPECT_EQ(selectedText(*window), "Leer");
+    const QString today = nvx::DateToStr(QDate::currentDate());
+    EXPECT_EQ(treeLines(*window),
+              QStringList({"Leer", "-Steuer", "  -Antrag", "    Dritter | " + today, "    Erster | 03.04.2009",
+                           "    Zweiter | 24.12.2010", "  +Beiblatt", "    Zettel | " + today}));
+
+    // Two copies selected, the second one current.
+    QItemSelectionModel* selection = window->vstUebersicht->selectionModel();
+    ASSERT_TRUE(window->SelectByID(t.erster));
+    selection->setCurrentIndex(window->Model()->indexOf(nodeOfID(*window, t.zweiter)),
+                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(window->SelectedInhaltIDs(), QList<int>({t.erster, t.zweiter}));
+    window->LoadTree();
+    EXPECT_EQ(window->SelectedInhaltIDs(), QList<int>({t.erster, t.zweiter}));
+    EXPECT_EQ(window->Model()->nodeOf(window->vstUebersicht->currentIndex()), nodeOfID(*window, t.zweiter));
+}
+
+// A form whose copies cannot be read when the view opens it: the error box
+// once the view is done, and the form stays without copies, no crash.
+TEST(OverviewModel, ACopyReaderErrorIsShownAfterTheView)
+{
+    ScriptedResponder responder;
+    TUebersichtModel model;
+    int reads = 0;
+    model.SetCopyReader([&](int formularId) -> std::vector<TNodeRecord> {
+        ++reads;
+        if (formularId == 3)
+            throw nvx::Exception("Die Verbindung ist unterbrochen.");
+        return {{ntInhalt, 10 * formularId, "Kopie", {}}};
+    });
+    model.beginLoad();
+    const int g = model.AddNode(-1, {ntGruppe, 1, "G", {}});
+    const int good = model.AddNode(g, {ntFormular, 2, "F", {}}, true);
+    const int bad = model.AddNode(g, {ntFormular, 3, "H", {}}, true);
+    model.endLoad();
+    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(model.hasChildren(model.indexOf(bad)));
+    EXPECT_EQ(model.rowCount(model.indexOf(good)), 1);
+    EXPECT_EQ(model.rowCount(model.indexOf(good)), 1); // read once
+    EXPECT_EQ(model.rowCount(model.indexOf(bad)), 0);
+    EXPECT_EQ(model.rowCount(model.indexOf(bad)), 0);
+    EXPECT_EQ(reads, 2);
+    EXPECT_TRUE(responder.asked().empty());
+    responder.answer(nvx::mrOk);
+    processEvents();
+    ASSERT_EQ(responder.asked().size(), 1u);
+    EXPECT_TRUE(responder.last().text.contains("Verbindung")) << responder.last().text.toStdString();
+    EXPECT_GE(model.FindByID(20), 0);
 }
