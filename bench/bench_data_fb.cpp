@@ -8,6 +8,7 @@
 
 #include "benchtiming.h"
 #include "benchguard.h"
+#include "benchsummary.h"
 #include "benchoverview.h"
 #include "data/fb/fb.h"
 #include "fbbare.h"
@@ -253,5 +254,9 @@ int main(int argc, char** argv)
                     t[layer].wall / t[bare].wall, t[layer].wall * 1e3, t[bare].wall * 1e3, t[layer].cpu / t[bare].cpu,
                     t[layer].cpu * 1e3, t[bare].cpu * 1e3);
     }
+    blw::bench::SummaryRowOfTimings("fb layer: save per row, a transaction each", "save/layer", "save/bare", 1.1);
+    blw::bench::SummaryRowOfTimings("fb layer: save 10,000 rows in one transaction", "save1tr/layer", "save1tr/bare",
+                                    1.1);
+    blw::bench::SummaryRowOfTimings("fb layer: overview of 100,000 rows", "overview/layer", "overview/bare", 1.1);
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "benchtiming.h"
 #include "benchguard.h"
+#include "benchsummary.h"
 #include "benchdatamodule.h"
 #include "data/blwrecords.h"
 #include "data/dmmain.h"
@@ -168,6 +169,8 @@ int main(int argc, char** argv)
         [] {
             printRatio("save layer/bare    ", "save", "save/bare");
             printRatio("overview layer/bare", "overview", "overview/bare");
+            blw::bench::SummaryRowOfTimings("records: save a filled copy, per row", "save", "save/bare", 1.1);
+            blw::bench::SummaryRowOfTimings("records: overview of 100,000 rows", "overview", "overview/bare", 1.1);
         },
         [] { g_bench.reset(); });
 }
