@@ -50,7 +50,15 @@ QByteArray ToWin1252(const QString& text)
     QByteArray out;
     out.resize(text.size());
     char* p = out.data();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i < text.size(); ++i) {
+        // Latin-1 is the same byte: inline, as it is nearly every character
+        // of a stored copy's text (converted at every save).
+        const char16_t u = in[i];
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            p[i] = char(u);
+            continue;
+        }
         const int b = Win1252Byte(text[i]);
         if (b < 0) {
             QString shown = text[i];
