@@ -69,17 +69,8 @@ struct Designer {
     }
 };
 
-struct Bench {
-    std::unique_ptr<TdmMain> dm;
-    int formularId = -1;
-
-    Bench()
-    {
-        dm = std::make_unique<TdmMain>();
-        if (!dm->Connected())
-            throw std::runtime_error("the data module could not create its database");
-        formularId = storeScannedForm(QStringLiteral("Vierzig Seiten"), kPages, 20);
-    }
+struct Bench : ScannedFormBench {
+    Bench() : ScannedFormBench(QStringLiteral("Vierzig Seiten"), kPages, 20) { }
 };
 
 std::unique_ptr<Bench> g_bench;

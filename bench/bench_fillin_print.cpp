@@ -184,18 +184,16 @@ BENCHMARK(BM_PrintCopiesInOneJob)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    // The queue before the first printer is asked for: the print support
-    // reads the server once.
-    (void)queue();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    auto& t = timings();
-    const bool both = t.count("print") && t.count("pdf");
-    blw::bench::SummaryRow("100 copies of a 2-page form printed in one job / into one PDF",
-                           both ? t["print"].wall * 1e3 : 0, both ? t["pdf"].wall * 1e3 : 0, "ms", 1.2);
-    stopQueue();
-    return 0;
+    return runQtBenchmarks(
+        argc, argv,
+        [] {
+            auto& t = timings();
+            const bool both = t.count("print") && t.count("pdf");
+            blw::bench::SummaryRow("100 copies of a 2-page form printed in one job / into one PDF",
+                                   both ? t["print"].wall * 1e3 : 0, both ? t["pdf"].wall * 1e3 : 0, "ms", 1.2);
+            stopQueue();
+        },
+        // The queue before the first printer is asked for: the print support
+        // reads the server once.
+        [] { (void)queue(); });
 }

@@ -24,17 +24,8 @@ namespace {
 constexpr int kPages = 10;
 constexpr int kFields = 30;
 
-struct Bench {
-    std::unique_ptr<TdmMain> dm;
-    int formularId = -1;
-
-    Bench()
-    {
-        dm = std::make_unique<TdmMain>();
-        if (!dm->Connected())
-            throw std::runtime_error("the data module could not create its database");
-        formularId = storeScannedForm(QStringLiteral("Zehn Seiten"), kPages, kFields);
-    }
+struct Bench : ScannedFormBench {
+    Bench() : ScannedFormBench(QStringLiteral("Zehn Seiten"), kPages, kFields) { }
 };
 
 std::unique_ptr<Bench> g_bench;

@@ -118,16 +118,12 @@ void ReportQuality()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    auto& t = timings();
-    if (t.count("find300"))
-        blw::bench::SummaryRow("formimport/find boxes, A4 at 300 dpi", t["find300"].wall * 1e3, 300, "ms", 1.0);
-    if (t.count("import10"))
-        blw::bench::SummaryRow("formimport/fillable PDF of 10 pages", t["import10"].wall * 1e3, 2000, "ms", 1.0);
-    ReportQuality();
-    return 0;
+    return runQtBenchmarks(argc, argv, [] {
+        auto& t = timings();
+        if (t.count("find300"))
+            blw::bench::SummaryRow("formimport/find boxes, A4 at 300 dpi", t["find300"].wall * 1e3, 300, "ms", 1.0);
+        if (t.count("import10"))
+            blw::bench::SummaryRow("formimport/fillable PDF of 10 pages", t["import10"].wall * 1e3, 2000, "ms", 1.0);
+        ReportQuality();
+    });
 }

@@ -4,9 +4,12 @@
 // paint events a widget gets.
 #include "benchscan.h"
 #include "data/blwrecords.h"
+#include "data/dmmain.h"
 #include "model/formular.h"
 #include <QEvent>
 #include <QObject>
+#include <memory>
+#include <stdexcept>
 
 // Stores a form of pages A4 pages, each with a scan-like JPEG background at
 // 300 dpi and fields marks, in a new group; returns the form's identifier.
@@ -40,6 +43,19 @@ inline int storeScannedForm(const QString& name, int pages, int fields)
     f.Save();
     return f.ID;
 }
+
+// The data module on its default database with such a form stored.
+struct ScannedFormBench {
+    std::unique_ptr<TdmMain> dm;
+    int formularId = -1;
+
+    ScannedFormBench(const QString& name, int pages, int fields) : dm(std::make_unique<TdmMain>())
+    {
+        if (!dm->Connected())
+            throw std::runtime_error("the data module could not create its database");
+        formularId = storeScannedForm(name, pages, fields);
+    }
+};
 
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {
