@@ -2,6 +2,38 @@
 
 namespace blw {
 
+namespace {
+
+// What a page and a mark share with their states, copied either way, so
+// that both ways name the same fields. The page's picture is not among
+// them: the state keeps its bytes only.
+template <typename From, typename To>
+void copyPage(const From& from, To& to)
+{
+    to.PrintBackPicture = from.PrintBackPicture;
+    to.Name = from.Name;
+    to.Width = from.Width;
+    to.Height = from.Height;
+    to.Orientation = from.Orientation;
+}
+
+template <typename From, typename To>
+void copyMark(const From& from, To& to)
+{
+    to.Alignment = from.Alignment;
+    to.Left = from.Left;
+    to.Top = from.Top;
+    to.CharCount = from.CharCount;
+    to.CharSpacing = from.CharSpacing;
+    to.FixedText = from.FixedText;
+    to.Font = from.Font;
+    to.Format = from.Format;
+    to.Name = from.Name;
+    to.Text = from.Text;
+}
+
+} // namespace
+
 TFormularState TFormularState::Of(const TFormular& formular)
 {
     TFormularState state;
@@ -12,17 +44,10 @@ TFormularState TFormularState::Of(const TFormular& formular)
         // The history keeps the bytes only: a decoded scan held by every
         // step would keep tens of megabytes per page long after it is shown.
         ps.Picture = page->Picture.Undecoded();
-        ps.PrintBackPicture = page->PrintBackPicture;
-        ps.Name = page->Name;
-        ps.Width = page->Width;
-        ps.Height = page->Height;
-        ps.Orientation = page->Orientation;
-        ps.Marks.reserve(std::size_t(page->TextmarkCount()));
-        for (int m = 0; m < page->TextmarkCount(); ++m) {
-            const TTextmark* t = page->Textmarks(m);
-            ps.Marks.push_back({t->Alignment, t->Left, t->Top, t->CharCount, t->CharSpacing, t->FixedText, t->Font,
-                                t->Format, t->Name, t->Text});
-        }
+        copyPage(*page, ps);
+        ps.Marks.resize(std::size_t(page->TextmarkCount()));
+        for (int m = 0; m < page->TextmarkCount(); ++m)
+            copyMark(*page->Textmarks(m), ps.Marks[std::size_t(m)]);
     }
     return state;
 }
@@ -33,24 +58,9 @@ void TFormularState::ApplyTo(TFormular& formular) const
     for (const TPageState& ps : Pages) {
         TFormularPage* page = formular.Pages(formular.AddPage());
         page->Picture = ps.Picture;
-        page->PrintBackPicture = ps.PrintBackPicture;
-        page->Name = ps.Name;
-        page->Width = ps.Width;
-        page->Height = ps.Height;
-        page->Orientation = ps.Orientation;
-        for (const TTextmarkState& ms : ps.Marks) {
-            TTextmark* t = page->Textmarks(page->AddTextmark());
-            t->Alignment = ms.Alignment;
-            t->Left = ms.Left;
-            t->Top = ms.Top;
-            t->CharCount = ms.CharCount;
-            t->CharSpacing = ms.CharSpacing;
-            t->FixedText = ms.FixedText;
-            t->Font = ms.Font;
-            t->Format = ms.Format;
-            t->Name = ms.Name;
-            t->Text = ms.Text;
-        }
+        copyPage(ps, *page);
+        for (const TTextmarkState& ms : ps.Marks)
+            copyMark(ms, *page->Textmarks(page->AddTextmark()));
     }
 }
 

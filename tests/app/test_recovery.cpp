@@ -267,6 +267,19 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
         return false;
     };
     const QString home = testenv::makeDir(QStringLiteral("wiederherstellung"));
+    // The next start offers the work kept in the recovery file; "Ja" and
+    // Ctrl+S store exactly that in table, and the file is gone.
+    const auto restoreAndStore = [&](ProgramOnScreen& p, const QString& table, const nvx::TRecoveryData& kept) {
+        ASSERT_TRUE(start(p));
+        p.key("Return", 2500); // "Ja"
+        p.key("ctrl+s", 1500);
+        ASSERT_TRUE(p.end(SIGTERM));
+        const auto stored = p.stored(table);
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0].first, kept.Bezeichnung);
+        EXPECT_EQ(stored[0].second, kept.Content);
+        EXPECT_TRUE(p.recoveryFiles().isEmpty());
+    };
 
     // 1. A new form in the designer, named; SIGTERM.
     {
@@ -289,15 +302,9 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
         EXPECT_TRUE(p.stored("BLW_FORMULAR").isEmpty());
 
         // 2. The next start offers it; Yes, Ctrl+S stores exactly that.
-        ASSERT_TRUE(start(p));
-        p.key("Return", 2500); // "Ja"
-        p.key("ctrl+s", 1500);
-        ASSERT_TRUE(p.end(SIGTERM));
-        const auto forms = p.stored("BLW_FORMULAR");
-        ASSERT_EQ(forms.size(), 1);
-        EXPECT_EQ(forms[0].first, "Einkommensteuer");
-        EXPECT_EQ(forms[0].second, files[0].Content);
-        EXPECT_TRUE(p.recoveryFiles().isEmpty());
+        restoreAndStore(p, "BLW_FORMULAR", files[0]);
+        if (HasFatalFailure())
+            return;
     }
 
     // 3. A new copy of it in the fill-in window, named; SIGHUP.
@@ -326,13 +333,5 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
     EXPECT_EQ(files[0].Bezeichnung, "Entwurf 2");
 
     // 5. Once more offered, stored.
-    ASSERT_TRUE(start(p));
-    p.key("Return", 2500);
-    p.key("ctrl+s", 1500);
-    ASSERT_TRUE(p.end(SIGTERM));
-    const auto copies = p.stored("BLW_INHALT");
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(copies[0].first, "Entwurf 2");
-    EXPECT_EQ(copies[0].second, files[0].Content);
-    EXPECT_TRUE(p.recoveryFiles().isEmpty());
+    restoreAndStore(p, "BLW_INHALT", files[0]);
 }
