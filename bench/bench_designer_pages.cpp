@@ -82,7 +82,8 @@ Bench& bench()
     return *g_bench;
 }
 
-double g_turnMs = 0;
+double g_turnMs = 0; // mean of the better round
+double g_turnWorstMs = 0; // worst turn of that round
 long g_residentMB = 0;
 
 void BM_TurnPage300(benchmark::State& state)
@@ -103,8 +104,10 @@ void BM_TurnPage300(benchmark::State& state)
         worst = std::max(worst, ms);
     }
     const double mean = total / double(state.iterations());
-    if (g_turnMs == 0 || mean < g_turnMs)
+    if (g_turnMs == 0 || mean < g_turnMs) {
         g_turnMs = mean;
+        g_turnWorstMs = worst;
+    }
     state.counters["worst_ms"] = worst;
     state.SetLabel("40 pages, 300 dpi, zoom 300 %: tab change to painted page");
 }
@@ -175,8 +178,12 @@ int main(int argc, char** argv)
     return runBenchmarks(
         argc, argv,
         [] {
-            if (g_turnMs > 0)
-                blw::bench::SummaryRow("designer page turn at 300 %, 300-dpi A4", g_turnMs, kTurnLimitMs, "ms", 1.0);
+            if (g_turnMs > 0) {
+                blw::bench::SummaryRow("designer page turn at 300 %, 300-dpi A4, mean", g_turnMs, kTurnLimitMs, "ms",
+                                       1.0);
+                blw::bench::SummaryRow("designer page turn at 300 %, 300-dpi A4, worst", g_turnWorstMs, kTurnLimitMs,
+                                       "ms", 1.0);
+            }
             if (g_residentMB > 0)
                 blw::bench::SummaryRow("designer paging 40 pages of 300-dpi A4, peak resident", double(g_residentMB),
                                        kResidentLimitMB, "MB", 1.0);

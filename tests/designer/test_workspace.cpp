@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QMouseEvent>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -626,6 +627,113 @@ TEST_F(SurfacePainting, PlacingPreviewLeavesNoTrace)
         EXPECT_TRUE(samePixels(shownOnScreen(ws, part), ws->grab(part).toImage())) << p.x() << "," << p.y();
     }
     ws->BeginInsert(false);
+}
+
+namespace {
+
+// A scanned-looking picture of one main colour: grain, so that scaling
+// fast and scaling well differ in every pixel.
+TPicture grainyPicture(QRgb colour)
+{
+    QImage pic(620, 877, QImage::Format_RGB32);
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x) {
+            const int grain = ((x * 7 + y * 13) % 11) * 5;
+            pic.setPixel(x, y,
+                         qRgb(qMin(255, qRed(colour) + grain), qMin(255, qGreen(colour) + grain),
+                              qMin(255, qBlue(colour) + grain)));
+        }
+    return TPicture::FromImageAsJpeg(pic, 90);
+}
+
+// Until the workers are done and their results are in.
+void settleWorkers()
+{
+    for (int i = 0; i < 2; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+    }
+}
+
+// The main colour (0 red, 1 green, 2 blue) of a point.
+int mainColour(const QImage& img, const QPoint& p)
+{
+    const QColor c(img.pixel(p));
+    return c.red() > c.green() && c.red() > c.blue() ? 0 : c.green() > c.blue() ? 1 : 2;
+}
+
+} // namespace
+
+// A page turned to shows its own picture at once, at the zoom shown, while
+// its stretched copy is made on a worker; after quick turns and zoom
+// changes, whose copies come in late or not at all, the surface paints
+// what the stretched copy of the shown page at the shown size holds.
+TEST_F(SurfacePainting, TurnedPagesShowTheirOwnPictureAtOnceAndInFullQualityLater)
+{
+    formular.AddPage();
+    formular.AddPage();
+    const QRgb colours[] = {qRgb(180, 20, 20), qRgb(20, 180, 20), qRgb(20, 20, 180)};
+    for (int i = 0; i < 3; ++i)
+        formular.Pages(i)->Picture = grainyPicture(colours[i]);
+    // Below the marks.
+    auto below = [&] { return QRect(0, ws->height() / 2, ws->width(), ws->height() / 2); };
+    auto fullQuality = [&](int shown) {
+        const QImage& image = formular.Pages(shown)->Picture.Image();
+        return image.scaled(ws->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).copy(below());
+    };
+    box->setFocus(); // no focus frame over the picture
+    ws->SetPage(formular.Pages(0));
+    ws->grab();
+    settleWorkers();
+    ASSERT_TRUE(samePixels(ws->grab(below()).toImage(), fullQuality(0)));
+
+    struct Step {
+        const char* what;
+        int page; // -1: the zoom changes
+        int zoom;
+        bool workersEndFirst; // the stretched copy is made, its result not yet taken
+    };
+    const Step steps[] = {{"to page 2", 1, 0, false},     {"to page 3", 2, 0, true}, {"zoom 150", -1, 150, false},
+                          {"back to page 1", 0, 0, true}, {"zoom 50", -1, 50, true}, {"to page 2 again", 1, 0, false},
+                          {"zoom 100", -1, 100, false}};
+    int shown = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.workersEndFirst)
+            QThreadPool::globalInstance()->waitForDone();
+        if (s.page >= 0) {
+            shown = s.page;
+            ws->SetPage(formular.Pages(shown));
+        } else {
+            ws->SetZoom(s.zoom);
+        }
+        const QImage now = ws->grab().toImage();
+        ASSERT_EQ(now.size(), ws->size());
+        for (const QPoint p : {QPoint(5, now.height() - 5), QPoint(now.width() / 2, now.height() * 3 / 4),
+                               QPoint(now.width() - 5, now.height() - 5)})
+            EXPECT_EQ(mainColour(now, p), shown) << p.x() << "," << p.y();
+        if (s.workersEndFirst)
+            QApplication::processEvents(); // the late copy of what was shown before comes in
+    }
+    settleWorkers();
+    EXPECT_TRUE(samePixels(ws->grab(below()).toImage(), fullQuality(shown)));
+}
+
+// A surface closed while its background is being stretched waits for the
+// worker; the worker's result finds nobody and changes nothing.
+TEST_F(Surface, ClosingWhileTheBackgroundIsStretchedWaitsForTheWorker)
+{
+    page->Picture = grainyPicture(qRgb(20, 20, 180));
+    for (int zoom : {100, 300}) {
+        auto gone = std::make_unique<TFormularWorkspace>();
+        gone->SetZoom(zoom);
+        gone->SetPage(page);
+        gone->grab(QRect(0, 0, 50, 50));
+        gone.reset();
+        settleWorkers();
+    }
+    show();
+    EXPECT_EQ(mainColour(ws->grab().toImage(), QPoint(400, 600)), 2);
 }
 
 TEST_F(Surface, SelectingScrollsTheMarkIntoView)

@@ -8,9 +8,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace blw;
 
@@ -30,13 +33,21 @@ TFormularWorkspace::TFormularWorkspace(QWidget* parent) : QWidget(parent)
     // Painting covers every pixel: no background erasing, no flicker.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    connect(&m_scaling, &QFutureWatcher<QImage>::finished, this, &TFormularWorkspace::takeScaledBackground);
     m_font.Name = QStringLiteral("Arial");
     m_font.Charset = DEFAULT_CHARSET;
     m_font.Color = clWindowText;
     m_font.SetSize(12, kFontBasePpi);
 }
 
-TFormularWorkspace::~TFormularWorkspace() = default;
+TFormularWorkspace::~TFormularWorkspace()
+{
+    // No worker outlives the surface: a scaling not yet begun is dropped,
+    // one under way is waited for.
+    QFuture<QImage> scaling = m_scaling.future();
+    scaling.cancel();
+    scaling.waitForFinished();
+}
 
 // --- state ------------------------------------------------------------------
 
@@ -361,6 +372,20 @@ void TFormularWorkspace::ScrollSelectedIntoView()
 
 // --- painting -----------------------------------------------------------------
 
+namespace {
+
+// The part of the image that falls on area of a surface of the given size,
+// scaled as it is drawn.
+void drawImagePart(QPainter& p, const QRect& area, const QImage& image, const QSize& surface)
+{
+    const double sx = double(image.width()) / surface.width();
+    const double sy = double(image.height()) / surface.height();
+    const QRectF source(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy);
+    p.drawImage(QRectF(area), image, source);
+}
+
+} // namespace
+
 void TFormularWorkspace::paintBackground(QPainter& p, const QRect& area)
 {
     p.fillRect(area, m_color);
@@ -371,21 +396,56 @@ void TFormularWorkspace::paintBackground(QPainter& p, const QRect& area)
         return;
     if (qint64(width()) * height() > m_maxCachedPixels) {
         // Very large zoom: scale only the part that is drawn.
-        const double sx = double(image.width()) / width();
-        const double sy = double(image.height()) / height();
-        const QRectF source(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy);
-        p.drawImage(QRectF(area), image, source);
+        drawImagePart(p, area, image, size());
         return;
     }
-    // The stretched picture is made once per size and picture.
-    const QByteArray& data = m_page->Picture.Data();
-    if (m_background.isNull() || data.constData() != m_backgroundData.constData() || size() != m_backgroundSize) {
-        m_background = QPixmap::fromImage(image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                                          Qt::NoFormatConversion);
-        m_backgroundData = data;
-        m_backgroundSize = size();
+    if (!backgroundReady()) {
+        scaleBackground(image);
+        drawImagePart(p, area, image, size());
+        return;
     }
     p.drawPixmap(area, m_background, area);
+}
+
+bool TFormularWorkspace::backgroundReady() const
+{
+    return !m_background.isNull() && m_page && m_page->Picture.Data().constData() == m_backgroundData.constData()
+        && size() == m_backgroundSize;
+}
+
+void TFormularWorkspace::scaleBackground(const QImage& image)
+{
+    const QByteArray& data = m_page->Picture.Data();
+    if (data.constData() == m_scalingData.constData() && size() == m_scalingSize)
+        return; // under way, or its result on the way here
+    // The copy of another page or zoom is of no more use.
+    m_background = QPixmap();
+    m_backgroundData = QByteArray();
+    m_scaling.future().cancel();
+    m_scalingData = data;
+    m_scalingSize = size();
+    // The worker has its own reference to the decoded picture: the page may
+    // let go of it or take another meanwhile.
+    m_scaling.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [image, target = size()] {
+        return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }));
+}
+
+void TFormularWorkspace::takeScaledBackground()
+{
+    const QFuture<QImage> done = m_scaling.future();
+    const QByteArray data = std::exchange(m_scalingData, QByteArray());
+    const QSize target = std::exchange(m_scalingSize, QSize());
+    if (done.isCanceled() || done.resultCount() == 0)
+        return;
+    // Taken only while it is still the page's picture at this size: another
+    // page or zoom asks for its own copy when it is painted.
+    if (!m_page || m_page->Picture.Data().constData() != data.constData() || size() != target)
+        return;
+    m_background = QPixmap::fromImage(done.result(), Qt::NoFormatConversion);
+    m_backgroundData = data;
+    m_backgroundSize = target;
+    update();
 }
 
 void TFormularWorkspace::paintMark(QPainter& p, int index)
@@ -465,7 +525,11 @@ QRect TFormularWorkspace::paintedRect(const TTextmark* mark) const
 bool TFormularWorkspace::prepareLayer()
 {
     const qreal ratio = devicePixelRatioF();
-    if (width() <= 0 || height() <= 0 || qint64(width()) * height() > m_maxCachedPixels || ratio != std::floor(ratio)) {
+    // Until the stretched background is there, each paint draws only its
+    // own part.
+    const bool backgroundPending = m_page && !m_page->Picture.IsEmpty() && !backgroundReady();
+    if (width() <= 0 || height() <= 0 || qint64(width()) * height() > m_maxCachedPixels || ratio != std::floor(ratio)
+        || backgroundPending) {
         m_layer = QPixmap();
         return false;
     }

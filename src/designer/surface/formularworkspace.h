@@ -6,6 +6,7 @@
 // supplies each mark's text, only input fields can be selected).
 #include "model/formular.h"
 #include "model/placement.h"
+#include <QFutureWatcher>
 #include <QImage>
 #include <QPoint>
 #include <QPixmap>
@@ -202,11 +203,20 @@ private:
     bool m_resizing = false;
     std::optional<QPoint> m_previewPos;
 
-    // The background scaled to the surface, made once per size and picture.
-    // The picture's bytes are held so that their address identifies them.
+    // The background scaled to the surface, made once per size and picture
+    // on a worker thread: a page turned to at a high zoom shows at once, the
+    // part painted scaled as it is painted, until the stretched copy is
+    // there. The picture's bytes are held so that their address identifies
+    // them.
+    bool backgroundReady() const;
+    void scaleBackground(const QImage& image);
+    void takeScaledBackground();
     QPixmap m_background;
     QByteArray m_backgroundData;
     QSize m_backgroundSize;
+    QFutureWatcher<QImage> m_scaling; // of m_scalingData to m_scalingSize
+    QByteArray m_scalingData;
+    QSize m_scalingSize;
     qint64 m_maxCachedPixels = 40'000'000;
 
     // The page as painted without the selected mark: a drag, which repaints
