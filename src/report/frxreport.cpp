@@ -77,7 +77,7 @@ void TfrxMemoView::SetName(const QString& name)
 {
     if (name == m_name)
         return;
-    m_page->Report()->checkName(name, this);
+    m_page->Report()->rename(m_name, name, this);
     m_name = name;
 }
 
@@ -95,7 +95,7 @@ void TfrxReportPage::SetName(const QString& name)
 {
     if (name == m_name)
         return;
-    m_report->checkName(name, this);
+    m_report->rename(m_name, name, this);
     m_name = name;
 }
 
@@ -133,6 +133,7 @@ void TfrxReport::Clear()
     m_prepared.clear();
     m_problems.clear();
     m_pages.clear();
+    m_names.clear();
 }
 
 TfrxReportPage* TfrxReport::AddPage()
@@ -141,18 +142,30 @@ TfrxReportPage* TfrxReport::AddPage()
     return m_pages.back().get();
 }
 
+namespace {
+
+// The key of a name in the index: names compare without regard to case.
+QString nameKey(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+} // namespace
+
 const void* TfrxReport::findObject(const QString& name) const
 {
     if (name.isEmpty())
         return nullptr;
-    for (const auto& page : m_pages) {
-        if (page->Name().compare(name, Qt::CaseInsensitive) == 0)
-            return page.get();
-        for (const auto& memo : page->m_memos)
-            if (memo->Name().compare(name, Qt::CaseInsensitive) == 0)
-                return memo.get();
-    }
-    return nullptr;
+    return m_names.value(nameKey(name), nullptr);
+}
+
+void TfrxReport::rename(const QString& oldName, const QString& newName, const void* self)
+{
+    checkName(newName, self);
+    if (!oldName.isEmpty())
+        m_names.remove(nameKey(oldName));
+    if (!newName.isEmpty())
+        m_names.insert(nameKey(newName), self);
 }
 
 void TfrxReport::checkName(const QString& name, const void* self) const

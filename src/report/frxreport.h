@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
@@ -274,8 +275,14 @@ private:
     // nullptr; empty names are never found.
     const void* findObject(const QString& name) const;
     void checkName(const QString& name, const void* self) const;
+    // Checks the new name of self (throwing as checkName), then files self
+    // under it instead of the old one.
+    void rename(const QString& oldName, const QString& newName, const void* self);
 
     std::vector<std::unique_ptr<TfrxReportPage>> m_pages;
+    // Every page and object with a name, by its name folded to one case: a
+    // report of thousands of objects checks each new name at once.
+    QHash<QString, const void*> m_names;
     std::vector<TfrxPreparedPage> m_prepared;
     std::vector<TfrxTextProblem> m_problems;
 };

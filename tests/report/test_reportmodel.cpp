@@ -75,6 +75,49 @@ TEST(ObjectNames, UniqueInTheReport)
     EXPECT_NO_THROW(report.AddPage()->AddMemo()->SetName("Feld1"));
 }
 
+// A renamed object gives its old name free and holds the new one; a refused
+// name changes nothing; a name given back to empty is free again.
+TEST(ObjectNames, RenamingMovesTheName)
+{
+    TfrxReport report;
+    TfrxReportPage* page = report.AddPage();
+    page->SetName("Seite");
+    TfrxMemoView* a = page->AddMemo();
+    TfrxMemoView* b = page->AddMemo();
+    a->SetName("Alt");
+    b->SetName("Anders");
+    a->SetName("Neu");
+    EXPECT_NO_THROW(b->SetName("ALT")); // given free by a
+    EXPECT_THROW(b->SetName("neu"), EfrxError); // a holds it now
+    EXPECT_EQ(b->Name(), "ALT");
+    EXPECT_THROW(a->SetName("Seite"), EfrxError); // the page's name
+    EXPECT_THROW(a->SetName("x y"), EfrxError);
+    EXPECT_EQ(a->Name(), "Neu");
+    EXPECT_THROW(page->AddMemo()->SetName("NEU"), EfrxError); // still a's after the refusals
+    a->SetName("");
+    EXPECT_NO_THROW(page->AddMemo()->SetName("Neu"));
+    page->SetName("Blatt");
+    EXPECT_NO_THROW(page->AddMemo()->SetName("seite"));
+    EXPECT_THROW(page->AddMemo()->SetName("blatt"), EfrxError);
+}
+
+// Names are checked at once among thousands: a report of 50 pages of 40
+// objects each takes every name, and the last one is refused twice.
+TEST(ObjectNames, UniqueAmongThousands)
+{
+    TfrxReport report;
+    for (int p = 0; p < 50; ++p) {
+        TfrxReportPage* page = report.AddPage();
+        page->SetName(QStringLiteral("Page%1").arg(p + 1));
+        for (int i = 0; i < 40; ++i)
+            page->AddMemo()->SetName(QStringLiteral("Feld%1").arg(p * 40 + i + 1));
+    }
+    TfrxMemoView* extra = report.Pages(0)->AddMemo();
+    EXPECT_THROW(extra->SetName("FELD2000"), EfrxError);
+    EXPECT_THROW(extra->SetName("page50"), EfrxError);
+    EXPECT_NO_THROW(extra->SetName("Feld2001"));
+}
+
 // Width and height of a text in its font, gaps included.
 TEST(Measuring, TextSizeInItsFont)
 {
