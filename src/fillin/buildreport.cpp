@@ -81,7 +81,7 @@ void addTextObject(TfrxReportPage& target, int pageNo, int index, const TTextmar
         if (mark.CharSpacing > 0)
             memo->FitChars = mark.CharCount;
         else
-            memo->FitWidth = MeasureText(ReportFont(mark.Font), QString(mark.CharCount, u'#')).width();
+            memo->FitWidth = memo->MeasureWidth(QString(mark.CharCount, u'#'));
     }
     memo->Text = textOf(mark);
     memo->Left = 0;

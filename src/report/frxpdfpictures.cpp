@@ -10,6 +10,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace blw {
@@ -160,9 +161,15 @@ TfrxPdfPictures::~TfrxPdfPictures() = default;
 
 QImage TfrxPdfPictures::StandIn(int pageIndex, const TPicture& picture)
 {
-    auto known = m_byData.constFind(picture.Data());
-    int index = known != m_byData.cend() ? *known : -1;
-    if (known == m_byData.cend()) {
+    const QByteArray& data = picture.Data();
+    std::optional<int> known;
+    for (auto it = m_bySize.constFind(data.size()); it != m_bySize.cend() && it.key() == data.size(); ++it)
+        if (it->first.constData() == data.constData() || it->first == data) {
+            known = it->second;
+            break;
+        }
+    int index = known.value_or(-1);
+    if (!known) {
         TStream s;
         if (asJpeg(picture, s) || asPixels(picture, s)) {
             index = int(m_streams.size());
@@ -171,7 +178,7 @@ QImage TfrxPdfPictures::StandIn(int pageIndex, const TPicture& picture)
             standIn.fill(qRgb(255, 0, 0));
             m_standIns.push_back(standIn);
         }
-        m_byData.insert(picture.Data(), index);
+        m_bySize.insert(data.size(), {data, index});
     }
     if (index < 0)
         return {};

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QImage>
 #include <map>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -51,7 +52,10 @@ public:
 private:
     std::vector<TStream> m_streams;
     std::vector<QImage> m_standIns;
-    QHash<QByteArray, int> m_byData; // stored value -> index into m_streams, -1 when it shows nothing
+    // Stored values seen, by their size, with their index into m_streams (-1
+    // when the picture shows nothing): a picture is compared only with those
+    // of its size, and no megabytes are hashed.
+    QMultiHash<qsizetype, std::pair<QByteArray, int>> m_bySize;
     std::map<int, int> m_pages; // page of the document -> index into m_streams
 };
 

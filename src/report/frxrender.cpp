@@ -70,9 +70,8 @@ namespace {
 // Text with a character pitch: each character (a surrogate pair counting as
 // one) starts CharSpacing after the one before, filling the boxes from the
 // side the alignment gives; what runs past the boxes is printed as well.
-void drawPitchText(QPainter& p, const TfrxPreparedText& t, const QFont& font, const QRectF& inner, double scale)
+void drawPitchText(QPainter& p, const TfrxPreparedText& t, const QFontMetricsF& fm, const QRectF& inner, double scale)
 {
-    const QFontMetricsF fm(font, p.device());
     double y = inner.top();
     if (t.VAlign == vaBottom)
         y = inner.bottom() - fm.height();
@@ -91,16 +90,28 @@ void drawPitchText(QPainter& p, const TfrxPreparedText& t, const QFont& font, co
         p.drawText(QPointF(left + cell * step, y + fm.ascent()), chars[cell]);
 }
 
-void drawText(QPainter& p, const TfrxPreparedText& t, double scale)
+// The font the painter draws in, set for the texts of a page one after the
+// other: texts in the font of the one before take it as it is, since
+// getting a font ready for drawing costs more than drawing a short text.
+struct TDrawingFont {
+    QFont Source; // a text's font
+    std::optional<QFontMetricsF> Metrics; // of the font set, on the device
+};
+
+void drawText(QPainter& p, const TfrxPreparedText& t, double scale, TDrawingFont& current)
 {
     if (t.Text.isEmpty())
         return;
-    QFont font = t.Font;
-    // Point sizes are meant at the scale of the page: a font of n points is
-    // n / 72 inches of units high.
-    const double dpi = p.device()->logicalDpiY();
-    font.setPointSizeF(font.pointSizeF() * scale * frUnitsPerInch / dpi);
-    p.setFont(font);
+    if (!current.Metrics || !(current.Source == t.Font)) {
+        QFont font = t.Font;
+        // Point sizes are meant at the scale of the page: a font of n points
+        // is n / 72 inches of units high.
+        const double dpi = p.device()->logicalDpiY();
+        font.setPointSizeF(font.pointSizeF() * scale * frUnitsPerInch / dpi);
+        p.setFont(font);
+        current.Source = t.Font;
+        current.Metrics.emplace(font, p.device());
+    }
     p.setPen(t.Color);
 
     const QRectF box(t.Bounds.left() * scale, t.Bounds.top() * scale, t.Bounds.width() * scale,
@@ -113,13 +124,13 @@ void drawText(QPainter& p, const TfrxPreparedText& t, double scale)
         return;
     }
     if (t.CharSpacing > 0) {
-        drawPitchText(p, t, font, inner, scale);
+        drawPitchText(p, t, *current.Metrics, inner, scale);
         return;
     }
 
     // One line (or the lines of a text with line breaks), placed from the
     // font's ascent so that the line's top lies at the object's top.
-    const QFontMetricsF fm(font, p.device());
+    const QFontMetricsF& fm = *current.Metrics;
     const QStringList lines = QString(t.Text).replace("\r\n", "\n").replace('\r', '\n').split('\n');
     const double total = fm.height() + (lines.size() - 1) * fm.lineSpacing();
     double y = inner.top();
@@ -128,12 +139,11 @@ void drawText(QPainter& p, const TfrxPreparedText& t, double scale)
     else if (t.VAlign == vaCenter)
         y = inner.top() + (inner.height() - total) / 2;
     for (const QString& line : lines) {
-        const double w = fm.horizontalAdvance(line);
         double x = inner.left();
         if (t.HAlign == haRight)
-            x = inner.right() - w;
+            x = inner.right() - fm.horizontalAdvance(line);
         else if (t.HAlign == haCenter)
-            x = inner.left() + (inner.width() - w) / 2;
+            x = inner.left() + (inner.width() - fm.horizontalAdvance(line)) / 2;
         p.drawText(QPointF(x, y + fm.ascent()), line);
         y += fm.lineSpacing();
     }
@@ -199,8 +209,9 @@ void RenderPreparedPage(QPainter& painter, const TfrxPreparedPage& page, double 
         painter.setPen(QPen(Qt::black, f.LineWidth * scale));
         painter.drawRect(QRectF(f.Bounds.topLeft() * scale, f.Bounds.size() * scale));
     }
+    TDrawingFont font;
     for (const TfrxPreparedText& t : page.Texts)
-        drawText(painter, t, scale);
+        drawText(painter, t, scale, font);
     painter.restore();
 }
 

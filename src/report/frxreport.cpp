@@ -51,16 +51,46 @@ const QImage& measureDevice()
 
 } // namespace
 
+namespace {
+
+QFontMetricsF measuringMetrics(const QFont& font)
+{
+    return QFontMetricsF(font, &measureDevice());
+}
+
+// The lines of a text, its line breaks in any of the usual forms.
+QStringList textLines(const QString& text)
+{
+    return QString(text).replace("\r\n", "\n").replace('\r', '\n').split('\n');
+}
+
+double heightWith(const QFontMetricsF& fm, const QString& text)
+{
+    const double toUnits = double(frUnitsPerInch) / measureDevice().logicalDpiY();
+    const qsizetype lines = textLines(text).size();
+    return (fm.height() + double(lines - 1) * fm.lineSpacing()) * toUnits;
+}
+
+QSizeF measureWith(const QFontMetricsF& fm, const QString& text)
+{
+    double width = 0;
+    for (const QString& line : textLines(text))
+        width = std::max(width, fm.horizontalAdvance(line));
+    return {width * frUnitsPerInch / measureDevice().logicalDpiX(), heightWith(fm, text)};
+}
+
+double widthWith(TfrxFontCache& fonts, const QFont& font, const QString& text, double charSpacing, int charCount)
+{
+    if (charSpacing > 0)
+        return PitchedWidth(charSpacing, charCount, text.size());
+    return fonts.Measure(font, text).width();
+}
+
+} // namespace
+
 QSizeF MeasureText(const QFont& font, const QString& text)
 {
-    const QFontMetricsF fm(font, &measureDevice());
-    const double toUnits = double(frUnitsPerInch) / measureDevice().logicalDpiY();
-    const QStringList lines = QString(text).replace("\r\n", "\n").replace('\r', '\n').split('\n');
-    double width = 0;
-    for (const QString& line : lines)
-        width = std::max(width, fm.horizontalAdvance(line));
-    const double height = fm.height() + (lines.size() - 1) * fm.lineSpacing();
-    return {width * frUnitsPerInch / measureDevice().logicalDpiX(), height * toUnits};
+    return measureWith(measuringMetrics(font), text);
 }
 
 double TextWidth(const QFont& font, const QString& text, double charSpacing, int charCount)
@@ -68,6 +98,38 @@ double TextWidth(const QFont& font, const QString& text, double charSpacing, int
     if (charSpacing > 0)
         return PitchedWidth(charSpacing, charCount, text.size());
     return MeasureText(font, text).width();
+}
+
+QFont TfrxFontCache::Font(const TFontDesc& font)
+{
+    for (const auto& [desc, f] : m_fonts)
+        if (desc == font)
+            return f;
+    if (m_fonts.size() >= 32)
+        m_fonts.erase(m_fonts.begin());
+    m_fonts.emplace_back(font, ReportFont(font));
+    return m_fonts.back().second;
+}
+
+const QFontMetricsF& TfrxFontCache::metrics(const QFont& font)
+{
+    for (const auto& [f, fm] : m_metrics)
+        if (f == font)
+            return fm;
+    if (m_metrics.size() >= 32)
+        m_metrics.erase(m_metrics.begin());
+    m_metrics.emplace_back(font, measuringMetrics(font));
+    return m_metrics.back().second;
+}
+
+QSizeF TfrxFontCache::Measure(const QFont& font, const QString& text)
+{
+    return measureWith(metrics(font), text);
+}
+
+double TfrxFontCache::Height(const QFont& font, const QString& text)
+{
+    return heightWith(metrics(font), text);
 }
 
 // ---------------------------------------------------------------------------
@@ -83,12 +145,20 @@ void TfrxMemoView::SetName(const QString& name)
 
 double TfrxMemoView::CalcHeight() const
 {
-    return MeasureText(ReportFont(Font), Text).height() + 2 * GapY;
+    TfrxFontCache& fonts = m_page->Report()->m_fonts;
+    return fonts.Height(fonts.Font(Font), Text) + 2 * GapY;
 }
 
 double TfrxMemoView::CalcWidth() const
 {
-    return TextWidth(ReportFont(Font), Text, CharSpacing, CharCount) + 2 * GapX;
+    TfrxFontCache& fonts = m_page->Report()->m_fonts;
+    return widthWith(fonts, fonts.Font(Font), Text, CharSpacing, CharCount) + 2 * GapX;
+}
+
+double TfrxMemoView::MeasureWidth(const QString& text) const
+{
+    TfrxFontCache& fonts = m_page->Report()->m_fonts;
+    return fonts.Measure(fonts.Font(Font), text).width();
 }
 
 void TfrxReportPage::SetName(const QString& name)
@@ -224,8 +294,8 @@ QString expandMemo(const TfrxMemoView& memo, const TfrxExpressionContext& ctx, T
 }
 
 // Lists a text that does not fit into the room of its object.
-void checkRoom(const TfrxMemoView& memo, const TfrxPreparedText& t, TfrxTextProblem problem,
-               std::vector<TfrxTextProblem>& problems)
+void checkRoom(const TfrxMemoView& memo, const TfrxPreparedText& t, std::optional<double> measured,
+               TfrxFontCache& fonts, TfrxTextProblem problem, std::vector<TfrxTextProblem>& problems)
 {
     problem.Text = t.Text;
     if (memo.FitChars > 0 && t.Text.size() > memo.FitChars) {
@@ -235,7 +305,7 @@ void checkRoom(const TfrxMemoView& memo, const TfrxPreparedText& t, TfrxTextProb
         problems.push_back(problem);
     } else if (memo.FitWidth > 0 && memo.CharSpacing <= 0) {
         // a hundredth of a millimetre for rounding
-        const double width = MeasureText(t.Font, t.Text).width();
+        const double width = measured ? *measured : fonts.Measure(t.Font, t.Text).width();
         if (width > memo.FitWidth + 0.01 * fr1mm) {
             problem.Kind = TfrxTextProblem::TooWide;
             problem.Length = width / fr1mm;
@@ -246,7 +316,7 @@ void checkRoom(const TfrxMemoView& memo, const TfrxPreparedText& t, TfrxTextProb
 }
 
 TfrxPreparedText prepareMemo(const TfrxMemoView& memo, const TfrxReportPage& page, const TfrxExpressionContext& ctx,
-                             int index, std::vector<TfrxTextProblem>& problems)
+                             int index, TfrxFontCache& fonts, std::vector<TfrxTextProblem>& problems)
 {
     TfrxPreparedText t;
     t.Name = memo.Name();
@@ -255,7 +325,7 @@ TfrxPreparedText prepareMemo(const TfrxMemoView& memo, const TfrxReportPage& pag
     problem.Index = index;
     const std::size_t problemsBefore = problems.size();
     t.Text = expandMemo(memo, ctx, problem, problems);
-    t.Font = ReportFont(memo.Font);
+    t.Font = fonts.Font(memo.Font);
     t.Color = ToQColor(memo.Font.Color);
     t.HAlign = memo.HAlign;
     t.VAlign = memo.VAlign;
@@ -267,8 +337,12 @@ TfrxPreparedText prepareMemo(const TfrxMemoView& memo, const TfrxReportPage& pag
 
     double left = memo.Left;
     double width = memo.Width;
+    std::optional<double> measured; // the final text's width in its font
     if (memo.AutoWidth) {
-        const double w = TextWidth(t.Font, t.Text, memo.CharSpacing, memo.CharCount) + 2 * memo.GapX;
+        if (memo.CharSpacing <= 0)
+            measured = fonts.Measure(t.Font, t.Text).width();
+        const double w = (measured ? *measured : widthWith(fonts, t.Font, t.Text, memo.CharSpacing, memo.CharCount))
+            + 2 * memo.GapX;
         if (memo.HAlign == haRight)
             left += width - w;
         else if (memo.HAlign == haCenter)
@@ -277,7 +351,7 @@ TfrxPreparedText prepareMemo(const TfrxMemoView& memo, const TfrxReportPage& pag
     }
     t.Bounds = QRectF(page.LeftMargin * fr1mm + left, page.TopMargin * fr1mm + memo.Top, width, memo.Height);
     if (problems.size() == problemsBefore)
-        checkRoom(memo, t, problem, problems);
+        checkRoom(memo, t, measured, fonts, problem, problems);
     return t;
 }
 
@@ -310,7 +384,7 @@ void TfrxReport::Prepare()
         p.BackgroundPrintable = page.BackPicturePrintable;
         p.Texts.reserve(page.MemoCount());
         for (int m = 0; m < page.MemoCount(); ++m)
-            p.Texts.push_back(prepareMemo(*page.Memos(m), page, ctx, m, problems));
+            p.Texts.push_back(prepareMemo(*page.Memos(m), page, ctx, m, m_fonts, problems));
         pages.push_back(std::move(p));
     }
     m_prepared = std::move(pages);

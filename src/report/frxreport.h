@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QRectF>
@@ -129,6 +130,8 @@ public:
     // gaps included.
     double CalcHeight() const;
     double CalcWidth() const;
+    // The width of a one-line text in the object's font (as MeasureText).
+    double MeasureWidth(const QString& text) const;
 
     TfrxReportPage* Page() const { return m_page; }
 
@@ -230,6 +233,23 @@ struct TfrxPreparedPage {
     QSizeF PaperSizeUnits() const { return {PaperWidth * fr1mm, PaperHeight * fr1mm}; }
 };
 
+// The fonts of one report's objects and their metrics at the measuring
+// resolution: making a font ready to measure (finding its font engine)
+// costs more than measuring a short text, and a report has thousands of
+// texts in a few fonts. Measures as ReportFont and MeasureText do.
+class TfrxFontCache {
+public:
+    QFont Font(const TFontDesc& font);
+    QSizeF Measure(const QFont& font, const QString& text);
+    // The height alone, which takes no shaping of the text.
+    double Height(const QFont& font, const QString& text);
+
+private:
+    const QFontMetricsF& metrics(const QFont& font);
+    std::vector<std::pair<TFontDesc, QFont>> m_fonts;
+    std::vector<std::pair<QFont, QFontMetricsF>> m_metrics;
+};
+
 // A report built in memory: pages with text objects, prepared into final
 // pages for the preview, the printer and PDF files.
 class TfrxReport {
@@ -280,6 +300,7 @@ private:
     void rename(const QString& oldName, const QString& newName, const void* self);
 
     std::vector<std::unique_ptr<TfrxReportPage>> m_pages;
+    mutable TfrxFontCache m_fonts;
     // Every page and object with a name, by its name folded to one case: a
     // report of thousands of objects checks each new name at once.
     QHash<QString, const void*> m_names;

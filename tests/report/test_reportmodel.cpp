@@ -2,6 +2,7 @@
 // formats and auto-width, and failures during preparing.
 #include "reporttestutil.h"
 #include "scriptedresponder.h"
+#include "report/frxrender.h"
 #include "report/preview/frxpreview.h"
 #include "report/preview/frxprint.h"
 #include <gtest/gtest.h>
@@ -144,6 +145,71 @@ TEST(Measuring, TextSizeInItsFont)
     m->Font = rt::TestFont(24);
     m->GapX = 0;
     EXPECT_NEAR(m->CalcWidth(), 2 * wide, 0.5);
+}
+
+namespace {
+
+// Fonts that measure differently: size, weight, slant, family.
+std::vector<TFontDesc> mixedFonts()
+{
+    TFontDesc bold = rt::TestFont(12);
+    bold.Style = fsBold;
+    TFontDesc italic = rt::TestFont(9);
+    italic.Style = fsItalic;
+    TFontDesc mono = rt::TestFont(12);
+    mono.Name = QStringLiteral("DejaVu Sans Mono");
+    return {rt::TestFont(12), bold, rt::TestFont(20), italic, mono};
+}
+
+} // namespace
+
+// Objects of one report in fonts that change from one to the next, back and
+// forth, measure as their own font measures on its own; line breaks of
+// every kind count in the height.
+TEST(Measuring, EachObjectInItsOwnFont)
+{
+    TfrxReport report;
+    TfrxReportPage* page = report.AddPage();
+    const std::vector<TFontDesc> fonts = mixedFonts();
+    const QString texts[] = {QStringLiteral("Straße 12"), QStringLiteral("WWW iii"), QStringLiteral("zwei\r\nZeilen"),
+                             QStringLiteral("drei\rZei\nlen")};
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t f = 0; f < fonts.size(); ++f)
+            for (const QString& text : texts) {
+                const TFontDesc& font = fonts[round == 0 ? f : fonts.size() - 1 - f];
+                SCOPED_TRACE(font.Name.toStdString() + " " + std::to_string(font.Height) + " " + text.toStdString());
+                TfrxMemoView* m = page->AddMemo();
+                m->Font = font;
+                m->Text = text;
+                const QSizeF own = MeasureText(ReportFont(font), text);
+                EXPECT_DOUBLE_EQ(m->CalcWidth(), own.width() + 2 * m->GapX);
+                EXPECT_DOUBLE_EQ(m->CalcHeight(), own.height() + 2 * m->GapY);
+                EXPECT_DOUBLE_EQ(m->MeasureWidth(text), own.width());
+            }
+}
+
+// Texts in fonts that change from one to the next are drawn each in its own
+// font: every text looks as it does on a page of its own.
+TEST(Rendering, EachTextInItsOwnFont)
+{
+    const std::vector<TFontDesc> fonts = mixedFonts();
+    const std::vector<std::size_t> order = {0, 1, 0, 2, 2, 3, 4, 0};
+    auto page = [&](std::optional<std::size_t> only) {
+        TfrxReport report;
+        TfrxReportPage* p = rt::AddPaper(report, 100, 140, poPortrait);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (!only || *only == i)
+                rt::AddMark(p, QStringLiteral("T%1").arg(i), QStringLiteral("Text %1 äg").arg(i), i % 2 ? 90 : 10,
+                            10 + 15 * int(i), i % 2 ? taRightJustify : taLeftJustify, fonts[order[i]]);
+        report.Prepare();
+        return RenderPageImage(report.PreparedPages().at(0), 2, TfrxTarget::Screen);
+    };
+    const QImage all = page(std::nullopt);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect band(0, int((10 + 15 * int(i)) * fr1mm * 2) - 4, all.width(), int(12 * fr1mm * 2));
+        EXPECT_EQ(all.copy(band), page(i).copy(band));
+    }
 }
 
 namespace {
