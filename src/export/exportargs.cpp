@@ -1,5 +1,7 @@
 #include "exportargs.h"
 
+#include "toolargs.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <cerrno>
@@ -10,16 +12,6 @@
 namespace blw {
 
 namespace {
-
-bool takesValue(const QString& option)
-{
-    static const QStringList withValue = {QStringLiteral("--database"), QStringLiteral("--copy"),
-                                          QStringLiteral("--form"),     QStringLiteral("--csv"),
-                                          QStringLiteral("--output"),   QStringLiteral("--store"),
-                                          QStringLiteral("--user"),     QStringLiteral("--password-file"),
-                                          QStringLiteral("--backup"),   QStringLiteral("--existing")};
-    return withValue.contains(option);
-}
 
 std::optional<QString> readID(const QString& option, const QString& value, int& id)
 {
@@ -33,9 +25,13 @@ std::optional<QString> readID(const QString& option, const QString& value, int& 
 
 std::optional<QString> setOption(TExportArgs& out, const QString& option, const QString& value)
 {
-    if (value.isEmpty())
-        return QStringLiteral("%1 erwartet einen Wert.").arg(option);
-    if (option == QLatin1String("--database"))
+    if (option == QLatin1String("--paper"))
+        out.PaperOnly = true;
+    else if (option == QLatin1String("--strict"))
+        out.Strict = true;
+    else if (option == QLatin1String("--list"))
+        out.List = true;
+    else if (option == QLatin1String("--database"))
         out.Database = value;
     else if (option == QLatin1String("--copy")) {
         int id = -1;
@@ -145,43 +141,18 @@ QString ExportUsage()
 std::optional<QString> ParseExportArgs(const QStringList& args, TExportArgs& out)
 {
     out = TExportArgs();
-    QStringList given;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString option = args[i];
-        std::optional<QString> value;
-        const qsizetype eq = option.indexOf(u'=');
-        if (option.startsWith(QLatin1String("--")) && eq > 0) {
-            value = option.mid(eq + 1);
-            option.truncate(eq);
-        }
-        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
-            out.Help = true;
-            return std::nullopt;
-        }
-        const bool flag = (option == QLatin1String("--paper") || option == QLatin1String("--strict")
-                           || option == QLatin1String("--list"))
-            && !value;
-        if (!flag && !takesValue(option))
-            return QStringLiteral("Unbekannte Angabe \"%1\".").arg(args[i]);
-        // Of an option given twice, one value would silently win.
-        if (given.contains(option) && option != QLatin1String("--copy"))
-            return QStringLiteral("%1 ist mehrfach angegeben; nur --copy darf mehrmals vorkommen.").arg(option);
-        given << option;
-        if (flag) {
-            (option == QLatin1String("--paper")        ? out.PaperOnly
-                 : option == QLatin1String("--strict") ? out.Strict
-                                                       : out.List) = true;
-            continue;
-        }
-        if (!value) {
-            if (i + 1 >= args.size())
-                return QStringLiteral("%1 erwartet einen Wert.").arg(option);
-            value = args[++i];
-        }
-        if (auto fault = setOption(out, option, *value))
-            return fault;
-    }
-    return checkComplete(out);
+    static const TToolOptions options{{QStringLiteral("--paper"), QStringLiteral("--strict"), QStringLiteral("--list")},
+                                      {QStringLiteral("--database"), QStringLiteral("--copy"), QStringLiteral("--form"),
+                                       QStringLiteral("--csv"), QStringLiteral("--output"), QStringLiteral("--store"),
+                                       QStringLiteral("--user"), QStringLiteral("--password-file"),
+                                       QStringLiteral("--backup"), QStringLiteral("--existing")},
+                                      QStringLiteral("--copy"),
+                                      false};
+    if (auto fault = ReadToolArguments(args, options, out.Help, [&](const QString& option, const QString& value) {
+            return setOption(out, option, value);
+        }))
+        return fault;
+    return out.Help ? std::nullopt : checkComplete(out);
 }
 
 std::optional<QString> PasswordFromFileContent(const QByteArray& content, const QString& fileName, QString& password)

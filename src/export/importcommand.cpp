@@ -4,6 +4,7 @@
 #include "data/dmmain.h"
 #include "formimport/pdfform.h"
 #include "formimport/picturepage.h"
+#include "toolargs.h"
 #include "toolsession.h"
 
 #include <QFile>
@@ -103,63 +104,38 @@ QString ImportUsage()
 std::optional<QString> ParseImportArgs(const QStringList& args, TImportArgs& out)
 {
     out = TImportArgs();
-    static const QStringList withValue = {QStringLiteral("--database"), QStringLiteral("--group"),
-                                          QStringLiteral("--name"), QStringLiteral("--user"),
-                                          QStringLiteral("--password-file")};
-    QStringList given;
-    bool onlyFiles = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString option = args[i];
-        if (onlyFiles || !option.startsWith(QLatin1Char('-')) || option == QLatin1String("-")) {
+    static const TToolOptions options{{QStringLiteral("--no-fields")},
+                                      {QStringLiteral("--database"), QStringLiteral("--group"),
+                                       QStringLiteral("--name"), QStringLiteral("--user"),
+                                       QStringLiteral("--password-file")},
+                                      QString(),
+                                      true};
+    auto take = [&](const QString& option, const QString& value) -> std::optional<QString> {
+        if (option.isEmpty()) {
             if (!out.File.isEmpty())
-                return QStringLiteral("Es ist mehr als eine Datei angegeben (\"%1\").").arg(option);
-            out.File = option;
-            continue;
-        }
-        if (option == QLatin1String("--")) {
-            onlyFiles = true;
-            continue;
-        }
-        std::optional<QString> value;
-        if (const qsizetype eq = option.indexOf(u'='); option.startsWith(QLatin1String("--")) && eq > 0) {
-            value = option.mid(eq + 1);
-            option.truncate(eq);
-        }
-        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
-            out.Help = true;
-            return std::nullopt;
-        }
-        const bool flag = option == QLatin1String("--no-fields") && !value;
-        if (!flag && !withValue.contains(option))
-            return QStringLiteral("Unbekannte Angabe \"%1\".").arg(args[i]);
-        if (given.contains(option))
-            return QStringLiteral("%1 ist mehrfach angegeben.").arg(option);
-        given << option;
-        if (flag) {
+                return QStringLiteral("Es ist mehr als eine Datei angegeben (\"%1\").").arg(value);
+            out.File = value;
+        } else if (option == QLatin1String("--no-fields"))
             out.NoFields = true;
-            continue;
-        }
-        if (!value) {
-            if (i + 1 >= args.size())
-                return QStringLiteral("%1 erwartet einen Wert.").arg(option);
-            value = args[++i];
-        }
-        if (value->isEmpty())
-            return QStringLiteral("%1 erwartet einen Wert.").arg(option);
-        if (option == QLatin1String("--group")) {
+        else if (option == QLatin1String("--group")) {
             bool ok = false;
-            out.GroupID = value->toInt(&ok);
+            out.GroupID = value.toInt(&ok);
             if (!ok || out.GroupID < 0)
-                return QStringLiteral("--group erwartet eine Nummer, nicht \"%1\".").arg(*value);
+                return QStringLiteral("--group erwartet eine Nummer, nicht \"%1\".").arg(value);
         } else if (option == QLatin1String("--name"))
-            out.Name = value->trimmed();
+            out.Name = value.trimmed();
         else if (option == QLatin1String("--database"))
-            out.Database = *value;
+            out.Database = value;
         else if (option == QLatin1String("--user"))
-            out.User = *value;
+            out.User = value;
         else
-            out.PasswordFile = *value;
-    }
+            out.PasswordFile = value;
+        return std::nullopt;
+    };
+    if (auto fault = ReadToolArguments(args, options, out.Help, take))
+        return fault;
+    if (out.Help)
+        return std::nullopt;
     if (out.GroupID < 0)
         return QStringLiteral("Die Gruppe fehlt (--group).");
     if (out.Name.isEmpty())

@@ -17,14 +17,51 @@ constexpr double kPi = 3.14159265358979323846;
 // Smallest box, in mm: a comb box of 3.5 mm pitch, a check box of 3 mm.
 constexpr double kMinBoxWidthMM = 2.5;
 constexpr double kMinBoxHeightMM = 3.0;
+// The resolution boxes are found at, at least: about 150 dpi.
+constexpr double kFindDotsPerMM = 150 / 25.4;
 
-// The picture as 8-bit grey, sharing nothing with it.
-cv::Mat Grey(const QImage& picture)
+// The picture as 8-bit grey, made smaller by a whole factor (each pixel
+// the mean of factor × factor pictures' pixels). Shares its pixels with
+// the picture where it can: only as long as the picture lives.
+cv::Mat Grey(const QImage& picture, int factor)
 {
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    cv::Mat view(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
-                 size_t(grey.bytesPerLine()));
-    return view.clone();
+    cv::Mat grey;
+    if (picture.format() == QImage::Format_Grayscale8) {
+        grey = cv::Mat(picture.height(), picture.width(), CV_8UC1, const_cast<uchar*>(picture.constBits()),
+                       size_t(picture.bytesPerLine()));
+    } else if (picture.format() == QImage::Format_RGB32) {
+        // Blue, green, red and an unused byte in memory.
+        const cv::Mat bgra(picture.height(), picture.width(), CV_8UC4, const_cast<uchar*>(picture.constBits()),
+                           size_t(picture.bytesPerLine()));
+        cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
+    } else {
+        const QImage converted = picture.convertToFormat(QImage::Format_Grayscale8);
+        grey = cv::Mat(converted.height(), converted.width(), CV_8UC1, const_cast<uchar*>(converted.constBits()),
+                       size_t(converted.bytesPerLine()))
+                   .clone();
+    }
+    factor = std::min({factor, grey.cols, grey.rows});
+    if (factor <= 1)
+        return grey;
+    cv::Mat smaller;
+    cv::resize(grey, smaller, cv::Size(grey.cols / factor, grey.rows / factor), 0, 0, cv::INTER_AREA);
+    return smaller;
+}
+
+// Whether every pixel of an RGB32 picture is grey (red, green and blue
+// the same).
+bool AllGrey(const QImage& rgb)
+{
+    const int width = rgb.width(), height = rgb.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        QRgb apart = 0; // no early end within a line: the loop stays simple and fast
+        for (int x = 0; x < width; ++x)
+            apart |= ((line[x] >> 8) ^ line[x]) | ((line[x] >> 16) ^ line[x]);
+        if (apart & 0xff)
+            return false;
+    }
+    return true;
 }
 
 // Ink white on black: Otsu's threshold after a slight blur against noise
@@ -37,23 +74,50 @@ cv::Mat Ink(const cv::Mat& grey)
     return ink;
 }
 
+// The points of ink, in pixels.
+struct TInkPoints {
+    std::vector<float> X, Y;
+};
+
 // How sharply the rows of ink points stand out when the picture is turned
-// back by the angle: the sum of the squares of the row counts.
-double ProfileScore(const std::vector<cv::Point>& points, double degrees, int height, std::vector<int>& rows)
+// back by the angle: the sum of the squares of the row counts, of every
+// step-th point.
+double ProfileScore(const TInkPoints& points, size_t step, double degrees, int height, std::vector<int>& rows)
 {
     const double a = degrees * kPi / 180.0;
-    const double s = std::sin(a), c = std::cos(a);
-    const int margin = height / 2;
-    rows.assign(size_t(height + 2 * margin), 0);
-    for (const cv::Point& p : points) {
-        const int y = int(std::lround(p.y * c - p.x * s)) + margin;
+    const float s = float(std::sin(a)), c = float(std::cos(a));
+    // Turned by 3 degrees at most, no point moves by half the height: the
+    // rows above and below keep every one, and no row number is negative.
+    const float margin = float(height / 2) + 0.5f;
+    rows.assign(size_t(2 * height), 0);
+    const size_t n = points.X.size();
+    const float* xs = points.X.data();
+    const float* ys = points.Y.data();
+    for (size_t i = 0; i < n; i += step) {
+        const int y = int(ys[i] * c - xs[i] * s + margin);
         if (y >= 0 && y < int(rows.size()))
             ++rows[size_t(y)];
     }
     double score = 0;
-    for (int n : rows)
-        score += double(n) * n;
+    for (int count : rows)
+        score += double(count) * count;
     return score;
+}
+
+// Rows from the top, each from the left: a row holds the boxes whose tops
+// lie within 1 mm below its first box's top. (Tops compared within a
+// tolerance are no strict order, which std::sort must have.)
+void SortInReadingOrder(std::vector<TFoundBox>& boxes)
+{
+    auto byTop = [](const TFoundBox& a, const TFoundBox& b) { return a.Rect.top() < b.Rect.top(); };
+    auto byLeft = [](const TFoundBox& a, const TFoundBox& b) { return a.Rect.left() < b.Rect.left(); };
+    std::sort(boxes.begin(), boxes.end(), byTop);
+    for (auto row = boxes.begin(); row != boxes.end();) {
+        const double below = row->Rect.top() + 1.0;
+        const auto end = std::find_if(row, boxes.end(), [&](const TFoundBox& b) { return b.Rect.top() > below; });
+        std::sort(row, end, byLeft);
+        row = end;
+    }
 }
 
 } // namespace
@@ -64,27 +128,25 @@ double EstimateSkew(const QImage& picture)
         return 0;
     // About 150 dpi for an A4 page is plenty: 0.05 degrees move a point
     // one pixel over 1150 pixels.
-    QImage work = picture;
-    while (work.width() > 1300)
-        work = work.scaledToWidth(work.width() / 2, Qt::SmoothTransformation);
-    const cv::Mat ink = Ink(Grey(work));
-    std::vector<cv::Point> points;
-    cv::findNonZero(ink, points);
-    if (points.size() < 100)
+    const cv::Mat ink = Ink(Grey(picture, (picture.width() + 1299) / 1300));
+    std::vector<cv::Point> found;
+    cv::findNonZero(ink, found);
+    if (found.size() < 100)
         return 0;
     // Every other point of a dense page is enough.
-    if (points.size() > 400000) {
-        std::vector<cv::Point> fewer;
-        const size_t step = points.size() / 200000;
-        for (size_t i = 0; i < points.size(); i += step)
-            fewer.push_back(points[i]);
-        points.swap(fewer);
+    const size_t keep = std::max<size_t>(1, found.size() / 200000);
+    TInkPoints points;
+    points.X.reserve(found.size() / keep + 1);
+    points.Y.reserve(found.size() / keep + 1);
+    for (size_t i = 0; i < found.size(); i += keep) {
+        points.X.push_back(float(found[i].x));
+        points.Y.push_back(float(found[i].y));
     }
     std::vector<int> rows;
-    auto best = [&](double from, double to, double step) {
+    auto best = [&](double from, double to, double step, size_t every) {
         double bestAngle = 0, bestScore = -1;
         for (double a = from; a <= to + 1e-9; a += step) {
-            const double score = ProfileScore(points, a, ink.rows, rows);
+            const double score = ProfileScore(points, every, a, ink.rows, rows);
             if (score > bestScore) {
                 bestScore = score;
                 bestAngle = a;
@@ -92,8 +154,10 @@ double EstimateSkew(const QImage& picture)
         }
         return bestAngle;
     };
-    const double coarse = best(-3.0, 3.0, 0.1);
-    const double fine = best(coarse - 0.1, coarse + 0.1, 0.01);
+    // The coarse search on every fourth point: the rows of a page's lines
+    // stand out as clearly.
+    const double coarse = best(-3.0, 3.0, 0.1, 4);
+    const double fine = best(coarse - 0.1, coarse + 0.1, 0.01, 1);
     return std::abs(fine) < 0.005 ? 0.0 : fine;
 }
 
@@ -101,13 +165,18 @@ QImage Straighten(const QImage& picture, double degrees)
 {
     if (picture.isNull() || degrees == 0)
         return picture;
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    const cv::Mat source(rgb.height(), rgb.width(), CV_8UC4, const_cast<uchar*>(rgb.constBits()),
-                         size_t(rgb.bytesPerLine()));
+    // A grey picture (most scans of forms) stays grey: a quarter of the
+    // bytes to turn, and a smaller JPEG file.
+    const QImage from = picture.format() == QImage::Format_Grayscale8 ? picture
+                                                                      : picture.convertToFormat(QImage::Format_RGB32);
+    const bool grey = from.format() == QImage::Format_Grayscale8 || AllGrey(from);
+    const cv::Mat source = grey ? Grey(from, 1)
+                                : cv::Mat(from.height(), from.width(), CV_8UC4, const_cast<uchar*>(from.constBits()),
+                                          size_t(from.bytesPerLine()));
     // OpenCV turns counter-clockwise for a positive angle: back by degrees.
-    const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(rgb.width() / 2.0f, rgb.height() / 2.0f), degrees, 1.0);
-    QImage result(rgb.size(), QImage::Format_RGB32);
-    cv::Mat target(result.height(), result.width(), CV_8UC4, result.bits(), size_t(result.bytesPerLine()));
+    const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(from.width() / 2.0f, from.height() / 2.0f), degrees, 1.0);
+    QImage result(from.size(), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    cv::Mat target(result.height(), result.width(), source.type(), result.bits(), size_t(result.bytesPerLine()));
     cv::warpAffine(source, target, turn, target.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                    cv::Scalar(255, 255, 255, 255));
     result.setDotsPerMeterX(picture.dotsPerMeterX());
@@ -120,7 +189,11 @@ std::vector<TFoundBox> FindBoxes(const QImage& picture, const QSizeF& paperMM)
     std::vector<TFoundBox> found;
     if (picture.isNull() || !(paperMM.width() > 0) || !(paperMM.height() > 0))
         return found;
-    const cv::Mat ink = Ink(Grey(picture));
+    // Boxes are found at about 150 dpi: lines of 0.2 mm are still two
+    // pixels wide there, and a quarter of the pixels of a 300-dpi scan is
+    // a quarter of the work.
+    const double dotsPerMM = std::min(picture.width() / paperMM.width(), picture.height() / paperMM.height());
+    const cv::Mat ink = Ink(Grey(picture, std::max(1, int(dotsPerMM / kFindDotsPerMM + 0.1))));
     const double sx = ink.cols / paperMM.width(), sy = ink.rows / paperMM.height();
 
     // Lines: what stays of the ink under long thin kernels, a bit shorter
@@ -201,11 +274,8 @@ std::vector<TFoundBox> FindBoxes(const QImage& picture, const QSizeF& paperMM)
                 && outer.Rect.width() * outer.Rect.height() > inner.Rect.width() * inner.Rect.height())
                 outer.Holds = true;
     std::erase_if(cells, [](const Cell& c) { return c.Holds; });
-    std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
-        if (std::abs(a.Rect.top() - b.Rect.top()) > 1.0)
-            return a.Rect.top() < b.Rect.top();
-        return a.Rect.left() < b.Rect.left();
-    });
+    // From the left, so that a row's next box comes after the box it continues.
+    std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.Rect.left() < b.Rect.left(); });
 
     // Rows of equal adjacent boxes: a shared top and bottom line, gaps of
     // one line, the same width, no box much wider than high.
@@ -244,11 +314,7 @@ std::vector<TFoundBox> FindBoxes(const QImage& picture, const QSizeF& paperMM)
         const double left = row.front().center().x() - pitch / 2;
         found.push_back({QRectF(left, top / n, pitch * n, (bottom - top) / n), n});
     }
-    std::sort(found.begin(), found.end(), [](const TFoundBox& a, const TFoundBox& b) {
-        if (std::abs(a.Rect.top() - b.Rect.top()) > 1.0)
-            return a.Rect.top() < b.Rect.top();
-        return a.Rect.left() < b.Rect.left();
-    });
+    SortInReadingOrder(found);
     return found;
 }
 

@@ -3,6 +3,10 @@
 // wheel and keys.
 #include "recordconflicts.h"
 #include "designer/frmeditformel.h"
+#include "designer/frmseite.h"
+#include "support/widgets/nvxbitbtn.h"
+#include "designertestutil.h"
+#include "formimport/boxdetect.h"
 #include "designer/surface/valuelisteditor.h"
 #include "designer/surface/zoombox.h"
 #include "fillablepdf.h"
@@ -1326,6 +1330,53 @@ TEST_F(Designer, BoxesOnThePictureAreProposedTakenAndUndone)
     ASSERT_EQ(page.TextmarkCount(), 2);
     EXPECT_EQ(page.Textmarks(1)->Left, 101);
     EXPECT_EQ(page.Textmarks(1)->Alignment, taLeftJustify);
+    responder.answer(nvx::mrNo); // not stored
+    f->close();
+}
+
+// "geraderichten" in the page settings: the straightened picture comes
+// into the form on "Übernehmen" as one step of the history, which undo
+// takes back and redo brings again; the marks stay where they are on the
+// paper.
+TEST_F(Designer, PictureStraightenedInThePageSettingsIsUndone)
+{
+    const int id = addFormular(gruppe, "Schief", definition({{"Betrag", 31, 52}}));
+    auto f = open(id);
+    scanpicture::Page scan;
+    scan.Heading = scan.Labels = false;
+    scan.Boxes = {{QRectF(30, 50, 60, 8), 1}, {QRectF(30, 80, 40, 7), 8}};
+    TFormularPage& page = *f->Formular().Pages(0);
+    page.Picture = TPicture::FromImageAsJpeg(scanpicture::Draw(scan, {150, 1.1, 90, 0.01, 5}), 90);
+    f->ShowPage(0);
+    f->RecordChange();
+    const QString askew = f->Formular().SaveToText();
+
+    responder.answerWith([&](const nvx::DialogRequest& q) {
+        auto* d = qobject_cast<TfrmSeite*>(q.dialog);
+        EXPECT_NE(d, nullptr);
+        if (!d)
+            return designertest::answerOf(0);
+        responder.answer(nvx::mrYes); // "Soll es geradegerichtet werden?"
+        d->btnStraighten->click();
+        d->btnUebernehmen->click();
+        return designertest::answerOf(d->result());
+    });
+    f->actEditPage->trigger();
+    processEvents();
+    ASSERT_EQ(responder.asked().size(), 2u);
+    const QString straight = f->Formular().SaveToText();
+    ASSERT_NE(straight, askew);
+    EXPECT_NEAR(EstimateSkew(page.Picture.Image()), 0, 0.1);
+    EXPECT_EQ(page.Width, 210);
+    EXPECT_EQ(page.Height, 297);
+    EXPECT_EQ(page.Textmarks(0)->Left, 31);
+    EXPECT_EQ(page.Textmarks(0)->Top, 52);
+
+    f->actUndo->trigger();
+    EXPECT_EQ(f->Formular().SaveToText(), askew);
+    EXPECT_NEAR(EstimateSkew(f->Formular().Pages(0)->Picture.Image()), 1.1, 0.1);
+    f->actRedo->trigger();
+    EXPECT_EQ(f->Formular().SaveToText(), straight);
     responder.answer(nvx::mrNo); // not stored
     f->close();
 }

@@ -4,7 +4,10 @@
 #include "designer/frmpdfimport.h"
 #include "designer/frmseite.h"
 #include "designertestutil.h"
+#include "boxscore.h"
+#include "formimport/boxdetect.h"
 #include "model/formular.h"
+#include "scanpicture.h"
 #include "scriptedresponder.h"
 #include "support/exception.h"
 #include "support/widgets/nvxbitbtn.h"
@@ -450,4 +453,76 @@ TEST_F(PageSettings, LettersOfTheButtonsAndFields)
     EXPECT_EQ(responder.last().caption, QString::fromUtf8("Öffnen"));
     QTest::keyClick(&d, Qt::Key_B, Qt::AltModifier);
     EXPECT_TRUE(d.edtBreite->hasFocus());
+}
+
+// "geraderichten": a picture scanned askew is turned back once the user
+// agrees, kept as a JPEG of the dialog's quality; the paper keeps its size,
+// so the boxes printed on it are found where they are on the paper. "Nein"
+// or a straight picture leave the picture as it is.
+TEST_F(PageSettings, StraightenTurnsAnAskewPictureBack)
+{
+    scanpicture::Page scan;
+    scan.Heading = scan.Labels = false;
+    scan.Boxes = {{QRectF(30, 50, 60, 8), 1},
+                  {QRectF(110, 50, 70, 8), 1},
+                  {QRectF(30, 80, 40, 7), 8},
+                  {QRectF(30, 120, 150, 9), 1}};
+    const struct {
+        double skew;
+        int answer; // to the question; 0: none asked
+        bool straightened;
+        QString said;
+    } cases[] = {
+        {1.2, nvx::mrYes, true, "im Uhrzeigersinn"},
+        {-0.8, nvx::mrYes, true, "gegen den Uhrzeigersinn"},
+        {1.2, nvx::mrNo, false, "im Uhrzeigersinn"},
+        {0, 0, false, "Das Bild liegt gerade."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.skew << " answered " << c.answer);
+        blw::TFormular f;
+        blw::TFormularPage* page = f.Pages(f.AddPage());
+        const QImage askew = scanpicture::Draw(scan, {150, c.skew, 90, 0.01, 3});
+        page->Picture = TPicture::FromImageAsJpeg(askew, 90);
+        blw::TTextmark* mark = page->Textmarks(page->AddTextmark());
+        mark->Left = 31;
+        mark->Top = 52;
+        const TPicture before = page->Picture;
+
+        TfrmSeite d;
+        d.setJpegQuality(60);
+        d.LoadFromPage(*page);
+        ASSERT_TRUE(d.btnStraighten->isEnabled());
+        ScriptedResponder r;
+        r.answer(c.answer ? c.answer : nvx::mrOk);
+        d.btnStraighten->click();
+        ASSERT_EQ(r.asked().size(), 1u);
+        EXPECT_TRUE(r.last().text.contains(c.said)) << r.last().text.toStdString();
+        if (c.answer) {
+            // "Das Bild ist um 1,20° im Uhrzeigersinn gedreht. ..."
+            const QString degrees = r.last().text.section(' ', 4, 4).chopped(1);
+            EXPECT_NEAR(QLocale().toDouble(degrees), std::abs(c.skew), 0.1) << r.last().text.toStdString();
+        }
+        d.SaveToPage(*page);
+
+        EXPECT_EQ(page->Width, 210);
+        EXPECT_EQ(page->Height, 297);
+        EXPECT_EQ(mark->Left, 31);
+        EXPECT_EQ(mark->Top, 52);
+        if (!c.straightened) {
+            EXPECT_EQ(page->Picture.FileData(), before.FileData());
+            continue;
+        }
+        EXPECT_NE(page->Picture.FileData(), before.FileData());
+        EXPECT_EQ(page->Picture.kind(), TPicture::pkJpeg);
+        const QImage straight = page->Picture.Image();
+        EXPECT_EQ(straight.size(), askew.size());
+        EXPECT_NEAR(blw::EstimateSkew(straight), 0, 0.1);
+        // Every box where it is on the paper; on the picture askew, the
+        // long ones are not found at all.
+        const boxscore::Score s = boxscore::Compare(scan, blw::FindBoxes(straight, {210, 297}));
+        EXPECT_EQ(s.Right, s.Boxes);
+        EXPECT_EQ(s.Found, s.Boxes);
+        EXPECT_LT(boxscore::Compare(scan, blw::FindBoxes(askew, {210, 297})).Right, s.Boxes);
+    }
 }
