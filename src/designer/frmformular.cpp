@@ -409,7 +409,7 @@ void TfrmFormular::setupSettingsGrid()
         {"Text", " Formel", E::esEllipsis, false, {}},
         {"FixedText", " Fester Text", E::esPickList, true, {"Nein", "Ja"}},
     });
-    vleSettings->setColumnWidth(0, 86);
+    vleSettings->FitCaptions();
     vleSettings->OnStringsChange = [this] { vleSettingsStringsChange(); };
     vleSettings->OnValidate = [this](const QString& key, const QString& value) { vleSettingsValidate(key, value); };
     vleSettings->OnEditButtonClick = [this](const QString& key) { vleSettingsEditButtonClick(key); };

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -403,6 +405,42 @@ TEST_F(Designer, GridShowsTheSelectedMarkAndEditsReachTheMarkAndTheSurface)
 
     responder.answer(nvx::mrNo);
     f->close();
+}
+
+// The settings grid shows every caption whole in a window of 1100 × 750
+// pixels, with the usual font and a larger one: the caption column is as
+// wide as its longest caption, nothing is scrolled sideways, and the values
+// keep room beside it.
+TEST_F(Designer, GridCaptionsShowWholeAlsoWithALargerFont)
+{
+    const int id = addFormular(gruppe, "Schmal", definition({{"Betrag", 20, 30}}));
+    const QFont usual = QApplication::font();
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QFont font = usual;
+        font.setPointSizeF(usual.pointSizeF() * scale);
+        QApplication::setFont(font);
+        auto f = open(id);
+        f->resize(1100, 750);
+        processEvents();
+        f->Workspace->SelectTextmark(0);
+        TValueListEditor* grid = f->vleSettings;
+        grid->EditRow(grid->RowOfKey("CharSpacing"));
+        processEvents();
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+        // What an item view leaves beside a cell's text.
+        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QTableWidgetItem* caption = grid->item(r, 0);
+            SCOPED_TRACE(caption->text().toStdString());
+            EXPECT_GE(grid->visualItemRect(caption).left(), 0);
+            EXPECT_GE(grid->columnWidth(0), grid->fontMetrics().horizontalAdvance(caption->text()) + margins);
+        }
+        EXPECT_GE(grid->viewport()->width() - grid->columnWidth(0), 8 * grid->fontMetrics().averageCharWidth());
+        responder.answer(nvx::mrNo);
+        f->close();
+    }
+    QApplication::setFont(usual);
 }
 
 TEST_F(Designer, GridRefusesBadValuesAndKeepsTheCell)

@@ -2,7 +2,9 @@
 #include "support/widgets/application.h"
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -63,6 +65,44 @@ void TValueListEditor::SetRows(const std::vector<TItemProp>& rows)
     }
     if (!rows.empty())
         setCurrentCell(0, 1);
+    fitCaptionColumn();
+}
+
+void TValueListEditor::FitCaptions()
+{
+    m_fitCaptions = true;
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The values take what is left, also less than at the start (a last
+    // section stretched by the header keeps at least its first width).
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    fitCaptionColumn();
+}
+
+void TValueListEditor::fitCaptionColumn()
+{
+    if (!m_fitCaptions)
+        return;
+    resizeColumnToContents(0);
+    updateGeometry();
+}
+
+void TValueListEditor::changeEvent(QEvent* event)
+{
+    QTableWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitCaptionColumn();
+}
+
+QSize TValueListEditor::minimumSizeHint() const
+{
+    const QSize base = QTableWidget::minimumSizeHint();
+    if (!m_fitCaptions)
+        return base;
+    // The captions, a value of a dozen characters and the vertical scroll bar.
+    const int value = std::max(12 * fontMetrics().averageCharWidth(), horizontalHeader()->minimumSectionSize());
+    const int width = 2 * frameWidth() + columnWidth(0) + value + verticalScrollBar()->sizeHint().width();
+    return {std::max(base.width(), width), base.height()};
 }
 
 void TValueListEditor::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -28,6 +28,11 @@ public:
 
     // Sets up the rows; the values start empty.
     void SetRows(const std::vector<TItemProp>& rows);
+    // From now on the caption column is as wide as its longest caption, also
+    // after a change of font, and the grid asks for room for it and some of
+    // the values: no caption is cut or scrolled out of sight.
+    void FitCaptions();
+    QSize minimumSizeHint() const override;
     int RowOfKey(const QString& key) const;
     const TItemProp& Prop(int row) const { return m_rows.at(std::size_t(row)); }
     QString Values(const QString& key) const;
@@ -64,13 +69,17 @@ protected:
     // has rows, also when it gets the focus or a caption is clicked.
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void fitCaptionColumn();
+
     bool validateEditor(QWidget* editor, int row);
 
     std::vector<TItemProp> m_rows;
     bool m_validating = false;
     bool m_settingText = false;
+    bool m_fitCaptions = false;
 };
 
 // The editors of the value column.
