@@ -1,9 +1,10 @@
 // Forms from files: finding the boxes of one A4 page scanned at 300 dpi
-// (skew, straightening, boxes) against the 300 ms a user may wait, taking a
-// 10-page fillable PDF with its fields against 2 s, and the quality of box
-// finding on a generated set of scans (150 to 300 dpi, JPEG quality 70 to
-// 90, noise, up to 1 degree of skew): boxes missed, false boxes and the
-// error of the skew found, against the aims of 5 %, 5 % and 0.1 degree.
+// (skew, straightening, boxes), grey and in colour, against the 300 ms a
+// user may wait, taking a 10-page fillable PDF with its fields against 2 s,
+// and the quality of box finding on a generated set of scans (150 to 300
+// dpi, JPEG quality 70 to 90, noise, up to 1 degree of skew): boxes missed,
+// false boxes and the error of the skew found, against the aims of 5 %, 5 %
+// and 0.1 degree.
 #include "../tests/common/boxscore.h"
 #include "../tests/common/fillablepdf.h"
 #include "benchqtmain.h"
@@ -13,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -25,16 +27,32 @@ const QImage& scan300()
     return image;
 }
 
-void BM_FindBoxesA4At300Dpi(benchmark::State& state)
+// The same page on cream paper: a colour picture, straightened in colour.
+const QImage& scan300Colour()
+{
+    static const QImage image = [] {
+        QImage tinted = scan300().copy();
+        QPainter p(&tinted);
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.fillRect(tinted.rect(), QColor(255, 250, 230));
+        return tinted;
+    }();
+    return image;
+}
+
+void BM_FindBoxesA4At300Dpi(benchmark::State& state, const char* key, const QImage& (*scan)())
 {
     std::vector<blw::TFoundBox> boxes;
-    timed(state, "find300", [&] {
-        const double skew = blw::EstimateSkew(scan300());
-        boxes = blw::FindBoxes(blw::Straighten(scan300(), skew), {210, 297});
+    timed(state, key, [&] {
+        const double skew = blw::EstimateSkew(scan());
+        boxes = blw::FindBoxes(blw::Straighten(scan(), skew), {210, 297});
     });
     state.counters["boxes"] = double(boxes.size());
 }
-BENCHMARK(BM_FindBoxesA4At300Dpi)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FindBoxesA4At300Dpi, grey, "find300", scan300)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FindBoxesA4At300Dpi, colour, "find300colour", scan300Colour)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 const QString& fillable10()
 {
@@ -120,8 +138,16 @@ int main(int argc, char** argv)
 {
     return runQtBenchmarks(argc, argv, [] {
         auto& t = timings();
-        if (t.count("find300"))
+        // The CPU time beside the wall time: on a busy machine the wall
+        // time says more about the machine than about the finding.
+        if (t.count("find300")) {
             blw::bench::SummaryRow("formimport/find boxes, A4 at 300 dpi", t["find300"].wall * 1e3, 300, "ms", 1.0);
+            blw::bench::SummaryRow("formimport/find boxes, A4 at 300 dpi (CPU)", t["find300"].cpu * 1e3, 300, "ms",
+                                   1.0);
+        }
+        if (t.count("find300colour"))
+            blw::bench::SummaryRow("formimport/find boxes, A4 at 300 dpi in colour", t["find300colour"].wall * 1e3, 300,
+                                   "ms", 1.0);
         if (t.count("import10"))
             blw::bench::SummaryRow("formimport/fillable PDF of 10 pages", t["import10"].wall * 1e3, 2000, "ms", 1.0);
         ReportQuality();
