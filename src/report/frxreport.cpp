@@ -58,6 +58,11 @@ QFontMetricsF measuringMetrics(const QFont& font)
     return QFontMetricsF(font, &measureDevice());
 }
 
+bool isOneLine(const QString& text)
+{
+    return !text.contains(u'\n') && !text.contains(u'\r');
+}
+
 // The lines of a text, its line breaks in any of the usual forms.
 QStringList textLines(const QString& text)
 {
@@ -67,15 +72,18 @@ QStringList textLines(const QString& text)
 double heightWith(const QFontMetricsF& fm, const QString& text)
 {
     const double toUnits = double(frUnitsPerInch) / measureDevice().logicalDpiY();
-    const qsizetype lines = textLines(text).size();
+    const qsizetype lines = isOneLine(text) ? 1 : textLines(text).size();
     return (fm.height() + double(lines - 1) * fm.lineSpacing()) * toUnits;
 }
 
 QSizeF measureWith(const QFontMetricsF& fm, const QString& text)
 {
     double width = 0;
-    for (const QString& line : textLines(text))
-        width = std::max(width, fm.horizontalAdvance(line));
+    if (isOneLine(text))
+        width = fm.horizontalAdvance(text);
+    else
+        for (const QString& line : textLines(text))
+            width = std::max(width, fm.horizontalAdvance(line));
     return {width * frUnitsPerInch / measureDevice().logicalDpiX(), heightWith(fm, text)};
 }
 
@@ -100,26 +108,32 @@ double TextWidth(const QFont& font, const QString& text, double charSpacing, int
     return MeasureText(font, text).width();
 }
 
+namespace {
+
+// The value kept for key; made and kept when there is none (the oldest of
+// more than a few is let go).
+template <typename Key, typename Value, typename Make>
+const Value& kept(std::vector<std::pair<Key, Value>>& cache, const Key& key, Make&& make)
+{
+    for (const auto& [k, v] : cache)
+        if (k == key)
+            return v;
+    if (cache.size() >= 32)
+        cache.erase(cache.begin());
+    cache.emplace_back(key, make(key));
+    return cache.back().second;
+}
+
+} // namespace
+
 QFont TfrxFontCache::Font(const TFontDesc& font)
 {
-    for (const auto& [desc, f] : m_fonts)
-        if (desc == font)
-            return f;
-    if (m_fonts.size() >= 32)
-        m_fonts.erase(m_fonts.begin());
-    m_fonts.emplace_back(font, ReportFont(font));
-    return m_fonts.back().second;
+    return kept(m_fonts, font, ReportFont);
 }
 
 const QFontMetricsF& TfrxFontCache::metrics(const QFont& font)
 {
-    for (const auto& [f, fm] : m_metrics)
-        if (f == font)
-            return fm;
-    if (m_metrics.size() >= 32)
-        m_metrics.erase(m_metrics.begin());
-    m_metrics.emplace_back(font, measuringMetrics(font));
-    return m_metrics.back().second;
+    return kept(m_metrics, font, measuringMetrics);
 }
 
 QSizeF TfrxFontCache::Measure(const QFont& font, const QString& text)
