@@ -173,6 +173,11 @@ public:
         tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
         return tool.waitForFinished(10000) && tool.exitCode() == 0;
     }
+    // Waits until a window whose title matches the pattern shows.
+    bool waitForWindow(const QString& titlePattern, int ms = 60000)
+    {
+        return QTest::qWaitFor([&] { return xdo({"search", "--onlyvisible", "--name", titlePattern}); }, ms);
+    }
     // A user's step, and a moment for the program to answer it.
     void step(const QStringList& arguments, int ms = 700)
     {
@@ -271,8 +276,12 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
     // Ctrl+S store exactly that in table, and the file is gone.
     const auto restoreAndStore = [&](ProgramOnScreen& p, const QString& table, const nvx::TRecoveryData& kept) {
         ASSERT_TRUE(start(p));
-        p.key("Return", 2500); // "Ja"
-        p.key("ctrl+s", 1500);
+        ASSERT_TRUE(p.waitForWindow(QStringLiteral("^Best.*tigen$")));
+        p.key("Return", 0); // "Ja"
+        ASSERT_TRUE(p.waitForWindow(QStringLiteral("Formular")));
+        p.key("ctrl+s", 0);
+        // Storing removes the recovery file.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return p.recoveryFiles().isEmpty(); }, 60000));
         ASSERT_TRUE(p.end(SIGTERM));
         const auto stored = p.stored(table);
         ASSERT_EQ(stored.size(), 1);
@@ -323,7 +332,9 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
 
     // 4. Restored, changed once more, and killed after the minute.
     ASSERT_TRUE(start(p));
-    p.key("Return", 2500); // "Ja"
+    ASSERT_TRUE(p.waitForWindow(QStringLiteral("^Best.*tigen$")));
+    p.key("Return", 0); // "Ja"
+    ASSERT_TRUE(p.waitForWindow(QStringLiteral("Formular")));
     p.key("End");
     p.type(" 2");
     QTest::qWait(62000);
