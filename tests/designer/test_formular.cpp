@@ -1330,20 +1330,21 @@ TEST_F(Designer, BoxesOnThePictureAreProposedTakenAndUndone)
     f->ShowPage(0);
     f->RecordChange();
     const QString withPicture = f->Formular().SaveToText();
-    const TFormularPage& page = *f->Formular().Pages(0);
+    // Undo and redo put back pages of their own: the page is looked up each time.
+    const auto page = [&f]() -> const TFormularPage& { return *f->Formular().Pages(0); };
 
     f->actDetectFields->trigger();
     ASSERT_EQ(f->Workspace->Proposals().size(), 3u);
     EXPECT_TRUE(f->pnlProposals->isVisibleTo(f.get()));
     QTest::mouseClick(f->Workspace, Qt::LeftButton, {}, f->Workspace->ProposalRect(2).center());
-    ASSERT_EQ(page.TextmarkCount(), 1);
-    EXPECT_EQ(page.Textmarks(0)->CharCount, 6);
-    EXPECT_EQ(page.Textmarks(0)->CharSpacing, 5);
-    EXPECT_EQ(page.Textmarks(0)->Left, 31);
+    ASSERT_EQ(page().TextmarkCount(), 1);
+    EXPECT_EQ(page().Textmarks(0)->CharCount, 6);
+    EXPECT_EQ(page().Textmarks(0)->CharSpacing, 5);
+    EXPECT_EQ(page().Textmarks(0)->Left, 31);
     EXPECT_EQ(f->Workspace->Proposals().size(), 2u);
     const QString oneTaken = f->Formular().SaveToText();
     f->btnTakeAll->click();
-    EXPECT_EQ(page.TextmarkCount(), 3);
+    EXPECT_EQ(page().TextmarkCount(), 3);
     EXPECT_TRUE(f->Workspace->Proposals().empty());
     EXPECT_FALSE(f->pnlProposals->isVisibleTo(f.get()));
 
@@ -1365,9 +1366,9 @@ TEST_F(Designer, BoxesOnThePictureAreProposedTakenAndUndone)
     const QPoint inBox(f->Workspace->MMToPixels(130), f->Workspace->MMToPixels(54));
     QTest::mouseMove(f->Workspace, inBox);
     QTest::mouseClick(f->Workspace, Qt::LeftButton, {}, inBox);
-    ASSERT_EQ(page.TextmarkCount(), 2);
-    EXPECT_EQ(page.Textmarks(1)->Left, 101);
-    EXPECT_EQ(page.Textmarks(1)->Alignment, taLeftJustify);
+    ASSERT_EQ(page().TextmarkCount(), 2);
+    EXPECT_EQ(page().Textmarks(1)->Left, 101);
+    EXPECT_EQ(page().Textmarks(1)->Alignment, taLeftJustify);
     responder.answer(nvx::mrNo); // not stored
     f->close();
 }
