@@ -162,6 +162,15 @@ void BM_PrintCopiesInOneJob(benchmark::State& state)
     if (t.wall == 0 || wall / n < t.wall)
         t = {wall / n, cpu / n};
     state.counters["pages"] = double(copies().size());
+    // The job as the queue stored it, beside the JPEG bytes of the two
+    // backgrounds (one picture object each, however many pages show it).
+    QStringList files = QDir(queue()->out).entryList({QStringLiteral("job-*.pdf")}, QDir::Files, QDir::Time);
+    if (!files.isEmpty()) {
+        const double job = double(QFile(queue()->out + u'/' + files.front()).size());
+        const double jpeg = double(copies()[0].Background.FileData().size() + copies()[1].Background.FileData().size());
+        state.counters["job_MB"] = job / (1024 * 1024);
+        state.counters["jpeg_MB"] = jpeg / (1024 * 1024);
+    }
     state.SetLabel("200 pages to the queue");
 }
 

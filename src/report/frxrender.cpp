@@ -273,15 +273,19 @@ QPageLayout PaperLayout(const TfrxPreparedPage& page)
 
 namespace {
 
-// Asks the device for the page's paper. Upright, the paper is given by size
-// and orientation, which a printer takes with its own margins (a layout
-// without margins it may refuse).
+// Asks the device for the page's paper, without margins. Upright, the
+// paper is given in portrait orientation; a device that refuses a layout
+// without margins (a printer may) takes size and orientation with its own.
 void setPaper(QPagedPaintDevice& device, const TfrxPreparedPage& page, TfrxFeed feed)
 {
     if (feed == TfrxFeed::AsThePageLies) {
         device.setPageLayout(PaperLayout(page));
         return;
     }
+    QPageLayout upright = PaperLayout(page);
+    upright.setOrientation(QPageLayout::Portrait);
+    if (device.setPageLayout(upright))
+        return;
     device.setPageSize(PaperSizeOf(page));
     device.setPageOrientation(QPageLayout::Portrait);
 }
@@ -372,32 +376,69 @@ void TfrxPdfFile::fail()
     throw EfrxError(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(m_fileName));
 }
 
+namespace {
+
+// Draws the pages listed in order into document with stand-ins for the
+// backgrounds, which pictures then puts in place. False when onPage
+// stopped it. Throws EfrxError when a page cannot be drawn.
+bool drawPdf(QByteArray& document, TfrxPdfPictures& pictures, const QString& title,
+             const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order, TfrxTarget target,
+             const nvx::TPrinterCalibration& calibration, TfrxFeed feed, const std::function<bool(int page)>& onPage)
+{
+    if (pages.empty() || order.empty())
+        throw EfrxError(QStringLiteral("Der Bericht enthält keine Seiten."));
+    bool complete = true;
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    // Fine enough for exact positions.
+    writer.setResolution(1200);
+    writer.setCreator(QStringLiteral("NVX-Blattwerk"));
+    writer.setTitle(title);
+    PaintPages(
+        writer, pages, order, target, calibration, [&](int page) { return complete = !onPage || onPage(page); }, feed,
+        &pictures);
+    return complete;
+}
+
+} // namespace
+
+QByteArray PdfDocument(const QString& title, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order,
+                       TfrxTarget target, const nvx::TPrinterCalibration& calibration, TfrxFeed feed)
+{
+    QByteArray document;
+    TfrxPdfPictures pictures;
+    drawPdf(document, pictures, title, pages, order, target, calibration, feed, {});
+    QByteArray placed;
+    QBuffer out(&placed);
+    out.open(QIODevice::WriteOnly);
+    pictures.Place(document, out);
+    return placed;
+}
+
 bool TfrxPdfFile::Write(const QString& title, const std::vector<TfrxPreparedPage>& pages, TfrxTarget target,
+                        const std::function<bool(int page)>& onPage)
+{
+    return Write(title, pages, PageOrder(0, int(pages.size()) - 1), target, {}, onPage);
+}
+
+bool TfrxPdfFile::Write(const QString& title, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order,
+                        TfrxTarget target, const nvx::TPrinterCalibration& calibration,
                         const std::function<bool(int page)>& onPage)
 {
     if (pages.empty())
         throw EfrxError(QStringLiteral("Der Bericht enthält keine Seiten."));
-    bool complete = true;
     // Qt writes the document with stand-ins for the pictures into memory;
     // the file gets it with the pictures in place.
     QByteArray document;
     TfrxPdfPictures pictures;
-    {
-        QBuffer buffer(&document);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        // Fine enough for exact positions.
-        writer.setResolution(1200);
-        writer.setCreator(QStringLiteral("NVX-Blattwerk"));
-        writer.setTitle(title);
-        try {
-            PaintPages(
-                writer, pages, PageOrder(0, int(pages.size()) - 1), target, {},
-                [&](int page) { return complete = !onPage || onPage(page); }, TfrxFeed::AsThePageLies, &pictures);
-        } catch (const EfrxError&) {
-            m_file.cancelWriting();
-            fail();
-        }
+    bool complete = true;
+    try {
+        complete = drawPdf(document, pictures, title, pages, order, target, calibration, TfrxFeed::AsThePageLies,
+                           onPage);
+    } catch (const EfrxError&) {
+        m_file.cancelWriting();
+        fail();
     }
     if (!complete) {
         m_file.cancelWriting();

@@ -72,6 +72,14 @@ void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& 
 // Pages first..last (0-based, inclusive), copies times over.
 std::vector<int> PageOrder(int first, int last, int copies = 1);
 
+// The pages listed in order as one PDF document titled title, as PaintPages
+// draws them onto paper fed as feed, with every picture passed through as
+// TfrxPdfPictures places it: what a print queue receives. Throws EfrxError
+// when there are no pages or the document cannot be written.
+QByteArray PdfDocument(const QString& title, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order,
+                       TfrxTarget target, const nvx::TPrinterCalibration& calibration = {},
+                       TfrxFeed feed = TfrxFeed::AsThePageLies);
+
 // A PDF file being written: opened at once, so that a file that cannot be
 // written is known before any work is done, and put in place only when it
 // is complete (an older file of that name stays until then).
@@ -87,6 +95,11 @@ public:
     // page; when it returns false the file is dropped and Write returns
     // false. Throws EfrxError when there are no pages or writing fails.
     bool Write(const QString& title, const std::vector<TfrxPreparedPage>& pages, TfrxTarget target,
+               const std::function<bool(int page)>& onPage = {});
+    // As Write, the pages listed in order (a page may come again, as for
+    // copies), moved and scaled by calibration.
+    bool Write(const QString& title, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order,
+               TfrxTarget target, const nvx::TPrinterCalibration& calibration,
                const std::function<bool(int page)>& onPage = {});
 
 private:

@@ -9,6 +9,7 @@
 #include "report/frxrender.h"
 #include "report/preview/frxprint.h"
 #include "report/preview/frxtestpage.h"
+#include "pdfimages.h"
 #include "reporttestutil.h"
 #include "scriptedresponder.h"
 #include "support/printeroffset.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QPrintEngine>
 #include <QPrinter>
+#include <QProcess>
 #include <QThread>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -125,6 +127,23 @@ void buildMixedForm(TFormular& form, TfrxReport& report)
     rt::AddField(rt::AddFormPage(form, 148, 210, poPortrait), "Drei", 20, 190);
     BuildReport(report, form, "Gemischt", FieldValuesOf({{"Eins", "Eins"}, {"Zwei", "Zwei"}, {"Drei", "Drei"}}));
     report.Prepare();
+}
+
+// A CUPS command line tool (lpadmin, cupsreject) on the tests' server;
+// its error output when it fails.
+QString cupsTool(const QString& tool, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(tool, arguments);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return tool + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAllStandardError());
+    return {};
+}
+
+// A page of text values "Seite N" on A4 or A5 (width 210 or 148).
+void addNamedPage(TFormular& form, int width, const QString& value)
+{
+    rt::AddField(rt::AddFormPage(form, width, width == 210 ? 297 : 210, poPortrait), value, 20, 30);
 }
 
 } // namespace
@@ -356,4 +375,165 @@ TEST_F(PrintQueue, FieldProofGoesThroughTheCalibration)
     EXPECT_NEAR(sides[0].centreMm, c.Sent({160, 0}).x(), kTolerance);
     EXPECT_NEAR(sides[1].centreMm, c.Sent({190, 0}).x(), kTolerance);
     nvx::WritePrinterCalibrations({});
+}
+
+// The job the queue receives is the PDF that the export writes: the
+// form's JPEG backgrounds as their own bytes (no decoding, no re-encoding),
+// each picture once however many pages show it, the values as text where
+// the printer's calibration sends them.
+TEST_F(PrintQueue, JobHoldsTheFormsJpegAsItsOwnBytes)
+{
+    const nvx::TPrinterCalibration c{1, -0.5, 1 / 0.98, 1.01};
+    nvx::WritePrinterCalibrations({{s_server->queue, c}});
+    const QByteArray first = rt::Encoded(rt::Gradient({420, 594}), "JPG", 85);
+    const QByteArray second = rt::Encoded(rt::Noise({210, 297}, true).convertToFormat(QImage::Format_Grayscale8), "JPG",
+                                          70);
+    TFormular form;
+    QList<TInhaltRow> values;
+    for (const QByteArray* jpeg : {&first, &second, &first}) {
+        TFormularPage* page = rt::AddFormPage(form);
+        page->Picture = TPicture::FromJpeg(*jpeg);
+        page->PrintBackPicture = true;
+        const QString name = QStringLiteral("Betrag%1").arg(form.PageCount());
+        rt::AddField(page, name, 150, 40, taRightJustify);
+        values.append({name, QStringLiteral("%1.234,56").arg(form.PageCount())});
+    }
+    TfrxReport report;
+    BuildReport(report, form, "Bilder", FieldValuesOf(values));
+    report.Prepare();
+    ScriptedResponder responder;
+    responder.answer(1);
+    ASSERT_TRUE(PrintReport(report));
+    const std::vector<QString> jobs = newJobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+
+    const auto images = rt::PdfImages(jobs[0]);
+    ASSERT_EQ(images.size(), 3u);
+    for (const auto& page : images)
+        ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(images[0][0].filter, "/DCTDecode");
+    EXPECT_TRUE(images[0][0].raw == first);
+    EXPECT_EQ(images[1][0].filter, "/DCTDecode");
+    EXPECT_EQ(images[1][0].space, "/DeviceGray");
+    EXPECT_TRUE(images[1][0].raw == second);
+    EXPECT_TRUE(images[2][0].raw == first);
+    QFile job(jobs[0]);
+    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+    const QByteArray bytes = job.readAll();
+    EXPECT_EQ(bytes.count(first), 1) << "a picture on several pages is in the job once";
+    EXPECT_LT(bytes.size(), (first.size() + second.size()) * 1.05 + 30000);
+
+    const auto pages = rt::ReadPdf(jobs[0]);
+    ASSERT_EQ(pages.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const QRectF betrag = rt::FindText(pages[size_t(i)], QStringLiteral("%1.234,56").arg(i + 1));
+        ASSERT_FALSE(betrag.isNull()) << rt::PageText(pages[size_t(i)]).toStdString();
+        EXPECT_NEAR(betrag.right(), c.Sent({150, 40}).x(), kTolerance);
+        EXPECT_NEAR(betrag.top(), c.Sent({150, 40}).y(), kTolerance);
+    }
+    nvx::WritePrinterCalibrations({});
+}
+
+// Copies and a page range arrive as chosen in the dialog: on one paper the
+// queue makes the copies, collated or not; on several papers the copies
+// are made here, each paper a job, in order.
+TEST_F(PrintQueue, CopiesAndPageRangeArriveAsChosen)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> widths; // 210: A4, 148: A5
+        int copies;
+        bool collate;
+        int from, to; // 0: all pages
+        std::vector<QStringList> jobs; // the pages' values, job by job
+    };
+    const std::vector<Case> cases = {
+        {"collated", {210, 210, 210}, 2, true, 2, 3, {{"Seite2", "Seite3", "Seite2", "Seite3"}}},
+        {"not collated", {210, 210, 210}, 2, false, 2, 3, {{"Seite2", "Seite2", "Seite3", "Seite3"}}},
+        {"one page", {210, 210, 210}, 3, true, 1, 1, {{"Seite1", "Seite1", "Seite1"}}},
+        {"papers", {210, 148}, 2, true, 0, 0, {{"Seite1"}, {"Seite2"}, {"Seite1"}, {"Seite2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_before = jobFiles(s_server->out);
+        TFormular form;
+        QList<TInhaltRow> values;
+        for (const int width : c.widths) {
+            const QString name = QStringLiteral("Seite%1").arg(form.PageCount() + 1);
+            addNamedPage(form, width, name);
+            values.append({name, name});
+        }
+        TfrxReport report;
+        BuildReport(report, form, "Kopien", FieldValuesOf(values));
+        report.Prepare();
+        ScriptedResponder responder;
+        responder.answerWith([&](const nvx::DialogRequest& q) {
+            q.printer->setCopyCount(c.copies);
+            q.printer->setCollateCopies(c.collate);
+            if (c.from > 0) {
+                q.printer->setPrintRange(QPrinter::PageRange);
+                q.printer->setFromTo(c.from, c.to);
+            }
+            return nvx::DialogAnswer{1, {}, {}};
+        });
+        ASSERT_TRUE(PrintReport(report));
+        const std::vector<QString> jobs = newJobs(c.jobs.size());
+        ASSERT_EQ(jobs.size(), c.jobs.size());
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            QStringList texts;
+            for (const rt::PdfPage& page : rt::ReadPdf(jobs[j]))
+                texts << rt::PageText(page);
+            EXPECT_EQ(texts, c.jobs[j]) << "job " << j;
+        }
+    }
+}
+
+// A queue that refuses the job, or is gone once the dialog closes, gives a
+// German message that says nothing was printed; nothing is reported as
+// printed, no job comes out.
+TEST_F(PrintQueue, RefusedOrGoneQueueSaysNothingWasPrinted)
+{
+    const QString ppd = QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd");
+    const QString refusing = QStringLiteral("Blattwerk-Abweisend"), gone = QStringLiteral("Blattwerk-Weg");
+    for (const QString& queue : {refusing, gone}) {
+        ASSERT_EQ(cupsTool(QStringLiteral("lpadmin"), {"-p", queue, "-E", "-v", "blwfile:" + s_server->out, "-P", ppd}),
+                  QString());
+    }
+    ASSERT_EQ(cupsTool(QStringLiteral("cupsreject"), {refusing}), QString());
+    TFormular form;
+    TfrxReport report;
+    addNamedPage(form, 210, QStringLiteral("Seite1"));
+    BuildReport(report, form, "Abgewiesen", FieldValuesOf({{"Seite1", "Seite1"}}));
+    report.Prepare();
+    struct Case {
+        QString queue;
+        bool removeAfterTheDialog;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {refusing, false, "Der Drucker \"Blattwerk-Abweisend\" nimmt zurzeit keine Druckaufträge an."},
+        {gone, true, "Den Drucker \"Blattwerk-Weg\" gibt es nicht mehr."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queue.toStdString());
+        ScriptedResponder responder;
+        responder.answerWith([&](const nvx::DialogRequest& q) {
+            q.printer->setPrinterName(c.queue);
+            EXPECT_EQ(q.printer->printerName(), c.queue);
+            if (c.removeAfterTheDialog) {
+                EXPECT_EQ(cupsTool(QStringLiteral("lpadmin"), {"-x", c.queue}), QString());
+            }
+            return nvx::DialogAnswer{1, {}, {}};
+        });
+        try {
+            PrintReport(report);
+            ADD_FAILURE() << "printed";
+        } catch (const EfrxError& e) {
+            EXPECT_TRUE(e.message().startsWith(c.message)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral("Es wurde nichts gedruckt."))) << e.message().toStdString();
+        }
+    }
+    cupsTool(QStringLiteral("lpadmin"), {"-x", refusing});
+    QThread::msleep(1500);
+    EXPECT_TRUE(newJobs(0).empty());
 }

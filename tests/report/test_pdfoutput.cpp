@@ -2,6 +2,7 @@
 // millimetre position, paper sizes and orientations, the background on
 // paper only when printable; in exported files the pictures as they are
 // (read back with qpdf).
+#include "pdfimages.h"
 #include "reporttestutil.h"
 #include "report/preview/frxpreview.h"
 #include "report/frxrender.h"
@@ -16,9 +17,6 @@
 #include <QPageRanges>
 #include <QPrinter>
 #include <gtest/gtest.h>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
 
 using namespace blw;
 
@@ -320,79 +318,11 @@ TEST(PdfExport, StoppedWriteKeepsTheOlderFile)
 
 namespace {
 
-// An image of a PDF page as qpdf reads it: its stream's bytes as they
-// stand in the file and decoded.
-struct PdfImage {
-    QPDFObjGen object;
-    std::string filter;
-    std::string space;
-    long long width = 0;
-    long long height = 0;
-    QByteArray raw;
-    QByteArray decoded;
-    QByteArray softMask; // decoded; empty without one
-};
-
-QByteArray bytesOf(const std::shared_ptr<Buffer>& buffer)
-{
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-}
-
-std::vector<std::vector<PdfImage>> PdfImages(const QString& fileName)
-{
-    QPDF doc;
-    doc.processFile(fileName.toLocal8Bit().constData());
-    std::vector<std::vector<PdfImage>> pages;
-    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(doc).getAllPages()) {
-        pages.emplace_back();
-        for (auto& [name, image] : page.getImages()) {
-            QPDFObjectHandle dict = image.getDict();
-            PdfImage i;
-            i.object = image.getObjGen();
-            i.filter = dict.getKey("/Filter").isName() ? dict.getKey("/Filter").getName() : "";
-            i.space = dict.getKey("/ColorSpace").isName() ? dict.getKey("/ColorSpace").getName() : "";
-            i.width = dict.getKey("/Width").getIntValue();
-            i.height = dict.getKey("/Height").getIntValue();
-            i.raw = bytesOf(image.getRawStreamData());
-            if (i.filter != "/DCTDecode")
-                i.decoded = bytesOf(image.getStreamData(qpdf_dl_generalized));
-            if (dict.hasKey("/SMask"))
-                i.softMask = bytesOf(dict.getKey("/SMask").getStreamData(qpdf_dl_generalized));
-            pages.back().push_back(i);
-        }
-    }
-    return pages;
-}
-
-QImage Noise(QSize size, bool grey, int seed = 1)
-{
-    QImage img(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const int v = (x * 37 + y * 91 + seed * 53 + (x * y) % 17) % 256;
-            img.setPixel(x, y, grey ? qRgb(v, v, v) : qRgb(v, (v * 7 + x) % 256, (255 - v + y) % 256));
-        }
-    return img;
-}
-
-// Colours that change slowly, so that any scaling shows the same.
-QImage Gradient(QSize size)
-{
-    QImage img(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            img.setPixel(x, y, qRgb(40 + 200 * x / size.width(), 220 - 180 * y / size.height(), 120));
-    return img;
-}
-
-QByteArray Encoded(const QImage& image, const char* format, int quality = -1)
-{
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buf, format, quality));
-    return out;
-}
+using rt::Encoded;
+using rt::Gradient;
+using rt::Noise;
+using rt::PdfImage;
+using rt::PdfImages;
 
 // Pixels row after row, as a PDF image holds them.
 QByteArray Rows(const QImage& image, QImage::Format format, int bytesPerPixel)
@@ -416,8 +346,11 @@ QString Export(TfrxReport& report, const QString& name = "bilder.pdf")
 
 // A JPEG background goes into the file as its own bytes: a DCTDecode stream
 // equal to the picture's file, once for all pages that show it, the texts
-// still real text at their place.
-TEST(PdfPictures, JpegGoesInAsItsOwnBytes)
+// still real text at their place; exported, and printed into a file through
+// the print dialog.
+class PdfPicturesJpeg : public ::testing::TestWithParam<bool> { };
+
+TEST_P(PdfPicturesJpeg, GoesInAsItsOwnBytes)
 {
     const QByteArray colour = Encoded(Gradient({300, 420}), "JPG", 85);
     const QByteArray grey = Encoded(Noise({210, 297}, true).convertToFormat(QImage::Format_Grayscale8), "JPG", 70);
@@ -429,7 +362,7 @@ TEST(PdfPictures, JpegGoesInAsItsOwnBytes)
         page->BackPicture = TPicture::FromJpeg(jpeg);
         rt::AddMark(page, QStringLiteral("Betrag%1").arg(++n), "[Betrag]", 150, 40, taRightJustify);
     }
-    const QString file = Export(report);
+    const QString file = GetParam() ? PrintToPdf(report) : Export(report);
 
     const auto images = PdfImages(file);
     ASSERT_EQ(images.size(), 3u);
@@ -472,6 +405,9 @@ TEST(PdfPictures, JpegGoesInAsItsOwnBytes)
         }
     EXPECT_LT(far, 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(PdfPictures, PdfPicturesJpeg, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Printed" : "Exported"; });
 
 // Any other picture is written once without loss: the pixels qpdf and
 // Poppler read back are those of the picture, in grey when it is grey, its

@@ -1,4 +1,5 @@
 #include "frxprint.h"
+#include "frxprintjob.h"
 #include "report/frxrender.h"
 #include "support/dialogservice.h"
 #include "support/messages.h"
@@ -13,9 +14,7 @@ namespace blw {
 
 namespace {
 
-// The key under which Qt's CUPS print engine keeps the job's options (name,
-// value, name, value, ...).
-const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(kCupsOptionsKey);
 
 // The CUPS option "page-ranges" ("1-3,5"), taken out of the printer's
 // options; empty when there is none.
@@ -96,21 +95,41 @@ void PrintPages(QPrinter& printer, const std::vector<TfrxPreparedPage>& pages, c
     // pages on other paper go as jobs of their own, in order. Copies of
     // such a print are made here, one after the other, as for printers
     // that cannot make copies themselves.
-    const bool queue = printer.outputFormat() == QPrinter::NativeFormat;
+    const bool queue = printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty();
     const int copies = std::max(1, printer.copyCount());
     std::vector<int> order = chosen;
-    if (copies > 1 && (!printer.supportsMultipleCopies() || (queue && paperRuns(pages, chosen).size() > 1))) {
+    if (copies > 1 && (!queue || paperRuns(pages, chosen).size() > 1)) {
         for (int copy = 1; copy < copies; ++copy)
             order.insert(order.end(), chosen.begin(), chosen.end());
         printer.setCopyCount(1);
     }
+    const QString title = printer.docName();
     // Into a file: one document, every page as it lies.
     if (!queue) {
-        PaintPages(printer, pages, order, TfrxTarget::Paper, calibration);
+        TfrxPdfFile(printer.outputFileName()).Write(title, pages, order, TfrxTarget::Paper, calibration);
         return;
     }
-    for (const std::vector<int>& run : paperRuns(pages, order))
-        PaintPages(printer, pages, run, TfrxTarget::Paper, calibration, {}, TfrxFeed::Upright);
+    // To the queue: each run as a PDF document of its own, on upright
+    // paper of the name the printer knows it by.
+    const TfrxJobOptions dialog = DialogJobOptions(printer);
+    int sentPages = 0;
+    for (const std::vector<int>& run : paperRuns(pages, order)) {
+        printer.setPageSize(PaperSizeOf(pages[run.front()]));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        TfrxJobOptions options = dialog;
+        options.emplace_back("media", printer.pageLayout().pageSize().key().toUtf8());
+        const QByteArray pdf = PdfDocument(title, pages, run, TfrxTarget::Paper, calibration, TfrxFeed::Upright);
+        try {
+            SubmitPdfJob(printer.printerName(), title, pdf, options);
+        } catch (const EfrxError& e) {
+            throw EfrxError(e.message()
+                            + (sentPages == 0 ? QStringLiteral(" Es wurde nichts gedruckt.")
+                                              : QStringLiteral(" Nur die ersten %1 Seiten sind an den Drucker "
+                                                               "gegangen.")
+                                                    .arg(sentPages)));
+        }
+        sentPages += int(run.size());
+    }
 }
 
 TPageChoice ChosenPages(QPrinter& printer, int pageCount)

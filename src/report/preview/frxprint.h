@@ -28,14 +28,16 @@ void OpenOnLastPrinter(QPrinter& printer);
 void RememberPrinter(const QPrinter& printer);
 
 // Prints the pages listed in chosen (0-based) after the print dialog, with
-// the printer's copies, everything moved and scaled by calibration. Into a
-// file, as one
-// document with every page as it lies. On a print queue every page asks
-// for its own paper (PaperSizeOf), upright, a landscape page turned onto
-// it; as a queue puts all pages of a job on one paper, each run of pages on
-// the same paper is a job of its own, and the copies of a print on several
-// papers are made one after the other. Throws EfrxError when printing
-// cannot start.
+// the printer's copies, everything moved and scaled by calibration, as PDF
+// documents written as the PDF export writes them (every picture as its
+// own bytes). Into a file (the dialog's "print to file"), as one document
+// with every page as it lies. To a print queue, handed to CUPS with the
+// dialog's options (SubmitPdfJob): every page asks for its own paper
+// (PaperSizeOf), upright, a landscape page turned onto it; as a queue puts
+// all pages of a job on one paper, each run of pages on the same paper is
+// a job of its own, and the copies of a print on several papers are made
+// one after the other. Throws EfrxError when printing cannot start or a
+// queue does not take a job, its text saying how much went to the printer.
 void PrintPages(QPrinter& printer, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& chosen,
                 const nvx::TPrinterCalibration& calibration = {});
 
