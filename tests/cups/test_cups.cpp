@@ -113,6 +113,18 @@ protected:
         return files;
     }
 
+    // Prints the report through the print dialog as it opens and waits for
+    // its one job; empty when none came.
+    QString printedJob(TfrxReport& report)
+    {
+        ScriptedResponder responder;
+        responder.answer(1);
+        EXPECT_TRUE(PrintReport(report));
+        const std::vector<QString> jobs = newJobs(1);
+        EXPECT_EQ(jobs.size(), 1u);
+        return jobs.empty() ? QString() : jobs[0];
+    }
+
     static std::optional<CupsServer> s_server;
     std::map<int, QString> m_before;
 };
@@ -315,12 +327,9 @@ TEST_F(PrintQueue, CalibratedWithScaleEveryValueLandsWhereMeant)
     rt::AddField(rt::AddFormPage(form, 297, 210, poLandscape), "Quer", 250, 180);
     BuildReport(report, form, "Ausgeglichen", FieldValuesOf({{"Betrag", "1.234,56"}, {"Quer", "Quer"}}));
     report.Prepare();
-    ScriptedResponder responder;
-    responder.answer(1);
-    ASSERT_TRUE(PrintReport(report));
-    const std::vector<QString> jobs = newJobs(1);
-    ASSERT_EQ(jobs.size(), 1u);
-    const auto pages = rt::ReadPdf(jobs[0]);
+    const QString job = printedJob(report);
+    ASSERT_FALSE(job.isEmpty());
+    const auto pages = rt::ReadPdf(job);
     ASSERT_EQ(pages.size(), 2u);
     const QRectF betrag = rt::FindText(pages[0], "1.234,56");
     ASSERT_FALSE(betrag.isNull());
@@ -401,13 +410,10 @@ TEST_F(PrintQueue, JobHoldsTheFormsJpegAsItsOwnBytes)
     TfrxReport report;
     BuildReport(report, form, "Bilder", FieldValuesOf(values));
     report.Prepare();
-    ScriptedResponder responder;
-    responder.answer(1);
-    ASSERT_TRUE(PrintReport(report));
-    const std::vector<QString> jobs = newJobs(1);
-    ASSERT_EQ(jobs.size(), 1u);
+    const QString jobFile = printedJob(report);
+    ASSERT_FALSE(jobFile.isEmpty());
 
-    const auto images = rt::PdfImages(jobs[0]);
+    const auto images = rt::PdfImages(jobFile);
     ASSERT_EQ(images.size(), 3u);
     for (const auto& page : images)
         ASSERT_EQ(page.size(), 1u);
@@ -417,13 +423,13 @@ TEST_F(PrintQueue, JobHoldsTheFormsJpegAsItsOwnBytes)
     EXPECT_EQ(images[1][0].space, "/DeviceGray");
     EXPECT_TRUE(images[1][0].raw == second);
     EXPECT_TRUE(images[2][0].raw == first);
-    QFile job(jobs[0]);
+    QFile job(jobFile);
     ASSERT_TRUE(job.open(QIODevice::ReadOnly));
     const QByteArray bytes = job.readAll();
     EXPECT_EQ(bytes.count(first), 1) << "a picture on several pages is in the job once";
     EXPECT_LT(bytes.size(), (first.size() + second.size()) * 1.05 + 30000);
 
-    const auto pages = rt::ReadPdf(jobs[0]);
+    const auto pages = rt::ReadPdf(jobFile);
     ASSERT_EQ(pages.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const QRectF betrag = rt::FindText(pages[size_t(i)], QStringLiteral("%1.234,56").arg(i + 1));
