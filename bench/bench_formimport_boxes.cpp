@@ -1,5 +1,5 @@
 // Forms from files: finding the boxes of one A4 page scanned at 300 dpi
-// (skew, straightening, boxes), grey and in colour, against the 300 ms a
+// (skew, straightening, boxes), in RGB and 8-bit grey, against the 300 ms a
 // user may wait, taking a 10-page fillable PDF with its fields against 2 s,
 // and the quality of box finding on a generated set of scans (150 to 300
 // dpi, JPEG quality 70 to 90, noise, up to 1 degree of skew): boxes missed,
@@ -14,7 +14,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -27,30 +26,25 @@ const QImage& scan300()
     return image;
 }
 
-// The same page on cream paper: a colour picture, straightened in colour.
-const QImage& scan300Colour()
+// The same page as a grey JPEG file gives it: 8-bit grey, straightened as such.
+const QImage& scan300Grey()
 {
-    static const QImage image = [] {
-        QImage tinted = scan300().copy();
-        QPainter p(&tinted);
-        p.setCompositionMode(QPainter::CompositionMode_Multiply);
-        p.fillRect(tinted.rect(), QColor(255, 250, 230));
-        return tinted;
-    }();
+    static const QImage image = scan300().convertToFormat(QImage::Format_Grayscale8);
     return image;
 }
 
 void BM_FindBoxesA4At300Dpi(benchmark::State& state, const char* key, const QImage& (*scan)())
 {
     std::vector<blw::TFoundBox> boxes;
+    scan(); // drawn before the clock runs
     timed(state, key, [&] {
         const double skew = blw::EstimateSkew(scan());
         boxes = blw::FindBoxes(blw::Straighten(scan(), skew), {210, 297});
     });
     state.counters["boxes"] = double(boxes.size());
 }
-BENCHMARK_CAPTURE(BM_FindBoxesA4At300Dpi, grey, "find300", scan300)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_FindBoxesA4At300Dpi, colour, "find300colour", scan300Colour)
+BENCHMARK_CAPTURE(BM_FindBoxesA4At300Dpi, rgb, "find300", scan300)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FindBoxesA4At300Dpi, grey, "find300grey", scan300Grey)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
@@ -145,8 +139,8 @@ int main(int argc, char** argv)
             blw::bench::SummaryRow("formimport/find boxes, A4 at 300 dpi (CPU)", t["find300"].cpu * 1e3, 300, "ms",
                                    1.0);
         }
-        if (t.count("find300colour"))
-            blw::bench::SummaryRow("formimport/find boxes, A4 at 300 dpi in colour", t["find300colour"].wall * 1e3, 300,
+        if (t.count("find300grey"))
+            blw::bench::SummaryRow("formimport/find boxes, A4 at 300 dpi, 8-bit grey", t["find300grey"].wall * 1e3, 300,
                                    "ms", 1.0);
         if (t.count("import10"))
             blw::bench::SummaryRow("formimport/fillable PDF of 10 pages", t["import10"].wall * 1e3, 2000, "ms", 1.0);

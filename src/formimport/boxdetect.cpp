@@ -48,22 +48,6 @@ cv::Mat Grey(const QImage& picture, int factor)
     return smaller;
 }
 
-// Whether every pixel of an RGB32 picture is grey (red, green and blue
-// the same).
-bool AllGrey(const QImage& rgb)
-{
-    const int width = rgb.width(), height = rgb.height();
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        QRgb apart = 0; // no early end within a line: the loop stays simple and fast
-        for (int x = 0; x < width; ++x)
-            apart |= ((line[x] >> 8) ^ line[x]) | ((line[x] >> 16) ^ line[x]);
-        if (apart & 0xff)
-            return false;
-    }
-    return true;
-}
-
 // Ink white on black: Otsu's threshold after a slight blur against noise
 // and JPEG artefacts.
 cv::Mat Ink(const cv::Mat& grey)
@@ -165,14 +149,12 @@ QImage Straighten(const QImage& picture, double degrees)
 {
     if (picture.isNull() || degrees == 0)
         return picture;
-    // A grey picture (most scans of forms) stays grey: a quarter of the
-    // bytes to turn, and a smaller JPEG file.
-    const QImage from = picture.format() == QImage::Format_Grayscale8 ? picture
-                                                                      : picture.convertToFormat(QImage::Format_RGB32);
-    const bool grey = from.format() == QImage::Format_Grayscale8 || AllGrey(from);
-    const cv::Mat source = grey ? Grey(from, 1)
-                                : cv::Mat(from.height(), from.width(), CV_8UC4, const_cast<uchar*>(from.constBits()),
-                                          size_t(from.bytesPerLine()));
+    // A grey picture (a grey JPEG file, as scanners write forms) stays
+    // grey: a quarter of the bytes to turn.
+    const bool grey = picture.format() == QImage::Format_Grayscale8;
+    const QImage from = grey ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    const cv::Mat source(from.height(), from.width(), grey ? CV_8UC1 : CV_8UC4, const_cast<uchar*>(from.constBits()),
+                         size_t(from.bytesPerLine()));
     // OpenCV turns counter-clockwise for a positive angle: back by degrees.
     const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(from.width() / 2.0f, from.height() / 2.0f), degrees, 1.0);
     QImage result(from.size(), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);

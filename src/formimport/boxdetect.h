@@ -31,8 +31,8 @@ struct TFoundBox {
 double EstimateSkew(const QImage& picture);
 
 // The picture turned back by degrees (EstimateSkew's result), on white, of
-// the same size and resolution; a picture all grey comes back as 8-bit
-// grey, any other as RGB32.
+// the same size and resolution; an 8-bit grey picture stays so, any other
+// comes back as RGB32.
 QImage Straighten(const QImage& picture, double degrees);
 
 // The boxes printed on a page picture that shows paper of the given size:

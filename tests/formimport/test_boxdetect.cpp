@@ -69,6 +69,13 @@ TEST(BoxDetect, SkewUpToTwoDegreesIsFoundAndStraightened)
     EXPECT_EQ(straight.dotsPerMeterX(), 5906);
     // Corners turned in from outside the picture are white paper.
     EXPECT_EQ(straight.pixel(0, 0), qRgb(255, 255, 255));
+    // A grey picture (from a grey JPEG file) stays grey and is turned as well.
+    const QImage grey = scanpicture::Draw(page, {150, 1.2, 0, 0, 1}).convertToFormat(QImage::Format_Grayscale8);
+    const QImage greyStraight = Straighten(grey, EstimateSkew(grey));
+    EXPECT_EQ(greyStraight.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(greyStraight.size(), grey.size());
+    EXPECT_NEAR(EstimateSkew(greyStraight), 0, 0.1);
+    EXPECT_EQ(greyStraight.pixel(0, 0), qRgb(255, 255, 255));
 }
 
 TEST(BoxDetect, PrintedMatterThatIsNoBoxGivesNothing)
