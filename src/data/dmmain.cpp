@@ -1,5 +1,6 @@
 #include "dmmain.h"
 
+#include "data/fb/fbevents.h"
 #include "databasefile.h"
 #include "databaseproblem.h"
 #include "support/folders.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <cerrno>
 #include <cstdlib>
 
@@ -128,7 +130,7 @@ void TdmMain::setUp()
     dbMandant.SetLoginPrompt(false);
     dbMandant.SetDatabaseNumber(3);
     dbMandant.SetGeneratorVersionName(QStringLiteral("DBVERSIONBLW"));
-    dbMandant.SetDatabaseVersion(1);
+    dbMandant.SetDatabaseVersion(kSchemaVersion);
     dbMandant.OnForeignDatabase = askForeignDatabase;
     // RV: the row's version as shown, for the lost-update rule of a delete.
     ibsqlTree.setSql(QStringLiteral("SELECT U.TYP, U.ID, U.BEZEICHNUNG, U.ERSTELLT, CASE U.TYP "
@@ -240,8 +242,42 @@ nvx::TDBCredentials TdmMain::credentials() const
     return c;
 }
 
+bool TdmMain::WatchesOverview() const
+{
+    return m_overviewWatch && m_overviewWatch->isActive();
+}
+
+// Changes of other processes reach the tree without polling: the triggers
+// post the event when a change is committed. Changes that come close
+// together (several users, a script storing copy after copy) are told once,
+// at most 100 ms after the first.
+void TdmMain::watchOverview()
+{
+    m_overviewWatch.reset();
+    if (m_toolMode || !Connected())
+        return;
+    if (!m_overviewChanged) {
+        m_overviewChanged = new QTimer(this);
+        m_overviewChanged->setSingleShot(true);
+        m_overviewChanged->setInterval(100);
+        connect(m_overviewChanged, &QTimer::timeout, this, [] { nvx::PostRefreshNotification(); });
+    }
+    try {
+        m_overviewWatch = std::make_unique<fb::EventWatch>(dbMandant, QStringList{QString::fromLatin1(kOverviewEvent)},
+                                                           [this](const QStringList&) {
+                                                               if (!m_overviewChanged->isActive())
+                                                                   m_overviewChanged->start();
+                                                           });
+    } catch (const std::exception&) {
+        // Without the watch the tree shows other processes' changes at the
+        // next reload, as before.
+        m_overviewWatch.reset();
+    }
+}
+
 void TdmMain::closeQuietly()
 {
+    m_overviewWatch.reset();
     ibsqlTree.close();
     ibsqlNextID.close();
     IBSQL.close();
@@ -284,6 +320,8 @@ void TdmMain::OpenDatabase(const QString& databaseName)
     }
     if (create)
         CreateNewDatabase(name);
+    else
+        watchOverview();
     endRunAtExitToo();
 }
 
@@ -318,6 +356,8 @@ void TdmMain::CreateNewDatabase(const QString& databaseName)
     }
     if (openInstead)
         OpenDatabase(name);
+    else
+        watchOverview();
     endRunAtExitToo();
 }
 

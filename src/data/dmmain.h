@@ -8,6 +8,12 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
+
+namespace fb {
+class EventWatch;
+}
+class QTimer;
 
 class TdmMain : public QObject {
     Q_OBJECT
@@ -48,6 +54,16 @@ public:
 
     int ProgrammID() const { return 9; }
 
+    // The schema's version: 2 brought the triggers that post
+    // kOverviewEvent whenever a group, form or copy is stored, changed or
+    // deleted, by any process.
+    static constexpr int kSchemaVersion = 2;
+    static constexpr const char* kOverviewEvent = "BLW_UEBERSICHT";
+    // Whether the open program hears of such changes (the connection is
+    // watched; not in tool mode). On each, the refresh notification is
+    // posted, once for changes that come close together.
+    bool WatchesOverview() const;
+
     // User name and password of the connection (for the service manager).
     nvx::TDBCredentials Credentials() const { return credentials(); }
 
@@ -79,12 +95,15 @@ private:
     QString useDatabaseName(const QString& databaseName);
     void closeQuietly();
     void endRunAtExitToo();
+    void watchOverview();
 
     bool m_ended = false;
 
     QString m_databaseUser;
     QString m_databasePassword;
     bool m_toolMode = false;
+    std::unique_ptr<fb::EventWatch> m_overviewWatch;
+    QTimer* m_overviewChanged = nullptr;
 };
 
 // The one data module of the running program (nullptr when there is none).

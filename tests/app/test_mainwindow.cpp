@@ -9,6 +9,9 @@
 #include "app/uebersichtview.h"
 #include <QAction>
 #include <QDir>
+#include <QRegularExpression>
+#include <QProcess>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -895,4 +898,47 @@ TEST(OverviewModel, ACopyReaderErrorIsShownAfterTheView)
     ASSERT_EQ(responder.asked().size(), 1u);
     EXPECT_TRUE(responder.last().text.contains("Verbindung")) << responder.last().text.toStdString();
     EXPECT_GE(model.FindByID(20), 0);
+}
+
+// Copies that the command line stores beside the open program, on its
+// embedded database, show in the tree by themselves; the selected copy and
+// its open form stay.
+TEST_F(MainWindow, CopiesTheCommandLineStoresShowInTheTree)
+{
+    const int steuer = addGruppe("Steuer");
+    TBLWFormular form;
+    form.SetBezeichnung("Antrag");
+    form.SetGruppeID(steuer);
+    form.SetDaten(exporttest::SampleFormText());
+    form.Save();
+    const int erster = addInhalt(form.ID, "Erster");
+    window->LoadTree();
+    ASSERT_TRUE(window->SelectByID(erster));
+    processEvents();
+
+    const QString dir = testenv::makeDir("nebenher");
+    {
+        QFile csv(dir + "/zeilen.csv");
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write("Name;Betrag;Ort\r\nAnna;1,00;Bonn\r\nBerta;2,00;Ulm\r\n");
+    }
+    QProcess cli;
+    cli.start(QStringLiteral(BLW_EXPORT_EXE),
+              {"--database", dataModule->DatabaseName(), "--form", QString::number(form.ID), "--csv",
+               dir + "/zeilen.csv", "--output", dir + "/zeilen.pdf", "--store", "Name"});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+
+    const auto shown = [&] {
+        const QStringList lines = treeLines(*window);
+        return lines.filter(QRegularExpression("^    (Anna|Berta) \\|")).size() == 2;
+    };
+    // No reload by hand: the tree hears of the stored copies.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && !shown())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(shown()) << treeLines(*window).join('\n').toStdString();
+    EXPECT_EQ(selectedText(*window), "Erster");
+    EXPECT_TRUE(treeLines(*window).contains("  -Antrag"));
 }

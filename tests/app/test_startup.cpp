@@ -357,7 +357,7 @@ TEST(Startup, FirstStartKilledDuringCreationDoesNotSpoilTheNextStart)
             fb::Statement q(&probe, &tr);
             q.prepare("SELECT GEN_ID(DBVERSIONBLW, 0), GEN_ID(DATABASE_NUMBER, 0) FROM RDB$DATABASE", true);
             q.execute();
-            EXPECT_EQ(q.asInt64(0), 1);
+            EXPECT_EQ(q.asInt64(0), TdmMain::kSchemaVersion);
             EXPECT_EQ(q.asInt64(1), 3);
             q.close();
             tr.commit();

@@ -10,9 +10,12 @@
 #include "support/folders.h"
 #include "support/settingsstore.h"
 #include "datatestutil.h"
+#include "refreshcounter.h"
 #include "unprivileged.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -120,7 +123,8 @@ TEST(DmMain, MissingFileAsksAndCreatesOnYes)
     EXPECT_EQ(dm.DatabaseName(), db);
     dm.dbMandant.Close();
     Probe probe(db);
-    EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")), QStringLiteral("1"));
+    EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")),
+              QString::number(TdmMain::kSchemaVersion));
 }
 
 TEST(DmMain, MissingFileAnsweredNoStaysClosed)
@@ -367,7 +371,7 @@ TEST(DmMain, FoldersAndFilesWithoutRightsAreNoMissingDatabases)
             QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
             Probe probe(db); // untouched and still whole
             EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")),
-                      QStringLiteral("1"));
+                      QString::number(TdmMain::kSchemaVersion));
         } else {
             EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
         }
@@ -445,7 +449,8 @@ TEST(DmMain, NewDatabaseAppearsUnderItsNameOnlyWhenComplete)
     EXPECT_EQ(folderEntries(db), QStringList{QStringLiteral("Neu.fdb")});
     dm.dbMandant.Close();
     Probe probe(db);
-    EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")), QStringLiteral("1"));
+    EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")),
+              QString::number(TdmMain::kSchemaVersion));
     EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DATABASE_NUMBER, 0) FROM RDB$DATABASE")), QStringLiteral("3"));
 }
 
@@ -653,7 +658,8 @@ TEST(DmMain, FirstStartUnderAFolderOutsideWindows1252)
         EXPECT_EQ(dm.DatabaseName(), expected);
         dm.dbMandant.Close();
         Probe probe(expected);
-        EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")), QStringLiteral("1"));
+        EXPECT_EQ(probe.value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")),
+                  QString::number(TdmMain::kSchemaVersion));
     }
     EXPECT_TRUE(responder.asked().empty());
     EXPECT_TRUE(QFileInfo::exists(expected));
@@ -789,7 +795,7 @@ TEST_F(DmMainOnCopy, NewerSchemaOpensAndRunsNothing)
 {
     {
         Probe p(db);
-        p.exec(QStringLiteral("SET GENERATOR DBVERSIONBLW TO 2"));
+        p.exec(QStringLiteral("SET GENERATOR DBVERSIONBLW TO %1").arg(TdmMain::kSchemaVersion + 1));
         p.exec(QStringLiteral("DROP PROCEDURE BLW_UEBERSICHT"));
     }
     datatest::storeDatabaseSetting(db);
@@ -801,7 +807,7 @@ TEST_F(DmMainOnCopy, NewerSchemaOpensAndRunsNothing)
     EXPECT_EQ(
         p.value(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'BLW_UEBERSICHT'")),
         QStringLiteral("0"));
-    EXPECT_EQ(generator(p, QStringLiteral("DBVERSIONBLW")), QStringLiteral("2"));
+    EXPECT_EQ(generator(p, QStringLiteral("DBVERSIONBLW")), QString::number(TdmMain::kSchemaVersion + 1));
 }
 
 // An update in which a statement fails writes the log into the data folder,
@@ -812,6 +818,9 @@ TEST_F(DmMainOnCopy, FailingStatementIsLoggedWithLineNumber)
     {
         Probe p(db);
         p.exec(QStringLiteral("SET GENERATOR DBVERSIONBLW TO 0"));
+        // A table takes the procedure's name: its statement fails.
+        p.exec(QStringLiteral("DROP PROCEDURE BLW_UEBERSICHT"));
+        p.exec(QStringLiteral("CREATE TABLE BLW_UEBERSICHT (ID INTEGER)"));
     }
     datatest::storeDatabaseSetting(db);
     ScriptedResponder responder;
@@ -841,18 +850,19 @@ TEST_F(DmMainOnCopy, FailingStatementIsLoggedWithLineNumber)
                     .hasMatch())
         << lines[2].toStdString();
     EXPECT_EQ(lines[3], QString(db.size() + 11, QLatin1Char('-')));
-    EXPECT_EQ(lines[4], QStringLiteral("Update (DBVERSIONBLW) von Version 0 nach 1"));
+    EXPECT_EQ(lines[4], QStringLiteral("Update (DBVERSIONBLW) von Version 0 nach %1").arg(TdmMain::kSchemaVersion));
     EXPECT_EQ(lines[5], QString());
-    // Every object exists, so only the procedure script runs, and fails.
+    // Every object exists, so only the procedure script runs: its first
+    // statement fails, the others (the triggers) run.
     const int bangLine = int(TdmMain::ProcedureScript().indexOf(QStringLiteral("!"))) + 1;
     EXPECT_EQ(lines[6], QStringLiteral("ProcScript: %1").arg(bangLine));
     EXPECT_FALSE(lines[7].isEmpty());
-    EXPECT_TRUE(lines[8].startsWith(QStringLiteral("CREATE PROCEDURE BLW_UEBERSICHT")));
+    EXPECT_TRUE(lines[8].startsWith(QStringLiteral("CREATE OR ALTER PROCEDURE BLW_UEBERSICHT")));
     EXPECT_EQ(lines.last(), QString());
-    EXPECT_EQ(text.count(QStringLiteral("ProcScript: ")), 1) << "no other statement ran";
+    EXPECT_EQ(text.count(QStringLiteral("ProcScript: ")), 1) << "no other statement failed";
 
     Probe p(db);
-    EXPECT_EQ(generator(p, QStringLiteral("DBVERSIONBLW")), QStringLiteral("1"));
+    EXPECT_EQ(generator(p, QStringLiteral("DBVERSIONBLW")), QString::number(TdmMain::kSchemaVersion));
 }
 
 // --- overview
@@ -917,3 +927,92 @@ TEST_F(DmMainOnCopy, OverviewInDepthFirstOrderByGermanCollation)
 }
 
 } // namespace
+
+// --- live overview
+
+// What another connection stores, changes or deletes reaches the windows
+// by itself, once for changes that come together (a group deleted with its
+// form and copy); what it rolls back does not, nor anything after the
+// connection closed.
+TEST_F(DmMainOnCopy, ChangesOfAnotherConnectionReachTheWindows)
+{
+    datatest::storeDatabaseSetting(db);
+    TdmMain dm;
+    ASSERT_TRUE(dm.Connected());
+    ASSERT_TRUE(dm.WatchesOverview());
+    RefreshCounter refreshes;
+    const auto settle = [&](int atLeast, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && refreshes.count < atLeast)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // and whatever else would come of it
+        QTest::qWait(200);
+    };
+    settle(0, 0);
+    refreshes.count = 0;
+    Probe other(db);
+    for (const char* sql :
+         {"INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (GEN_ID(NEXTID, 1), 9, 'Neu')",
+          "INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) SELECT GEN_ID(NEXTID, 1), ID, 'Antrag' "
+          "FROM BLW_GRUPPE WHERE BEZEICHNUNG = 'Neu'",
+          "INSERT INTO BLW_INHALT (ID, FORMULARID, BEZEICHNUNG, ERSTELLT) SELECT GEN_ID(NEXTID, 1), ID, 'Kopie', "
+          "'NOW' FROM BLW_FORMULAR",
+          "UPDATE BLW_INHALT SET BEZEICHNUNG = 'Umbenannt'", "DELETE FROM BLW_GRUPPE WHERE BEZEICHNUNG = 'Neu'"}) {
+        SCOPED_TRACE(sql);
+        const int before = refreshes.count;
+        other.exec(QString::fromLatin1(sql));
+        settle(before + 1, 10000);
+        EXPECT_EQ(refreshes.count, before + 1);
+    }
+
+    const int before = refreshes.count;
+    other.tr.start();
+    other.db.executeImmediate(
+        other.tr,
+        QStringLiteral("INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (GEN_ID(NEXTID, 1), 9, 'Weg')"));
+    other.tr.rollback();
+    settle(before + 1, 500);
+    EXPECT_EQ(refreshes.count, before);
+
+    dm.EndRun();
+    EXPECT_FALSE(dm.WatchesOverview());
+    other.exec(
+        QStringLiteral("INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (GEN_ID(NEXTID, 1), 9, 'Zu')"));
+    settle(before + 1, 500);
+    EXPECT_EQ(refreshes.count, before);
+}
+
+// A database of version 1 gets the triggers from the upgrade, without a
+// word to the user, and its changes are heard.
+TEST_F(DmMainOnCopy, UpgradeFromVersionOneAddsTheTriggersWithoutAWord)
+{
+    const QString triggers = QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('BLW_GRUPPE_UEBERSICHT', "
+        "'BLW_FORMULAR_UEBERSICHT', 'BLW_INHALT_UEBERSICHT')");
+    {
+        Probe p(db);
+        for (const char* t : {"BLW_GRUPPE_UEBERSICHT", "BLW_FORMULAR_UEBERSICHT", "BLW_INHALT_UEBERSICHT"})
+            p.exec(QStringLiteral("DROP TRIGGER %1").arg(QString::fromLatin1(t)));
+        p.exec(QStringLiteral("SET GENERATOR DBVERSIONBLW TO 1"));
+        ASSERT_EQ(p.value(triggers), QStringLiteral("0"));
+    }
+    datatest::storeDatabaseSetting(db);
+    ScriptedResponder responder;
+    TdmMain dm;
+    ASSERT_TRUE(dm.Connected());
+    EXPECT_TRUE(responder.asked().empty()) << responder.asked().at(0).text.toStdString();
+    EXPECT_TRUE(dm.WatchesOverview());
+    Probe p(db);
+    EXPECT_EQ(p.value(triggers), QStringLiteral("3"));
+    EXPECT_EQ(generator(p, QStringLiteral("DBVERSIONBLW")), QString::number(TdmMain::kSchemaVersion));
+    EXPECT_FALSE(QFile::exists(logFileOf(db)));
+
+    RefreshCounter refreshes;
+    p.exec(QStringLiteral("INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (GEN_ID(NEXTID, 1), 9, 'Neu')"));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && refreshes.count == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(refreshes.count, 1);
+}

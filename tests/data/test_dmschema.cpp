@@ -76,7 +76,8 @@ TEST_F(DmSchema, TablesAndColumnsInOrder)
         QStringLiteral("BLW_INHALT|GEAENDERT|D_GEAENDERT"),
     };
     EXPECT_EQ(rows, expected);
-    // No other user table, view, procedure, trigger or exception.
+    // No other user table, view, procedure or exception; the triggers that
+    // tell the open programs of changes to the overview.
     EXPECT_EQ(
         probe->rows(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
                                    "ORDER BY 1")),
@@ -84,8 +85,11 @@ TEST_F(DmSchema, TablesAndColumnsInOrder)
     EXPECT_EQ(probe->rows(QStringLiteral(
                   "SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")),
               QStringList{QStringLiteral("BLW_UEBERSICHT")});
-    EXPECT_EQ(probe->value(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")),
-              QStringLiteral("0"));
+    EXPECT_EQ(probe->rows(QStringLiteral("SELECT RDB$TRIGGER_NAME, RDB$RELATION_NAME FROM RDB$TRIGGERS "
+                                         "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1")),
+              (QStringList{QStringLiteral("BLW_FORMULAR_UEBERSICHT|BLW_FORMULAR"),
+                           QStringLiteral("BLW_GRUPPE_UEBERSICHT|BLW_GRUPPE"),
+                           QStringLiteral("BLW_INHALT_UEBERSICHT|BLW_INHALT")}));
 }
 
 TEST_F(DmSchema, ConstraintsCascadesAndUniqueIndexes)
@@ -124,7 +128,8 @@ TEST_F(DmSchema, GeneratorsAndOverviewProcedure)
                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1")),
         (QStringList{QStringLiteral("DATABASE_NUMBER"), QStringLiteral("DBVERSIONBLW"), QStringLiteral("NEXTID")}));
     EXPECT_EQ(probe->value(QStringLiteral("SELECT GEN_ID(NEXTID, 0) FROM RDB$DATABASE")), QStringLiteral("0"));
-    EXPECT_EQ(probe->value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")), QStringLiteral("1"));
+    EXPECT_EQ(probe->value(QStringLiteral("SELECT GEN_ID(DBVERSIONBLW, 0) FROM RDB$DATABASE")),
+              QString::number(TdmMain::kSchemaVersion));
     EXPECT_EQ(probe->value(QStringLiteral("SELECT GEN_ID(DATABASE_NUMBER, 0) FROM RDB$DATABASE")), QStringLiteral("3"));
 
     // Input PROGRAMMID INTEGER; outputs TYP, ID, BEZEICHNUNG, ERSTELLT in this order.

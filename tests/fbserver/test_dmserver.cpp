@@ -6,12 +6,15 @@
 #include "data/dmmain.h"
 #include "recordconflicts.h"
 #include "fbtestserver.h"
+#include "refreshcounter.h"
 #include "scriptedresponder.h"
 #include "support/folders.h"
 #include "support/settingsstore.h"
 #include "testenv.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -132,14 +135,22 @@ TEST(DmServer, SecondAttachmentAndTheManyUsersRule)
     }
     EXPECT_EQ(other.GetGeneratorValue(QStringLiteral("DBVERSIONBLW")), 0);
 
+    // A table takes the procedure's name: its statement fails.
+    {
+        fb::Transaction tr(&other);
+        for (const char* sql : {"DROP PROCEDURE BLW_UEBERSICHT", "CREATE TABLE BLW_UEBERSICHT (ID INTEGER)"}) {
+            tr.start();
+            other.executeImmediate(tr, QString::fromLatin1(sql));
+            tr.commit();
+        }
+    }
     other.Close();
     EXPECT_EQ(dm.dbMandant.GetAttachmentCount(), 1);
     responder.answer(nvx::mrOk);
     dm.dbMandant.UpdateDatabase();
-    EXPECT_EQ(dm.dbMandant.GetGeneratorValue(QStringLiteral("DBVERSIONBLW")), 1);
+    EXPECT_EQ(dm.dbMandant.GetGeneratorValue(QStringLiteral("DBVERSIONBLW")), TdmMain::kSchemaVersion);
     EXPECT_TRUE(responder.last().text.contains(dm.dbMandant.LogFileName())) << responder.last().text.toStdString();
-    // The procedure exists already: that failure went to the log, whose
-    // header names the server's version.
+    // That failure went to the log, whose header names the server's version.
     QFile log(nvx::GetDataFolder() + QStringLiteral("DB-Mandant.Blattwerk.gdb.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"));
@@ -232,3 +243,41 @@ TEST(DmServer, LocalFileHeldByTheServerIsReportedAsHeld)
 }
 
 } // namespace
+
+// Two users of one server database: what the other stores, changes or
+// deletes reaches this program's windows, without polling, once a change.
+TEST(DmServer, ChangesOfAnotherUserReachTheWindows)
+{
+    BLW_REQUIRE_FBSERVER(srv);
+    const QString name = newServerDatabase(srv, QStringLiteral("live"));
+    storeServerSettings(srv, name);
+    ScriptedResponder responder;
+    responder.answer(nvx::mrYes);
+    TdmMain dm;
+    ASSERT_TRUE(dm.Connected());
+    ASSERT_TRUE(dm.WatchesOverview());
+    RefreshCounter refreshes;
+    QTest::qWait(300);
+    refreshes.count = 0;
+
+    nvx::TNVXIbDb other;
+    other.SetSQLDialect(1);
+    other.SetDatabaseName(name);
+    other.SetUpdateOnConnect(false);
+    nvx::OpenWithCredentials(other, credentialsOf(srv));
+    fb::Transaction tr(&other);
+    for (const char* sql : {"INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (GEN_ID(NEXTID, 1), 9, 'Neu')",
+                            "UPDATE BLW_GRUPPE SET BEZEICHNUNG = 'Anders'", "DELETE FROM BLW_GRUPPE"}) {
+        SCOPED_TRACE(sql);
+        const int before = refreshes.count;
+        tr.start();
+        other.executeImmediate(tr, QString::fromLatin1(sql));
+        tr.commit();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && refreshes.count == before)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(200); // and whatever else would come of it
+        EXPECT_EQ(refreshes.count, before + 1) << t.elapsed() << " ms";
+    }
+}

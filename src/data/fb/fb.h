@@ -179,6 +179,7 @@ private:
 
     friend class Transaction;
     friend class Statement;
+    friend class EventWatch;
     std::unique_ptr<Impl> d;
 };
 

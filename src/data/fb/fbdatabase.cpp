@@ -1,5 +1,6 @@
 // Attachment to one database: attach, create, detach, database information.
 
+#include "data/fb/fbevents.h"
 #include "data/fb/fbinternal.h"
 
 #include "support/win1252.h"
@@ -17,6 +18,8 @@ Database::~Database()
         tr->d->db = nullptr;
     for (Statement* st : std::as_const(d->statements))
         st->d->db = nullptr;
+    for (EventWatch* w : std::as_const(d->watches))
+        w->forgetDatabase();
 }
 
 QString Database::databaseName() const
@@ -171,6 +174,8 @@ void Database::detach() noexcept
 {
     if (!d->att)
         return;
+    for (EventWatch* w : std::as_const(d->watches))
+        w->cancel();
     for (Statement* s : d->statements)
         s->unprepare();
     for (Transaction* tr : d->transactions)

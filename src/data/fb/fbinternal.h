@@ -45,6 +45,8 @@ QString decode(const char* bytes, int length);
 
 namespace fb {
 
+class EventWatch;
+
 struct Database::Impl {
     QString name;
     ConnectParams params;
@@ -53,6 +55,7 @@ struct Database::Impl {
     Transaction* defaultTransaction = nullptr;
     QList<Transaction*> transactions;
     QList<Statement*> statements;
+    QList<EventWatch*> watches; // cancelled before the attachment ends
 };
 
 struct Transaction::Impl {

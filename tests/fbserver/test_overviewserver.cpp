@@ -1,0 +1,115 @@
+// The overview tree of a program on a server database while another user
+// works on the same database: the other's changes show without a reload by
+// hand, and what the user looked at stays.
+
+#include "app/apptestutil.h"
+#include "fbtestserver.h"
+#include "support/settingsstore.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using namespace apptest;
+
+namespace {
+
+// Waits (the event loop running) until done() holds, at most ms.
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+} // namespace
+
+// The other user stores, renames and deletes copies, forms and groups
+// through a connection of its own; each change shows in this program's tree
+// by itself, the selected copy and the opened form kept.
+TEST(OverviewServer, AnotherUsersChangesShowInTheTree)
+{
+    BLW_REQUIRE_FBSERVER(srv);
+    const QString name = srv.connectionString(testenv::makeDir(QStringLiteral("uebersicht"))
+                                              + QStringLiteral("/Blattwerk.gdb"));
+    nvx::TBlattwerkSettings s;
+    s.Database = name;
+    s.DatabaseUser = srv.user;
+    s.DatabasePassword = srv.password;
+    nvx::WriteSettings(s);
+
+    ScriptedResponder responder;
+    responder.answer(nvx::mrYes); // "Jetzt erstellen?"
+    nvx::TApplication::SetTitle(QStringLiteral("NVX-Blattwerk"));
+    TfrmBlattwerkMain window;
+    TdmMain dm;
+    ASSERT_TRUE(dm.Connected());
+    ASSERT_TRUE(dm.WatchesOverview());
+    window.show();
+    processEvents();
+
+    const int steuer = addGruppe("Steuer");
+    const int antrag = addFormular(steuer, "Antrag");
+    const int erster = addInhalt(antrag, "Erster", QDateTime(QDate(2009, 4, 3), QTime(10, 0)));
+    addInhalt(antrag, "Zweiter", QDateTime(QDate(2010, 12, 24), QTime(18, 30)));
+    addGruppe("Leer");
+    window.LoadTree();
+    ASSERT_TRUE(window.SelectByID(erster));
+    processEvents();
+    ASSERT_EQ(treeLines(window),
+              QStringList({"Leer", "-Steuer", "  -Antrag", "    Erster | 03.04.2009", "    Zweiter | 24.12.2010"}));
+
+    nvx::TNVXIbDb other;
+    other.SetSQLDialect(1);
+    other.SetDatabaseName(name);
+    other.SetUpdateOnConnect(false);
+    nvx::TDBCredentials c;
+    c.UserName = srv.user;
+    c.Password = srv.password;
+    nvx::OpenWithCredentials(other, c);
+    fb::Transaction tr(&other);
+
+    const QString today = nvx::DateToStr(QDate::currentDate());
+    struct Case {
+        QString sql;
+        QStringList tree;
+    };
+    const QString antragId = QString::number(antrag);
+    const Case cases[] = {
+        {"INSERT INTO BLW_INHALT (ID, FORMULARID, BEZEICHNUNG, ERSTELLT) VALUES (GEN_ID(NEXTID, 1), " + antragId
+             + ", 'Dritter', 'NOW')",
+         {"Leer", "-Steuer", "  -Antrag", "    Dritter | " + today, "    Erster | 03.04.2009",
+          "    Zweiter | 24.12.2010"}},
+        {"UPDATE BLW_INHALT SET BEZEICHNUNG = 'Vierter' WHERE BEZEICHNUNG = 'Dritter'",
+         {"Leer", "-Steuer", "  -Antrag", "    Erster | 03.04.2009", "    Vierter | " + today,
+          "    Zweiter | 24.12.2010"}},
+        {"DELETE FROM BLW_INHALT WHERE BEZEICHNUNG = 'Zweiter'",
+         {"Leer", "-Steuer", "  -Antrag", "    Erster | 03.04.2009", "    Vierter | " + today}},
+        {"UPDATE BLW_FORMULAR SET BEZEICHNUNG = 'Anlage' WHERE ID = " + antragId,
+         {"Leer", "-Steuer", "  -Anlage", "    Erster | 03.04.2009", "    Vierter | " + today}},
+        {"INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) VALUES (GEN_ID(NEXTID, 1), " + QString::number(steuer)
+             + ", 'Beiblatt')",
+         {"Leer", "-Steuer", "  -Anlage", "    Erster | 03.04.2009", "    Vierter | " + today, "  Beiblatt"}},
+        {"DELETE FROM BLW_FORMULAR WHERE BEZEICHNUNG = 'Beiblatt'",
+         {"Leer", "-Steuer", "  -Anlage", "    Erster | 03.04.2009", "    Vierter | " + today}},
+        {"UPDATE BLW_GRUPPE SET BEZEICHNUNG = 'Abgaben' WHERE ID = " + QString::number(steuer),
+         {"-Abgaben", "  -Anlage", "    Erster | 03.04.2009", "    Vierter | " + today, "Leer"}},
+        {"INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (GEN_ID(NEXTID, 1), 9, 'Neu')",
+         {"-Abgaben", "  -Anlage", "    Erster | 03.04.2009", "    Vierter | " + today, "Leer", "Neu"}},
+        {"DELETE FROM BLW_GRUPPE WHERE BEZEICHNUNG = 'Leer'",
+         {"-Abgaben", "  -Anlage", "    Erster | 03.04.2009", "    Vierter | " + today, "Neu"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        tr.start();
+        other.executeImmediate(tr, c.sql);
+        tr.commit();
+        EXPECT_TRUE(waitUntil([&] { return treeLines(window) == c.tree; }, 10000))
+            << treeLines(window).join('\n').toStdString();
+        EXPECT_EQ(selectedText(window), "Erster");
+    }
+    EXPECT_TRUE(responder.asked().size() == 1) << "no error box";
+    other.Close();
+}
