@@ -1,6 +1,6 @@
 // The live overview, in the same run on a database the data module created:
 //   - the time from another connection's commit of a new group to the
-//     refresh notification of the data module that watches the database
+//     overview notification of the data module that watches the database
 //     (the event through the engine, the client's callback, the 100 ms in
 //     which further changes are gathered), against the second the overview
 //     may take;
@@ -29,7 +29,7 @@ constexpr int kForm = 2000001;
 
 const char* const kTriggers[] = {"BLW_GRUPPE_UEBERSICHT", "BLW_FORMULAR_UEBERSICHT", "BLW_INHALT_UEBERSICHT"};
 
-// Counts the refresh notifications that reach the application.
+// Counts the overview notifications that reach the application.
 class RefreshSeen : public QObject {
 public:
     RefreshSeen() { qApp->installEventFilter(this); }
@@ -39,7 +39,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == nvx::WM_REFRESH)
+        if (e->type() == nvx::BLW_OVERVIEWCHANGED)
             ++count;
         return false;
     }
@@ -91,7 +91,7 @@ void BM_ChangeToRefresh(benchmark::State& state)
         while (seen.count == before && t.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (seen.count == before)
-            throw std::runtime_error("no refresh notification within 10 s");
+            throw std::runtime_error("no overview notification within 10 s");
     });
 }
 
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
             printRatio("batch triggers/none", "batch", "batch/none");
             auto& t = timings();
             if (t.count("refresh"))
-                blw::bench::SummaryRow("live overview: another connection's change to the refresh",
+                blw::bench::SummaryRow("live overview: another connection's change to the notification",
                                        t["refresh"].wall * 1e3, 1000, "ms", 1.0);
             blw::bench::SummaryRowOfTimings("live overview: 1,000 copies in one transaction with the triggers", "batch",
                                             "batch/none", 1.1);

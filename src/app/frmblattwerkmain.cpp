@@ -792,7 +792,7 @@ void TfrmBlattwerkMain::showEvent(QShowEvent* event)
 
 bool TfrmBlattwerkMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == nvx::WM_REFRESH) {
+    if (event->type() == nvx::WM_REFRESH || event->type() == nvx::BLW_OVERVIEWCHANGED) {
         LoadTree();
         return true;
     }

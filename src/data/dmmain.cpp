@@ -254,13 +254,13 @@ bool TdmMain::WatchesOverview() const
 void TdmMain::watchOverview()
 {
     m_overviewWatch.reset();
-    if (m_toolMode || !Connected())
+    if (m_toolMode || !Connected() || DatabaseName() == m_unwatchable)
         return;
     if (!m_overviewChanged) {
         m_overviewChanged = new QTimer(this);
         m_overviewChanged->setSingleShot(true);
         m_overviewChanged->setInterval(100);
-        connect(m_overviewChanged, &QTimer::timeout, this, [] { nvx::PostRefreshNotification(); });
+        connect(m_overviewChanged, &QTimer::timeout, this, [] { nvx::PostOverviewChanged(); });
     }
     try {
         m_overviewWatch = std::make_unique<fb::EventWatch>(dbMandant, QStringList{QString::fromLatin1(kOverviewEvent)},
@@ -270,8 +270,14 @@ void TdmMain::watchOverview()
                                                            });
     } catch (const std::exception&) {
         // Without the watch the tree shows other processes' changes at the
-        // next reload, as before.
+        // next reload, as before. A server that cannot open its event port
+        // (a firewall before it) may have dropped the connection with the
+        // refusal: it is made again, not watched this time.
         m_overviewWatch.reset();
+        if (!fb::Answers(dbMandant)) {
+            m_unwatchable = DatabaseName();
+            OpenDatabase(DatabaseName());
+        }
     }
 }
 

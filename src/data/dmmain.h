@@ -60,7 +60,7 @@ public:
     static constexpr int kSchemaVersion = 2;
     static constexpr const char* kOverviewEvent = "BLW_UEBERSICHT";
     // Whether the open program hears of such changes (the connection is
-    // watched; not in tool mode). On each, the refresh notification is
+    // watched; not in tool mode). On each, the overview notification is
     // posted, once for changes that come close together.
     bool WatchesOverview() const;
 
@@ -103,6 +103,7 @@ private:
     QString m_databasePassword;
     bool m_toolMode = false;
     std::unique_ptr<fb::EventWatch> m_overviewWatch;
+    QString m_unwatchable; // a database whose server dropped the connection when watched
     QTimer* m_overviewChanged = nullptr;
 };
 

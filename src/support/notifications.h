@@ -11,6 +11,13 @@ constexpr QEvent::Type WM_REFRESH = QEvent::Type(1026);
 // through its local socket).
 constexpr QEvent::Type WM_UPDATENOTICE = QEvent::Type(2024);
 
+// The overview notification: posted to the application when the database
+// tells of a stored, changed or deleted group, form or copy, by any process
+// (this one too: its own saves bring the refresh notification as well).
+// The main window reloads its overview tree on it, as on the refresh
+// notification.
+constexpr QEvent::Type BLW_OVERVIEWCHANGED = QEvent::Type(1101);
+
 // Sent (not posted) to the application whenever the data module has
 // opened, failed to open or closed its connection; the main window looks
 // at its enable rules again.
@@ -37,6 +44,13 @@ inline void PostRefreshNotification()
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         QCoreApplication::postEvent(app, new QEvent(WM_REFRESH));
+}
+
+// Posts the overview notification to the application.
+inline void PostOverviewChanged()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QCoreApplication::postEvent(app, new QEvent(BLW_OVERVIEWCHANGED));
 }
 
 } // namespace nvx

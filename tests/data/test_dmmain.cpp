@@ -754,7 +754,7 @@ TEST_F(DmMainOnCopy, SecondConnectRunsNothingAndWritesNoLog)
     dm.OpenDatabase(db);
     EXPECT_TRUE(dm.Connected());
     EXPECT_FALSE(updateDue);
-    EXPECT_EQ(dm.dbMandant.InternalHolder().StoredVersion, 1);
+    EXPECT_EQ(dm.dbMandant.InternalHolder().StoredVersion, TdmMain::kSchemaVersion);
     EXPECT_FALSE(QFileInfo::exists(logFileOf(db)));
 }
 
@@ -940,7 +940,7 @@ TEST_F(DmMainOnCopy, ChangesOfAnotherConnectionReachTheWindows)
     TdmMain dm;
     ASSERT_TRUE(dm.Connected());
     ASSERT_TRUE(dm.WatchesOverview());
-    RefreshCounter refreshes;
+    RefreshCounter refreshes(nvx::BLW_OVERVIEWCHANGED);
     const auto settle = [&](int atLeast, int ms) {
         QElapsedTimer t;
         t.start();
@@ -1008,7 +1008,7 @@ TEST_F(DmMainOnCopy, UpgradeFromVersionOneAddsTheTriggersWithoutAWord)
     EXPECT_EQ(generator(p, QStringLiteral("DBVERSIONBLW")), QString::number(TdmMain::kSchemaVersion));
     EXPECT_FALSE(QFile::exists(logFileOf(db)));
 
-    RefreshCounter refreshes;
+    RefreshCounter refreshes(nvx::BLW_OVERVIEWCHANGED);
     p.exec(QStringLiteral("INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (GEN_ID(NEXTID, 1), 9, 'Neu')"));
     QElapsedTimer t;
     t.start();

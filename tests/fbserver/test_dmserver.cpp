@@ -256,7 +256,7 @@ TEST(DmServer, ChangesOfAnotherUserReachTheWindows)
     TdmMain dm;
     ASSERT_TRUE(dm.Connected());
     ASSERT_TRUE(dm.WatchesOverview());
-    RefreshCounter refreshes;
+    RefreshCounter refreshes(nvx::BLW_OVERVIEWCHANGED);
     QTest::qWait(300);
     refreshes.count = 0;
 

@@ -3,11 +3,14 @@
 // hand, and what the user looked at stays.
 
 #include "app/apptestutil.h"
+#include "data/uebersichtteile.h"
 #include "fbtestserver.h"
 #include "support/settingsstore.h"
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace apptest;
@@ -23,6 +26,42 @@ bool waitUntil(const std::function<bool()>& done, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
+
+void storeServerSettings(const QString& database, const QString& user, const QString& password)
+{
+    nvx::TBlattwerkSettings s;
+    s.Database = database;
+    s.DatabaseUser = user;
+    s.DatabasePassword = password;
+    nvx::WriteSettings(s);
+}
+
+// A private server of this test whose port for event connections another
+// program holds: the server cannot open it when a client asks to watch.
+struct ServerWithoutEventPort {
+    QTcpServer holder;
+    QString dir = testenv::makeDir(QStringLiteral("ohne-ereignisport")) + QStringLiteral("/server");
+    QString server;
+
+    ServerWithoutEventPort()
+    {
+        EXPECT_TRUE(holder.listen(QHostAddress::Any, 0));
+        QProcess start;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BLW_TEST_FBAUXPORT"), QString::number(holder.serverPort()));
+        start.setProcessEnvironment(env);
+        start.start(QStringLiteral(BLW_SCRIPTS_DIR "/fbserver-start"),
+                    {dir, QStringLiteral("0"), QStringLiteral("blwtest")});
+        EXPECT_TRUE(start.waitForFinished(60000));
+        EXPECT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
+        QFile envFile(dir + QStringLiteral("/server.env"));
+        if (envFile.open(QIODevice::ReadOnly | QIODevice::Text))
+            for (const QByteArray& line : envFile.readAll().split('\n'))
+                if (line.startsWith("BLW_TEST_FBSERVER="))
+                    server = QString::fromUtf8(line.mid(18));
+    }
+    ~ServerWithoutEventPort() { QProcess::execute(QStringLiteral(BLW_SCRIPTS_DIR "/fbserver-stop"), {dir}); }
+};
 
 } // namespace
 
@@ -112,4 +151,35 @@ TEST(OverviewServer, AnotherUsersChangesShowInTheTree)
     }
     EXPECT_TRUE(responder.asked().size() == 1) << "no error box";
     other.Close();
+}
+
+// A server whose event port cannot be opened (a firewall before it refuses
+// it alike): Firebird 3 drops the connection along with the refusal. The
+// program connects again, unwatched, without a word: the tree shows other
+// users' changes at its next reload, as before, and works on.
+TEST(OverviewServer, AServerWithoutItsEventPortLeavesTheOverviewAsBefore)
+{
+    ServerWithoutEventPort srv;
+    ASSERT_FALSE(srv.server.isEmpty());
+    const QString name = srv.server + u':' + srv.dir + QStringLiteral("/data/Blattwerk.gdb");
+    storeServerSettings(name, QStringLiteral("SYSDBA"), QStringLiteral("blwtest"));
+
+    ScriptedResponder responder;
+    responder.answer(nvx::mrYes); // "Jetzt erstellen?"
+    TdmMain dm;
+    ASSERT_TRUE(dm.Connected());
+    EXPECT_FALSE(dm.WatchesOverview());
+    ASSERT_EQ(responder.asked().size(), 1u) << "no error box";
+
+    const int steuer = addGruppe("Steuer");
+    addFormular(steuer, "Antrag");
+    const std::vector<TUebersichtRow> rows = ReadGroupsAndForms(dm);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].Bezeichnung, "Antrag");
+
+    // Opened again (the settings dialog, a restore): still without a word.
+    dm.OpenDatabase(name);
+    EXPECT_TRUE(dm.Connected());
+    EXPECT_EQ(responder.asked().size(), 1u);
+    EXPECT_EQ(ReadGroupsAndForms(dm).size(), 2u);
 }

@@ -70,6 +70,15 @@ void detail::EventCallback::eventCallbackFunction(unsigned length, const unsigne
             owner, [owner, counts] { owner->delivered(counts); }, Qt::QueuedConnection);
 }
 
+bool Answers(Database& db) noexcept
+{
+    if (!db.isConnected())
+        return false;
+    Status* st = status();
+    db.handle()->ping(st);
+    return !(st->getState() & Firebird::IStatus::STATE_ERRORS);
+}
+
 QByteArray EventBlock(const QStringList& names)
 {
     QByteArray block(1, char(kEpbVersion1));

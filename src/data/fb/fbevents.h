@@ -45,6 +45,11 @@ private:
     std::shared_ptr<Impl> d;
 };
 
+// Whether db's attachment still answers (a round trip to the engine); false
+// when it is not connected. A Firebird 3 server that cannot open its event
+// port for a watch drops the attachment along with the refusal.
+bool Answers(Database& db) noexcept;
+
 // The event parameter block for names, every count 0 (as isc_event_block
 // builds it: version 1, then per name its length, its bytes and a count of
 // four bytes, low byte first). Names longer than 255 bytes are refused.
