@@ -52,11 +52,7 @@ struct Bench {
     Bench()
     {
         dm = std::make_unique<TdmMain>();
-        if (!dm->Connected())
-            throw std::runtime_error("the data module could not create its database");
-        path = dm->DatabaseName().toStdString();
-        dm->dbMandant.Close();
-        fbbare::setForcedWrites(path, credential(false), credential(true), false);
+        path = benchDatabase(*dm);
         fbbare::Bare bare(path, credential(false), credential(true));
         bare.exec("INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (2000000, 9, 'Messung')");
         bare.exec("INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) VALUES (" + std::to_string(kForm)

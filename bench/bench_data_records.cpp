@@ -56,11 +56,7 @@ struct Bench {
     Bench()
     {
         dm = std::make_unique<TdmMain>();
-        if (!dm->Connected())
-            throw std::runtime_error("the data module could not create its database");
-        path = dm->DatabaseName().toStdString();
-        dm->dbMandant.Close();
-        fbbare::setForcedWrites(path, credential(false), credential(true), false);
+        path = benchDatabase(*dm);
         fill();
         dm->OpenDatabase(QString::fromStdString(path));
     }

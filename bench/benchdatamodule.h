@@ -39,6 +39,19 @@ inline void privateHome(const QString& root)
     setenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toLocal8Bit().constData(), 1);
 }
 
+// The database that the data module dm created for the run, its connection
+// closed and forced writes off (so that both sides of a comparison measure
+// the code, not the disk's flush); its path. Fill it, then OpenDatabase.
+inline std::string benchDatabase(TdmMain& dm)
+{
+    if (!dm.Connected())
+        throw std::runtime_error("the data module could not create its database");
+    const std::string path = dm.DatabaseName().toStdString();
+    dm.dbMandant.Close();
+    fbbare::setForcedWrites(path, credential(false), credential(true), false);
+    return path;
+}
+
 // The overview procedure's rows fetched by a bare loop over the Firebird
 // interface, timed under key.
 inline void bareOverview(benchmark::State& state, const std::string& path, const std::string& key, long expectedRows)

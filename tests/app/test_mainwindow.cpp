@@ -3,6 +3,7 @@
 // deleting, the refresh notification, remote support.
 #include "apptestutil.h"
 #include "exporttestutil.h"
+#include "waituntil.h"
 #include "support/folders.h"
 #include "support/notifications.h"
 #include "app/frmgruppe.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QProcess>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -934,11 +934,7 @@ TEST_F(MainWindow, CopiesTheCommandLineStoresShowInTheTree)
         return lines.filter(QRegularExpression("^    (Anna|Berta) \\|")).size() == 2;
     };
     // No reload by hand: the tree hears of the stored copies.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000 && !shown())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(shown()) << treeLines(*window).join('\n').toStdString();
+    EXPECT_TRUE(waitUntil(shown, 10000)) << treeLines(*window).join('\n').toStdString();
     EXPECT_EQ(selectedText(*window), "Erster");
     EXPECT_TRUE(treeLines(*window).contains("  -Antrag"));
 }

@@ -11,10 +11,10 @@
 #include "support/settingsstore.h"
 #include "datatestutil.h"
 #include "refreshcounter.h"
+#include "waituntil.h"
 #include "unprivileged.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QFile>
 #include <QFileInfo>
@@ -942,10 +942,7 @@ TEST_F(DmMainOnCopy, ChangesOfAnotherConnectionReachTheWindows)
     ASSERT_TRUE(dm.WatchesOverview());
     RefreshCounter refreshes(nvx::BLW_OVERVIEWCHANGED);
     const auto settle = [&](int atLeast, int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms && refreshes.count < atLeast)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        waitUntil([&] { return refreshes.count >= atLeast; }, ms);
         // and whatever else would come of it
         QTest::qWait(200);
     };
@@ -1010,9 +1007,6 @@ TEST_F(DmMainOnCopy, UpgradeFromVersionOneAddsTheTriggersWithoutAWord)
 
     RefreshCounter refreshes(nvx::BLW_OVERVIEWCHANGED);
     p.exec(QStringLiteral("INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (GEN_ID(NEXTID, 1), 9, 'Neu')"));
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000 && refreshes.count == 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(waitUntil([&] { return refreshes.count > 0; }, 10000));
     EXPECT_EQ(refreshes.count, 1);
 }

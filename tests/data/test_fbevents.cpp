@@ -5,9 +5,9 @@
 #include "data/fb/fb.h"
 #include "data/fb/fbevents.h"
 #include "testenv.h"
+#include "waituntil.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -23,16 +23,6 @@ fb::ConnectParams params()
     p.charset = QStringLiteral("ISO8859_1");
     p.dialect = 1;
     return p;
-}
-
-// Runs the event loop until done() holds, at most ms; true when it holds.
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 // A database with two attachments: db is watched, poster posts.

@@ -5,14 +5,14 @@
 #include "data/datensicherung.h"
 #include "data/dmmain.h"
 #include "recordconflicts.h"
-#include "fbtestserver.h"
+#include "serveruser.h"
+#include "waituntil.h"
 #include "refreshcounter.h"
 #include "scriptedresponder.h"
 #include "support/folders.h"
 #include "support/settingsstore.h"
 #include "testenv.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QFileInfo>
@@ -21,23 +21,7 @@
 
 namespace {
 
-// The settings of a user whose database lies on the test server.
-void storeServerSettings(const fbtest::TestServer& srv, const QString& database)
-{
-    nvx::TBlattwerkSettings s;
-    s.Database = database;
-    s.DatabaseUser = srv.user;
-    s.DatabasePassword = srv.password;
-    nvx::WriteSettings(s);
-}
-
-nvx::TDBCredentials credentialsOf(const fbtest::TestServer& srv)
-{
-    nvx::TDBCredentials c;
-    c.UserName = srv.user;
-    c.Password = srv.password;
-    return c;
-}
+using namespace fbtest;
 
 QString newServerDatabase(const fbtest::TestServer& srv, const QString& folder)
 {
@@ -106,10 +90,7 @@ TEST(DmServer, SecondAttachmentAndTheManyUsersRule)
     EXPECT_EQ(dm.dbMandant.GetAttachmentCount(), 1);
 
     nvx::TNVXIbDb other;
-    other.SetSQLDialect(1);
-    other.SetDatabaseName(name);
-    other.SetUpdateOnConnect(false);
-    nvx::OpenWithCredentials(other, credentialsOf(srv));
+    openAsAnotherUser(other, srv, name);
     EXPECT_EQ(dm.dbMandant.GetAttachmentCount(), 2);
     other.SetGeneratorValue(QStringLiteral("DBVERSIONBLW"), 0); // an update is due
 
@@ -261,10 +242,7 @@ TEST(DmServer, ChangesOfAnotherUserReachTheWindows)
     refreshes.count = 0;
 
     nvx::TNVXIbDb other;
-    other.SetSQLDialect(1);
-    other.SetDatabaseName(name);
-    other.SetUpdateOnConnect(false);
-    nvx::OpenWithCredentials(other, credentialsOf(srv));
+    openAsAnotherUser(other, srv, name);
     fb::Transaction tr(&other);
     for (const char* sql : {"INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (GEN_ID(NEXTID, 1), 9, 'Neu')",
                             "UPDATE BLW_GRUPPE SET BEZEICHNUNG = 'Anders'", "DELETE FROM BLW_GRUPPE"}) {
@@ -273,11 +251,8 @@ TEST(DmServer, ChangesOfAnotherUserReachTheWindows)
         tr.start();
         other.executeImmediate(tr, QString::fromLatin1(sql));
         tr.commit();
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 10000 && refreshes.count == before)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(waitUntil([&] { return refreshes.count > before; }, 10000));
         QTest::qWait(200); // and whatever else would come of it
-        EXPECT_EQ(refreshes.count, before + 1) << t.elapsed() << " ms";
+        EXPECT_EQ(refreshes.count, before + 1);
     }
 }

@@ -4,44 +4,25 @@
 
 #include "app/apptestutil.h"
 #include "data/uebersichtteile.h"
-#include "fbtestserver.h"
-#include "support/settingsstore.h"
+#include "serveruser.h"
+#include "waituntil.h"
 
 #include <QDate>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace apptest;
+using namespace fbtest;
 
 namespace {
-
-// Waits (the event loop running) until done() holds, at most ms.
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-void storeServerSettings(const QString& database, const QString& user, const QString& password)
-{
-    nvx::TBlattwerkSettings s;
-    s.Database = database;
-    s.DatabaseUser = user;
-    s.DatabasePassword = password;
-    nvx::WriteSettings(s);
-}
 
 // A private server of this test whose port for event connections another
 // program holds: the server cannot open it when a client asks to watch.
 struct ServerWithoutEventPort {
     QTcpServer holder;
     QString dir = testenv::makeDir(QStringLiteral("ohne-ereignisport")) + QStringLiteral("/server");
-    QString server;
+    TestServer server{{}, QStringLiteral("SYSDBA"), QStringLiteral("blwtest")};
 
     ServerWithoutEventPort()
     {
@@ -58,7 +39,7 @@ struct ServerWithoutEventPort {
         if (envFile.open(QIODevice::ReadOnly | QIODevice::Text))
             for (const QByteArray& line : envFile.readAll().split('\n'))
                 if (line.startsWith("BLW_TEST_FBSERVER="))
-                    server = QString::fromUtf8(line.mid(18));
+                    server.server = QString::fromUtf8(line.mid(18));
     }
     ~ServerWithoutEventPort() { QProcess::execute(QStringLiteral(BLW_SCRIPTS_DIR "/fbserver-stop"), {dir}); }
 };
@@ -73,11 +54,7 @@ TEST(OverviewServer, AnotherUsersChangesShowInTheTree)
     BLW_REQUIRE_FBSERVER(srv);
     const QString name = srv.connectionString(testenv::makeDir(QStringLiteral("uebersicht"))
                                               + QStringLiteral("/Blattwerk.gdb"));
-    nvx::TBlattwerkSettings s;
-    s.Database = name;
-    s.DatabaseUser = srv.user;
-    s.DatabasePassword = srv.password;
-    nvx::WriteSettings(s);
+    storeServerSettings(srv, name);
 
     ScriptedResponder responder;
     responder.answer(nvx::mrYes); // "Jetzt erstellen?"
@@ -101,13 +78,7 @@ TEST(OverviewServer, AnotherUsersChangesShowInTheTree)
               QStringList({"Leer", "-Steuer", "  -Antrag", "    Erster | 03.04.2009", "    Zweiter | 24.12.2010"}));
 
     nvx::TNVXIbDb other;
-    other.SetSQLDialect(1);
-    other.SetDatabaseName(name);
-    other.SetUpdateOnConnect(false);
-    nvx::TDBCredentials c;
-    c.UserName = srv.user;
-    c.Password = srv.password;
-    nvx::OpenWithCredentials(other, c);
+    openAsAnotherUser(other, srv, name);
     fb::Transaction tr(&other);
 
     const QString today = nvx::DateToStr(QDate::currentDate());
@@ -160,9 +131,9 @@ TEST(OverviewServer, AnotherUsersChangesShowInTheTree)
 TEST(OverviewServer, AServerWithoutItsEventPortLeavesTheOverviewAsBefore)
 {
     ServerWithoutEventPort srv;
-    ASSERT_FALSE(srv.server.isEmpty());
-    const QString name = srv.server + u':' + srv.dir + QStringLiteral("/data/Blattwerk.gdb");
-    storeServerSettings(name, QStringLiteral("SYSDBA"), QStringLiteral("blwtest"));
+    ASSERT_FALSE(srv.server.server.isEmpty());
+    const QString name = srv.server.connectionString(srv.dir + QStringLiteral("/data/Blattwerk.gdb"));
+    storeServerSettings(srv.server, name);
 
     ScriptedResponder responder;
     responder.answer(nvx::mrYes); // "Jetzt erstellen?"
