@@ -250,7 +250,8 @@ bool TdmMain::WatchesOverview() const
 // Changes of other processes reach the tree without polling: the triggers
 // post the event when a change is committed. Changes that come close
 // together (several users, a script storing copy after copy) are told once,
-// at most 100 ms after the first.
+// at most 100 ms after the first; the watch's first answer, soon after the
+// connect, is told too.
 void TdmMain::watchOverview()
 {
     m_overviewWatch.reset();

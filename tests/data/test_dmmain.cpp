@@ -946,7 +946,9 @@ TEST_F(DmMainOnCopy, ChangesOfAnotherConnectionReachTheWindows)
         // and whatever else would come of it
         QTest::qWait(200);
     };
-    settle(0, 0);
+    // The watch's first answer (the counts as they stand) is told once.
+    settle(1, 10000);
+    ASSERT_EQ(refreshes.count, 1);
     refreshes.count = 0;
     Probe other(db);
     for (const char* sql :
@@ -1006,7 +1008,11 @@ TEST_F(DmMainOnCopy, UpgradeFromVersionOneAddsTheTriggersWithoutAWord)
     EXPECT_FALSE(QFile::exists(logFileOf(db)));
 
     RefreshCounter refreshes(nvx::BLW_OVERVIEWCHANGED);
+    ASSERT_TRUE(waitUntil([&] { return refreshes.count > 0; }, 10000)); // the watch's first answer
+    QTest::qWait(200);
+    refreshes.count = 0;
     p.exec(QStringLiteral("INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (GEN_ID(NEXTID, 1), 9, 'Neu')"));
     EXPECT_TRUE(waitUntil([&] { return refreshes.count > 0; }, 10000));
+    QTest::qWait(200);
     EXPECT_EQ(refreshes.count, 1);
 }

@@ -119,8 +119,12 @@ TEST_F(FbEvents, CommittedPostsOfAnotherAttachmentAreHeard)
     fb::EventWatch watch(db, {QStringLiteral("EINS"), QStringLiteral("ZWEI")},
                          [&](const QStringList& posted) { heard.push_back(posted); });
     ASSERT_TRUE(watch.isActive());
-    QTest::qWait(200); // the first answer of the client: the counts as they stand
-    EXPECT_TRUE(heard.empty());
+    // The first answer tells the counts as they stand: every name once.
+    ASSERT_TRUE(waitUntil([&] { return !heard.empty(); }, 10000));
+    QTest::qWait(200);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard.back(), QStringList({QStringLiteral("EINS"), QStringLiteral("ZWEI")}));
+    heard.clear();
 
     post({QStringLiteral("EINS")});
     ASSERT_TRUE(waitUntil([&] { return !heard.empty(); }, 10000));
@@ -143,15 +147,18 @@ TEST_F(FbEvents, CommittedPostsOfAnotherAttachmentAreHeard)
 }
 
 // A post right after the watch starts, before the client's first answer (the
-// counts as they stand) is delivered, is heard all the same.
+// counts as they stand) is delivered, is not lost in that answer: the name is
+// told once or twice, never not at all.
 TEST_F(FbEvents, APostRightAfterTheStartIsHeard)
 {
-    int calls = 0;
-    fb::EventWatch watch(db, {QStringLiteral("EINS")}, [&](const QStringList&) { ++calls; });
-    post({QStringLiteral("EINS")});
-    EXPECT_TRUE(waitUntil([&] { return calls > 0; }, 10000));
-    QTest::qWait(200);
-    EXPECT_EQ(calls, 1);
+    for (int round = 0; round < 5; ++round) {
+        int calls = 0;
+        fb::EventWatch watch(db, {QStringLiteral("EINS")}, [&](const QStringList&) { ++calls; });
+        post({QStringLiteral("EINS")});
+        EXPECT_TRUE(waitUntil([&] { return calls > 0; }, 10000));
+        QTest::qWait(200);
+        EXPECT_LE(calls, 2);
+    }
 }
 
 // Posted, but the watch ends before the answer is delivered: cancelled by
@@ -168,7 +175,8 @@ TEST_F(FbEvents, NothingIsHeardAfterTheWatchEnds)
         int calls = 0;
         auto watch = std::make_unique<fb::EventWatch>(*watched, QStringList{QStringLiteral("EINS")},
                                                       [&](const QStringList&) { ++calls; });
-        QTest::qWait(200);
+        ASSERT_TRUE(waitUntil([&] { return calls > 0; }, 10000)); // the first answer
+        calls = 0;
         post({QStringLiteral("EINS")});
         // The client's thread has had time to answer; nothing delivered yet.
         QThread::msleep(300);

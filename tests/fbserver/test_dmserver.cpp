@@ -238,7 +238,8 @@ TEST(DmServer, ChangesOfAnotherUserReachTheWindows)
     ASSERT_TRUE(dm.Connected());
     ASSERT_TRUE(dm.WatchesOverview());
     RefreshCounter refreshes(nvx::BLW_OVERVIEWCHANGED);
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return refreshes.count > 0; }, 10000)); // the watch's first answer
+    QTest::qWait(200);
     refreshes.count = 0;
 
     nvx::TNVXIbDb other;

@@ -52,8 +52,6 @@ struct EventWatch::Impl {
     std::function<void(const QStringList&)> onPosted;
     Firebird::IEvents* events = nullptr;
     detail::EventCallback* callback = nullptr;
-    // The first delivery of a request only tells the counts as they stand.
-    bool primed = false;
 };
 
 void detail::EventCallback::eventCallbackFunction(unsigned length, const unsigned char* events)
@@ -190,12 +188,13 @@ void EventWatch::delivered(const QByteArray& counts)
     const std::vector<quint32> now = EventCounts(counts);
     QStringList posted;
     if (now.size() == before.size() && now.size() == size_t(d->names.size())) {
-        if (d->primed)
-            for (size_t i = 0; i < now.size(); ++i)
-                if (now[i] != before[i])
-                    posted << d->names[qsizetype(i)];
+        // The first answer tells the counts as they stand: a name posted
+        // before the watch began (or just after) is told once more rather
+        // than a change being missed.
+        for (size_t i = 0; i < now.size(); ++i)
+            if (now[i] != before[i])
+                posted << d->names[qsizetype(i)];
         d->block = counts;
-        d->primed = true;
     }
     // The request has fired: it goes, and a new one waits for what comes
     // next (from the counts now known, so nothing posted meanwhile is lost).

@@ -19,8 +19,10 @@ class EventCallback;
 // Watches up to 15 event names on an attachment while it lives. onPosted is
 // called in the thread that made the watch (which must run an event loop),
 // with the names posted since the last call; the watch then waits for the
-// next. The watch ends when it is destroyed or the database detaches,
-// whichever comes first.
+// next. The first call comes soon after the start, with the names posted
+// before it (the client tells the counts as they stand): a post just after
+// the start may be told in it, so it is never missed. The watch ends when
+// it is destroyed or the database detaches, whichever comes first.
 class EventWatch : public QObject {
     Q_OBJECT
 public:
