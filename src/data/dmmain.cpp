@@ -8,6 +8,7 @@
 #include "support/notifications.h"
 #include "support/settingsstore.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -284,7 +285,12 @@ void TdmMain::watchOverview()
 
 void TdmMain::closeQuietly()
 {
+    // What the watch of this connection heard is told no more: the tree
+    // must not read while another database is opened or built.
     m_overviewWatch.reset();
+    if (m_overviewChanged)
+        m_overviewChanged->stop();
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), nvx::BLW_OVERVIEWCHANGED);
     ibsqlTree.close();
     ibsqlNextID.close();
     IBSQL.close();
