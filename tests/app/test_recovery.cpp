@@ -201,6 +201,10 @@ public:
         return signal == SIGKILL || (m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0);
     }
 
+    // Whether a recovery file is there; asked while the program may be
+    // writing or removing one, so it reads none.
+    bool hasRecoveryFiles() const { return !QDir(recoveryFolder()).entryList(QDir::Files).isEmpty(); }
+
     QList<nvx::TRecoveryData> recoveryFiles() const
     {
         QList<nvx::TRecoveryData> found;
@@ -281,7 +285,7 @@ TEST(RecoveryOfARealProgram, WorkSurvivesSignalsAndACrash)
         ASSERT_TRUE(p.waitForWindow(QStringLiteral("Formular")));
         p.key("ctrl+s", 0);
         // Storing removes the recovery file.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return p.recoveryFiles().isEmpty(); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !p.hasRecoveryFiles(); }, 60000));
         ASSERT_TRUE(p.end(SIGTERM));
         const auto stored = p.stored(table);
         ASSERT_EQ(stored.size(), 1);
