@@ -45,19 +45,14 @@ protected:
     }
 };
 
-struct Bench {
-    std::unique_ptr<TdmMain> dm;
-    std::string path;
-
+struct Bench : DataModuleBench {
     Bench()
     {
-        dm = std::make_unique<TdmMain>();
-        path = benchDatabase(*dm);
         fbbare::Bare bare(path, credential(false), credential(true));
         bare.exec("INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (2000000, 9, 'Messung')");
         bare.exec("INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) VALUES (" + std::to_string(kForm)
                   + ", 2000000, 'Messung')");
-        dm->OpenDatabase(QString::fromStdString(path));
+        open();
         if (!dm->WatchesOverview())
             throw std::runtime_error("the data module does not watch the database");
     }

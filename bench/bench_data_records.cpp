@@ -49,16 +49,11 @@ QString daten()
 }
 
 // The data module on a new database of its own making, filled for the overview.
-struct Bench {
-    std::unique_ptr<TdmMain> dm;
-    std::string path;
-
+struct Bench : DataModuleBench {
     Bench()
     {
-        dm = std::make_unique<TdmMain>();
-        path = benchDatabase(*dm);
         fill();
-        dm->OpenDatabase(QString::fromStdString(path));
+        open();
     }
 
     void fill()

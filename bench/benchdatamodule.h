@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,15 @@ inline std::string benchDatabase(TdmMain& dm)
     fbbare::setForcedWrites(path, credential(false), credential(true), false);
     return path;
 }
+
+// The data module on a database of its own making for the run (see
+// benchDatabase): fill the file through path, then open().
+struct DataModuleBench {
+    std::unique_ptr<TdmMain> dm = std::make_unique<TdmMain>();
+    std::string path = benchDatabase(*dm);
+
+    void open() { dm->OpenDatabase(QString::fromStdString(path)); }
+};
 
 // The overview procedure's rows fetched by a bare loop over the Firebird
 // interface, timed under key.
