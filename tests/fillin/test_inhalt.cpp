@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QToolBar>
 #include "support/recoveryfile.h"
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTabBar>
 #include <QThreadPool>
 #include <QWheelEvent>
+#include <functional>
 
 using namespace formulartest;
 using namespace blw;
@@ -282,7 +284,8 @@ TEST_F(FillIn, TableAndPageViewShareTheValues)
     ASSERT_EQ(w->ActiveEditor(), w->edtEditor);
     EXPECT_TRUE(ws->EditorActive());
     EXPECT_EQ(w->edtEditor->text(), "3.4.2009");
-    EXPECT_EQ(w->edtEditor->selectedText(), "3.4.2009");
+    EXPECT_EQ(w->edtEditor->cursorPosition(),
+              ws->TextPositionAt(ws->Textmark(markIndex(ws, "Datum")), "3.4.2009", datum.center()));
     EXPECT_TRUE(w->edtEditor->hasFocus());
 
     // A fixed text cannot be filled in.
@@ -357,6 +360,107 @@ TEST_F(FillIn, EditorGrowsInTheFieldsDirection)
     ASSERT_EQ(w->ActiveEditor(), w->edtEditor);
     EXPECT_EQ(w->edtEditor->geometry(), ws->TextmarkRect(plz, QString("WWWWWWWW##")).adjusted(-2, -2, 2, 2));
     EXPECT_EQ(w->edtEditor->font().pixelSize(), ws->ScaledFont(plz->Font).pixelSize());
+}
+
+// A click anywhere in a field's box on the paper, as the designer laid it
+// (not only on the short placeholder of an empty field), opens the editor
+// on it with the cursor where the click went, or after the value; a click
+// just beside the box takes nothing.
+TEST_F(FillIn, AClickInAFieldsBoxOpensItsEditorAtThatPlace)
+{
+    TFormular f;
+    TFormularPage* page = f.Pages(f.AddPage());
+    page->Name = "Seite 1";
+    addMark(page, "Name", 20, 30)->CharCount = 20;
+    TTextmark* plz = addMark(page, "PLZ", 20, 50);
+    plz->CharSpacing = 5;
+    plz->CharCount = 8;
+    addMark(page, "Kreuz", 40, 70, taCenter);
+    const int id = addFormular(gruppe, formName + " Kästchen", f.SaveToText());
+    auto w = std::make_unique<TfrmInhalt>();
+    w->LoadFormularTable(id);
+    w->Record().SetFormularID(id);
+    showWindow(*w);
+    w->TabSet->setCurrentIndex(1);
+    processEvents();
+    TFormularWorkspace* ws = w->Workspace;
+
+    // The rectangle the designer draws for a field: where its box is printed.
+    auto box = [&](const char* name) {
+        const TTextmark* m = ws->Textmark(markIndex(ws, name));
+        return ws->TextmarkRect(m, m->DesignText());
+    };
+    auto advance = [&](const char* name, const QString& text) {
+        return QFontMetrics(ws->ScaledFont(ws->Textmark(markIndex(ws, name))->Font)).horizontalAdvance(text);
+    };
+    const int pitch = ws->MMToPixels(5);
+    struct Case {
+        const char* label;
+        const char* field;
+        const char* value;
+        bool editorOpen; // on the field before the click
+        std::function<QPoint()> at;
+        int cursor; // -1: nothing is taken
+    };
+    const Case cases[] = {
+        {"empty field, right end of its box", "Name", "", false,
+         [&] { return QPoint(box("Name").right() - 2, box("Name").center().y()); }, 0},
+        {"field with text, in its box after the text", "Name", "Köln", false,
+         [&] { return QPoint(box("Name").right() - 2, box("Name").top() + 2); }, 4},
+        {"field with text, between two characters", "Name", "Köln", false,
+         [&] { return QPoint(box("Name").left() + advance("Name", "Kö"), box("Name").center().y()); }, 2},
+        {"open editor, in the box beyond it", "Name", "Köln", true,
+         [&] { return QPoint(box("Name").right() - 2, box("Name").center().y()); }, 4},
+        {"empty comb, its last box", "PLZ", "", false,
+         [&] { return QPoint(box("PLZ").right() - 2, box("PLZ").center().y()); }, 0},
+        {"comb with text, its third box", "PLZ", "53111", false,
+         [&] { return QPoint(box("PLZ").left() + 2 * pitch + 2, box("PLZ").center().y()); }, 2},
+        {"comb with text, a box after the text", "PLZ", "531", false,
+         [&] { return QPoint(box("PLZ").left() + 6 * pitch + 2, box("PLZ").center().y()); }, 3},
+        {"empty check box", "Kreuz", "", false, [&] { return box("Kreuz").topLeft() + QPoint(1, 1); }, 0},
+        {"ticked check box", "Kreuz", "X", false, [&] { return box("Kreuz").bottomRight() - QPoint(1, 1); }, 1},
+        {"just right of the box", "Name", "", false,
+         [&] { return QPoint(box("Name").right() + 3, box("Name").center().y()); }, -1},
+        {"just below the box", "Name", "Köln", false,
+         [&] { return QPoint(box("Name").center().x(), box("Name").bottom() + 3); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Nothing open, the value set.
+        ws->setFocus();
+        ws->SelectTextmark(-1);
+        w->SetValue(c.field, QString::fromUtf8(c.value));
+        if (c.editorOpen) {
+            ws->SelectTextmark(markIndex(ws, c.field));
+            processEvents();
+            ASSERT_TRUE(w->edtEditor->isVisible());
+            ASSERT_FALSE(w->edtEditor->geometry().contains(c.at())); // the click misses the editor
+        }
+        // The click goes to whatever lies there, as a user's would.
+        const QPoint at = c.at();
+        QWidget* target = ws->childAt(at) ? ws->childAt(at) : ws;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(ws, at));
+        processEvents();
+        if (c.cursor < 0) {
+            EXPECT_EQ(w->ActiveEditor(), nullptr);
+            EXPECT_EQ(ws->SelectedIndex(), -1);
+            continue;
+        }
+        ASSERT_EQ(w->ActiveEditor(), w->edtEditor);
+        EXPECT_EQ(ws->Textmark(ws->SelectedIndex())->Name, c.field);
+        EXPECT_TRUE(w->edtEditor->hasFocus());
+        EXPECT_EQ(w->edtEditor->text(), QString::fromUtf8(c.value));
+        EXPECT_FALSE(w->edtEditor->hasSelectedText());
+        EXPECT_EQ(w->edtEditor->cursorPosition(), c.cursor);
+    }
+
+    // Tab still takes the next field with its whole value selected.
+    w->SetValue("PLZ", "53111");
+    ws->SelectTextmark(markIndex(ws, "Name"));
+    processEvents();
+    key(Qt::Key_Tab);
+    ASSERT_EQ(ws->Textmark(ws->SelectedIndex())->Name, "PLZ");
+    EXPECT_EQ(w->edtEditor->selectedText(), "53111");
 }
 
 namespace {

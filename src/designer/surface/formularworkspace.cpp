@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QToolTip>
@@ -266,12 +267,47 @@ QPoint TFormularWorkspace::AnchorOf(const TTextmark* mark) const
     return QPoint(MMToPixels(mark->Left), MMToPixels(mark->Top));
 }
 
+QRect TFormularWorkspace::TextmarkBox(const TTextmark* mark) const
+{
+    const QString text = TextmarkText(mark);
+    QRect r = TextmarkRect(mark, text);
+    if (mark->CharSpacing > 0) {
+        const TMarkSpan<int> span = combTextSpan(mark, r, text.size());
+        if (span.Width() > 0)
+            r = r.united(QRect(span.Left, r.top(), span.Width(), r.height()));
+    }
+    // The fill-in window shows values and placeholders: the box is still
+    // where the designer drew the field.
+    if (OnGetText)
+        r = r.united(TextmarkRect(mark, mark->DesignText()));
+    return r;
+}
+
 int TFormularWorkspace::TextmarkAt(const QPoint& pos) const
 {
     for (int i = 0; i < TextmarkCount(); ++i)
-        if (TextmarkRect(Textmark(i)).contains(pos))
+        if (TextmarkBox(Textmark(i)).contains(pos))
             return i;
     return -1;
+}
+
+int TFormularWorkspace::TextPositionAt(const TTextmark* mark, const QString& text, const QPoint& pos) const
+{
+    const QRect r = TextmarkRect(mark, text);
+    if (mark->CharSpacing > 0) {
+        // One box per character: the border between two boxes nearest to the point.
+        const TMarkSpan<int> span = combTextSpan(mark, r, text.size());
+        const int pitch = std::max(1, MMToPixels(mark->CharSpacing));
+        return std::clamp(int(std::lround(double(pos.x() - span.Left) / pitch)), 0, int(text.size()));
+    }
+    // The text is drawn from the left edge of its rectangle, as wide as it is.
+    QTextLayout layout(text, ScaledFont(mark->Font));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return 0;
+    return std::clamp(line.xToCursor(pos.x() - r.left()), 0, int(text.size()));
 }
 
 QPoint TFormularWorkspace::Snap(QPoint p) const
@@ -513,13 +549,8 @@ QRect TFormularWorkspace::paintedRect(const TTextmark* mark) const
     // The frames reach two pixels out; glyphs may overhang their advance
     // (italics, accents), by far less than the font's height.
     const int room = QFontMetrics(ScaledFont(mark->Font)).height() + 3;
-    QRect r = TextmarkRect(mark);
     // A comb text longer than its boxes runs past them.
-    if (mark->CharSpacing > 0) {
-        const TMarkSpan<int> text = combTextSpan(mark, r, TextmarkText(mark).size());
-        r = r.united(QRect(text.Left, r.top(), text.Width(), r.height()));
-    }
-    return r.adjusted(-room, -room, room, room);
+    return TextmarkBox(mark).adjusted(-room, -room, room, room);
 }
 
 bool TFormularWorkspace::prepareLayer()
@@ -673,6 +704,8 @@ void TFormularWorkspace::mousePressEvent(QMouseEvent* event)
     }
     if (hit != m_selectedIndex)
         SelectTextmark(hit);
+    if (m_selectedIndex == hit && OnTextmarkClick)
+        OnTextmarkClick(hit, pos);
 }
 
 void TFormularWorkspace::mouseMoveEvent(QMouseEvent* event)

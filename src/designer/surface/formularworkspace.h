@@ -76,6 +76,9 @@ public:
     std::function<void(const QString& name, QString& text)> OnGetText;
     // Asked before the selection changes; false keeps the old selection.
     std::function<bool(int newIndex)> OnChangeIndex;
+    // Fill mode: a press on an input field, after it is selected; pos is
+    // where it was pressed, in surface pixels.
+    std::function<void(int index, const QPoint& pos)> OnTextmarkClick;
     // Design mode: a click on a proposal (below) that lies on no mark.
     std::function<void(int index)> OnTakeProposal;
     // A new mark put down at a point of the paper (mm), before it is
@@ -108,9 +111,18 @@ public:
     // The mark's rectangle in surface pixels for the given text (its own
     // text when none is given).
     QRect TextmarkRect(const blw::TTextmark* mark, const std::optional<QString>& text = std::nullopt) const;
-    // The index of the first mark, in the page's order, whose rectangle
-    // holds the point; -1 for none.
+    // Where a click takes the mark: the rectangle of the text it shows, a
+    // comb text running past its boxes included, and at least the rectangle
+    // the designer draws for it, which the user laid over the box printed on
+    // the paper. So an empty field takes a click anywhere in its box, not
+    // only on its short placeholder.
+    QRect TextmarkBox(const blw::TTextmark* mark) const;
+    // The index of the first mark, in the page's order, whose box holds the
+    // point; -1 for none.
     int TextmarkAt(const QPoint& pos) const;
+    // The place in the text, as the mark draws it, nearest to the point: 0
+    // before the first character up to the text's length after the last.
+    int TextPositionAt(const blw::TTextmark* mark, const QString& text, const QPoint& pos) const;
     // The anchor point (Left, Top) in pixels.
     QPoint AnchorOf(const blw::TTextmark* mark) const;
     // A candidate anchor point snapped to the first mark whose top or left

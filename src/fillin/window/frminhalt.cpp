@@ -170,6 +170,7 @@ void TfrmInhalt::createControls()
     Workspace->OnSelect = [this](TFormularWorkspace* sender) { WorkspaceSelect(sender); };
     Workspace->OnGetText = [this](const QString& name, QString& text) { WorkspaceGetText(name, text); };
     Workspace->OnChangeIndex = [this](int index) { return WorkspaceChangeIndex(index); };
+    Workspace->OnTextmarkClick = [this](int index, const QPoint& pos) { WorkspaceTextmarkClick(index, pos); };
     Zoom = new TZoomBox(cobxZoom, Workspace, ScrollBox);
 
     edtEditor = new QLineEdit(Workspace);
@@ -474,6 +475,17 @@ void TfrmInhalt::WorkspaceSelect(TFormularWorkspace* sender)
     edtEditor->raise();
     edtEditor->selectAll();
     edtEditor->setFocus();
+}
+
+void TfrmInhalt::WorkspaceTextmarkClick(int index, const QPoint& pos)
+{
+    // A click puts the cursor where it went into the value, or after it;
+    // the Tab key still selects the whole value.
+    const TTextmark* mark = Workspace->Textmark(index);
+    if (!m_activeEditor || index != Workspace->SelectedIndex() || !mark)
+        return;
+    m_activeEditor->deselect();
+    m_activeEditor->setCursorPosition(Workspace->TextPositionAt(mark, m_activeEditor->text(), pos));
 }
 
 void TfrmInhalt::placeEditor()
