@@ -183,11 +183,15 @@ void BM_ExportCopiesToOnePdf(benchmark::State& state)
     state.SetLabel("200 pages into one PDF file");
 }
 
-// In turns, twice each; the faster run of each side counts.
-BENCHMARK(BM_ExportCopiesToOnePdf)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_PrintCopiesInOneJob)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_ExportCopiesToOnePdf)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_PrintCopiesInOneJob)->Unit(benchmark::kSecond)->Iterations(1);
+// In turns, four times each, so that a moment of load on the machine does
+// not decide; the fastest run of each side counts.
+#define BLW_PRINT_ROUND                                                                                                \
+    BENCHMARK(BM_ExportCopiesToOnePdf)->Unit(benchmark::kSecond)->Iterations(1);                                       \
+    BENCHMARK(BM_PrintCopiesInOneJob)->Unit(benchmark::kSecond)->Iterations(1)
+BLW_PRINT_ROUND;
+BLW_PRINT_ROUND;
+BLW_PRINT_ROUND;
+BLW_PRINT_ROUND;
 
 } // namespace
 

@@ -403,17 +403,14 @@ bool drawPdf(QByteArray& document, TfrxPdfPictures& pictures, const QString& tit
 
 } // namespace
 
-QByteArray PdfDocument(const QString& title, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order,
-                       TfrxTarget target, const nvx::TPrinterCalibration& calibration, TfrxFeed feed)
+void WritePdfDocument(const std::function<QIODevice&()>& out, const QString& title,
+                      const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order, TfrxTarget target,
+                      const nvx::TPrinterCalibration& calibration, TfrxFeed feed)
 {
     QByteArray document;
     TfrxPdfPictures pictures;
     drawPdf(document, pictures, title, pages, order, target, calibration, feed, {});
-    QByteArray placed;
-    QBuffer out(&placed);
-    out.open(QIODevice::WriteOnly);
-    pictures.Place(document, out);
-    return placed;
+    pictures.Place(document, out());
 }
 
 bool TfrxPdfFile::Write(const QString& title, const std::vector<TfrxPreparedPage>& pages, TfrxTarget target,

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <functional>
 
+class QIODevice;
 class QPainter;
 class QPagedPaintDevice;
 class QPdfWriter;
@@ -72,13 +73,15 @@ void PaintPages(QPagedPaintDevice& device, const std::vector<TfrxPreparedPage>& 
 // Pages first..last (0-based, inclusive), copies times over.
 std::vector<int> PageOrder(int first, int last, int copies = 1);
 
-// The pages listed in order as one PDF document titled title, as PaintPages
-// draws them onto paper fed as feed, with every picture passed through as
-// TfrxPdfPictures places it: what a print queue receives. Throws EfrxError
-// when there are no pages or the document cannot be written.
-QByteArray PdfDocument(const QString& title, const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order,
-                       TfrxTarget target, const nvx::TPrinterCalibration& calibration = {},
-                       TfrxFeed feed = TfrxFeed::AsThePageLies);
+// Writes the pages listed in order as one PDF document titled title, as
+// PaintPages draws them onto paper fed as feed, with every picture passed
+// through as TfrxPdfPictures places it: what a print queue receives. out is
+// asked for the device to write to once the pages are drawn. Throws
+// EfrxError when there are no pages or the document cannot be written, and
+// whatever out throws.
+void WritePdfDocument(const std::function<QIODevice&()>& out, const QString& title,
+                      const std::vector<TfrxPreparedPage>& pages, const std::vector<int>& order, TfrxTarget target,
+                      const nvx::TPrinterCalibration& calibration = {}, TfrxFeed feed = TfrxFeed::AsThePageLies);
 
 // A PDF file being written: opened at once, so that a file that cannot be
 // written is known before any work is done, and put in place only when it

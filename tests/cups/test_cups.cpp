@@ -8,12 +8,14 @@
 #include "fillin/fieldproof.h"
 #include "report/frxrender.h"
 #include "report/preview/frxprint.h"
+#include "report/preview/frxprintjob.h"
 #include "report/preview/frxtestpage.h"
 #include "pdfimages.h"
 #include "reporttestutil.h"
 #include "scriptedresponder.h"
 #include "support/printeroffset.h"
 #include "support/widgets/nvxbitbtn.h"
+#include <QBuffer>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -23,6 +25,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QTextStream>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -542,4 +545,41 @@ TEST_F(PrintQueue, RefusedOrGoneQueueSaysNothingWasPrinted)
     cupsTool(QStringLiteral("lpadmin"), {"-x", refusing});
     QThread::msleep(1500);
     EXPECT_TRUE(newJobs(0).empty());
+}
+
+// A job is made on the queue before its document is drawn; when the
+// document does not come whole (drawing or writing it failed), the job is
+// cancelled and nothing of it is printed. A job finished prints.
+TEST_F(PrintQueue, JobWithoutItsWholeDocumentIsCancelled)
+{
+    TFormular form;
+    TfrxReport report;
+    addNamedPage(form, 210, QStringLiteral("Seite1"));
+    BuildReport(report, form, "Abgebrochen", FieldValuesOf({{"Seite1", "Seite1"}}));
+    report.Prepare();
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    WritePdfDocument([&]() -> QIODevice& { return buffer; }, "Abgebrochen", report.PreparedPages(), {0},
+                     TfrxTarget::Paper);
+    ASSERT_GT(pdf.size(), 1000);
+    for (const qsizetype written : {qsizetype(0), pdf.size() / 2, pdf.size()}) {
+        SCOPED_TRACE(written);
+        TfrxCupsJob job(s_server->queue, QStringLiteral("Abgebrochen"), {});
+        EXPECT_EQ(job.Document().write(pdf.left(written)), written);
+    }
+    QThread::msleep(1500);
+    EXPECT_TRUE(newJobs(0).empty());
+    // None of them waits on the queue for the rest of its document.
+    cups_job_t* jobs = nullptr;
+    const QByteArray queue = s_server->queue.toUtf8();
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    for (int i = 0; i < count; ++i)
+        EXPECT_STRNE(jobs[i].title, "Abgebrochen") << "job " << jobs[i].id << " in state " << jobs[i].state;
+    cupsFreeJobs(count, jobs);
+
+    TfrxCupsJob job(s_server->queue, QStringLiteral("Fertig"), {});
+    job.Document().write(pdf);
+    EXPECT_GT(job.Finish(), 0);
+    EXPECT_EQ(newJobs(1).size(), 1u);
 }

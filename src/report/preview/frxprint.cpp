@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
+#include <future>
+#include <memory>
 
 namespace blw {
 
@@ -112,15 +114,27 @@ void PrintPages(QPrinter& printer, const std::vector<TfrxPreparedPage>& pages, c
     // To the queue: each run as a PDF document of its own, on upright
     // paper of the name the printer knows it by.
     const TfrxJobOptions dialog = DialogJobOptions(printer);
+    const QString printerName = printer.printerName();
     int sentPages = 0;
     for (const std::vector<int>& run : paperRuns(pages, order)) {
         printer.setPageSize(PaperSizeOf(pages[run.front()]));
         printer.setPageOrientation(QPageLayout::Portrait);
         TfrxJobOptions options = dialog;
         options.emplace_back("media", printer.pageLayout().pageSize().key().toUtf8());
-        const QByteArray pdf = PdfDocument(title, pages, run, TfrxTarget::Paper, calibration, TfrxFeed::Upright);
         try {
-            SubmitPdfJob(printer.printerName(), title, pdf, options);
+            // The queue makes the job ready while the document is drawn; the
+            // document then goes to it as it is written. A job whose
+            // document fails is cancelled when it is dropped.
+            std::future<std::unique_ptr<TfrxCupsJob>> making = std::async(
+                std::launch::async, [&] { return std::make_unique<TfrxCupsJob>(printerName, title, options); });
+            std::unique_ptr<TfrxCupsJob> job;
+            WritePdfDocument(
+                [&]() -> QIODevice& {
+                    job = making.get();
+                    return job->Document();
+                },
+                title, pages, run, TfrxTarget::Paper, calibration, TfrxFeed::Upright);
+            job->Finish();
         } catch (const EfrxError& e) {
             throw EfrxError(e.message()
                             + (sentPages == 0 ? QStringLiteral(" Es wurde nichts gedruckt.")

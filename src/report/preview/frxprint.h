@@ -32,7 +32,7 @@ void RememberPrinter(const QPrinter& printer);
 // documents written as the PDF export writes them (every picture as its
 // own bytes). Into a file (the dialog's "print to file"), as one document
 // with every page as it lies. To a print queue, handed to CUPS with the
-// dialog's options (SubmitPdfJob): every page asks for its own paper
+// dialog's options (TfrxCupsJob): every page asks for its own paper
 // (PaperSizeOf), upright, a landscape page turned onto it; as a queue puts
 // all pages of a job on one paper, each run of pages on the same paper is
 // a job of its own, and the copies of a print on several papers are made

@@ -107,50 +107,94 @@ TfrxJobOptions DialogJobOptions(QPrinter& printer)
     return options;
 }
 
-int SubmitPdfJob(const QString& printerName, const QString& title, const QByteArray& pdf, const TfrxJobOptions& options)
+TfrxCupsJob::TfrxCupsJob(const QString& printerName, const QString& title, const TfrxJobOptions& options)
+    : m_printerName(printerName), m_queue(printerName.section(u'/', 0, 0).toUtf8())
 {
-    const QByteArray queue = printerName.section(u'/', 0, 0).toUtf8();
-    const QByteArray instance = printerName.section(u'/', 1).toUtf8();
-    const std::unique_ptr<cups_dest_t, TDestFree> dest(
-        cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), instance.isEmpty() ? nullptr : instance.constData()));
-    if (!dest) {
-        // Not found, unless the service itself did not answer.
-        const bool unreachable = cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
-        throw EfrxError(failureText(printerName,
-                                    unreachable ? IPP_STATUS_ERROR_SERVICE_UNAVAILABLE : IPP_STATUS_ERROR_NOT_FOUND,
-                                    unreachable ? lastCupsError() : QString(), {}));
-    }
+    m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!m_http)
+        throw EfrxError(failureText(printerName, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, lastCupsError(), {}));
+    try {
+        const QByteArray instance = printerName.section(u'/', 1).toUtf8();
+        const std::unique_ptr<cups_dest_t, TDestFree> dest(
+            cupsGetNamedDest(m_http, m_queue.constData(), instance.isEmpty() ? nullptr : instance.constData()));
+        if (!dest) {
+            // Not found, unless the service itself did not answer.
+            const bool unreachable = cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+            throw EfrxError(failureText(printerName,
+                                        unreachable ? IPP_STATUS_ERROR_SERVICE_UNAVAILABLE : IPP_STATUS_ERROR_NOT_FOUND,
+                                        unreachable ? lastCupsError() : QString(), {}));
+        }
 
-    TCupsOptions job;
-    for (const auto& [name, value] : options)
-        job.Set(name.constData(), value.constData());
-    // The queue's own defaults (set with lpoptions) where the dialog chose
-    // nothing.
-    for (int i = 0; i < dest->num_options; ++i)
-        if (!job.Has(dest->options[i].name))
-            job.Set(dest->options[i].name, dest->options[i].value);
+        TCupsOptions job;
+        for (const auto& [name, value] : options)
+            job.Set(name.constData(), value.constData());
+        // The queue's own defaults (set with lpoptions) where the dialog
+        // chose nothing.
+        for (int i = 0; i < dest->num_options; ++i)
+            if (!job.Has(dest->options[i].name))
+                job.Set(dest->options[i].name, dest->options[i].value);
 
-    const QByteArray name = title.toUtf8();
-    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), name.constData(), job.Count(), job.Options());
-    if (id <= 0)
-        refused(printerName);
-    bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), id, name.constData(), CUPS_FORMAT_PDF, 1)
-        == HTTP_STATUS_CONTINUE;
-    constexpr qsizetype kChunk = 1 << 16;
-    for (qsizetype at = 0; sent && at < pdf.size(); at += kChunk)
-        sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData() + at, size_t(std::min(kChunk, pdf.size() - at)))
-            == HTTP_STATUS_CONTINUE;
-    const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());
-    if (!sent || finished > IPP_STATUS_OK_CONFLICTING) {
-        // The reason of the failure, not that of the cancelling.
-        const ipp_status_t status = cupsLastError();
-        const QString why = lastCupsError();
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), id, 0);
-        throw EfrxError(failureText(
-            printerName, status, why,
-            QStringLiteral("Der Druckauftrag an \"%1\" konnte nicht vollständig übergeben werden.").arg(printerName)));
+        const QByteArray name = title.toUtf8();
+        m_id = cupsCreateJob(m_http, m_queue.constData(), name.constData(), job.Count(), job.Options());
+        if (m_id <= 0)
+            refused(printerName);
+        if (cupsStartDocument(m_http, m_queue.constData(), m_id, name.constData(), CUPS_FORMAT_PDF, 1)
+            != HTTP_STATUS_CONTINUE)
+            fail(QStringLiteral("Der Druckauftrag an \"%1\" konnte nicht vollständig übergeben werden.")
+                     .arg(printerName));
+    } catch (...) {
+        httpClose(m_http);
+        throw;
     }
-    return id;
+    m_document = std::make_unique<TDocument>(m_http);
+}
+
+TfrxCupsJob::~TfrxCupsJob()
+{
+    if (!m_finished && m_id > 0)
+        cupsCancelJob2(m_http, m_queue.constData(), m_id, 0);
+    m_document.reset();
+    httpClose(m_http);
+}
+
+void TfrxCupsJob::fail(const QString& otherwise)
+{
+    // The reason of the failure, not that of the cancelling.
+    const ipp_status_t status = cupsLastError();
+    const QString why = lastCupsError();
+    if (m_id > 0)
+        cupsCancelJob2(m_http, m_queue.constData(), m_id, 0);
+    m_finished = true;
+    throw EfrxError(failureText(m_printerName, status, why, otherwise));
+}
+
+QIODevice& TfrxCupsJob::Document()
+{
+    return *m_document;
+}
+
+int TfrxCupsJob::Finish()
+{
+    const bool sent = m_document->Sent();
+    const ipp_status_t finished = cupsFinishDocument(m_http, m_queue.constData());
+    if (!sent || finished > IPP_STATUS_OK_CONFLICTING)
+        fail(
+            QStringLiteral("Der Druckauftrag an \"%1\" konnte nicht vollständig übergeben werden.").arg(m_printerName));
+    m_finished = true;
+    return m_id;
+}
+
+TfrxCupsJob::TDocument::TDocument(http_t* http) : m_http(http)
+{
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 TfrxCupsJob::TDocument::writeData(const char* data, qint64 size)
+{
+    // libcups gathers small pieces into its own buffer.
+    if (m_sent)
+        m_sent = cupsWriteRequestData(m_http, data, size_t(size)) == HTTP_STATUS_CONTINUE;
+    return size;
 }
 
 } // namespace blw

@@ -4,11 +4,14 @@
 // picture as its own bytes) and goes to the queue with the options the
 // print dialog chose.
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class QPrinter;
+typedef struct _http_s http_t;
 
 namespace blw {
 
@@ -26,13 +29,54 @@ using TfrxJobOptions = std::vector<std::pair<QByteArray, QByteArray>>;
 // options). The paper ("media") is each job's own.
 TfrxJobOptions DialogJobOptions(QPrinter& printer);
 
-// Hands the PDF document pdf to the CUPS queue printerName ("queue" or
-// "queue/instance") as one job titled title, with options over the
-// queue's own defaults (those of the instance). Returns the job's number
-// once the queue has the whole document. Throws EfrxError with a German
-// text when the queue is gone, refuses the job or cannot be reached; the
-// job is then cancelled, and nothing of it is printed.
-int SubmitPdfJob(const QString& printerName, const QString& title, const QByteArray& pdf,
-                 const TfrxJobOptions& options);
+// A job on a CUPS queue being handed its one document. Made, the queue
+// has the job (found by printerName, "queue" or "queue/instance", titled
+// title, with options over the queue's own defaults) and waits for the
+// document, which is written to Document() as it is made; Finish() then
+// waits until the queue has all of it. A job not finished is cancelled,
+// and nothing of it is printed. The job is made on a connection of its
+// own, so that it can be made on another thread while the document is
+// drawn, and then be used on this one (by one thread at a time).
+class TfrxCupsJob {
+public:
+    // Throws EfrxError with a German text when the queue is gone, refuses
+    // the job or cannot be reached.
+    TfrxCupsJob(const QString& printerName, const QString& title, const TfrxJobOptions& options);
+    ~TfrxCupsJob();
+    TfrxCupsJob(const TfrxCupsJob&) = delete;
+    TfrxCupsJob& operator=(const TfrxCupsJob&) = delete;
+
+    // Where the document goes. Writing to it never fails; a document the
+    // queue stopped taking makes Finish() fail.
+    QIODevice& Document();
+    // Returns the job's number once the queue has the whole document.
+    // Throws EfrxError as the constructor does, the job then cancelled.
+    int Finish();
+
+private:
+    class TDocument : public QIODevice {
+    public:
+        explicit TDocument(http_t* http);
+        bool isSequential() const override { return true; }
+        bool Sent() const { return m_sent; }
+
+    protected:
+        qint64 readData(char*, qint64) override { return -1; }
+        qint64 writeData(const char* data, qint64 size) override;
+
+    private:
+        http_t* m_http;
+        bool m_sent = true;
+    };
+
+    [[noreturn]] void fail(const QString& otherwise);
+
+    QString m_printerName;
+    QByteArray m_queue;
+    http_t* m_http = nullptr;
+    int m_id = 0;
+    bool m_finished = false;
+    std::unique_ptr<TDocument> m_document;
+};
 
 } // namespace blw
