@@ -720,18 +720,23 @@ TEST_F(SurfacePainting, TurnedPagesShowTheirOwnPictureAtOnceAndInFullQualityLate
 }
 
 // A surface closed while its background is being stretched waits for the
-// worker; the worker's result finds nobody and changes nothing.
+// worker; the worker's result finds nobody and changes nothing. Closed when
+// the worker is done but its copy not yet taken, it does not wait at all.
 TEST_F(Surface, ClosingWhileTheBackgroundIsStretchedWaitsForTheWorker)
 {
     page->Picture = grainyPicture(qRgb(20, 20, 180));
-    for (int zoom : {100, 300}) {
-        auto gone = std::make_unique<TFormularWorkspace>();
-        gone->SetZoom(zoom);
-        gone->SetPage(page);
-        gone->grab(QRect(0, 0, 50, 50));
-        gone.reset();
-        settleWorkers();
-    }
+    for (const bool workerDone : {false, true})
+        for (const int zoom : {100, 300}) {
+            SCOPED_TRACE(zoom + workerDone);
+            auto gone = std::make_unique<TFormularWorkspace>();
+            gone->SetZoom(zoom);
+            gone->SetPage(page);
+            gone->grab(QRect(0, 0, 50, 50));
+            if (workerDone)
+                QThreadPool::globalInstance()->waitForDone();
+            gone.reset();
+            settleWorkers();
+        }
     show();
     EXPECT_EQ(mainColour(ws->grab().toImage(), QPoint(400, 600)), 2);
 }

@@ -34,7 +34,7 @@ TFormularWorkspace::TFormularWorkspace(QWidget* parent) : QWidget(parent)
     // Painting covers every pixel: no background erasing, no flicker.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    connect(&m_scaling, &QFutureWatcher<QImage>::finished, this, &TFormularWorkspace::takeScaledBackground);
+    connect(&m_scaling, &QFutureWatcher<void>::finished, this, &TFormularWorkspace::takeScaledBackground);
     m_font.Name = QStringLiteral("Arial");
     m_font.Charset = DEFAULT_CHARSET;
     m_font.Color = clWindowText;
@@ -45,7 +45,7 @@ TFormularWorkspace::~TFormularWorkspace()
 {
     // No worker outlives the surface: a scaling not yet begun is dropped,
     // one under way is waited for.
-    QFuture<QImage> scaling = m_scaling.future();
+    QFuture<void> scaling = m_scaling.future();
     scaling.cancel();
     scaling.waitForFinished();
 }
@@ -460,25 +460,30 @@ void TFormularWorkspace::scaleBackground(const QImage& image)
     m_scaling.future().cancel();
     m_scalingData = data;
     m_scalingSize = size();
-    // The worker has its own reference to the decoded picture: the page may
-    // let go of it or take another meanwhile.
-    m_scaling.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [image, target = size()] {
-        return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }));
+    // The worker has its own reference to the decoded picture (the page may
+    // let go of it or take another meanwhile) and to its slot: a request
+    // given up leaves its copy to the worker, which drops it when it ends.
+    m_scalingSlot = std::make_shared<QImage>();
+    m_scaling.setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(), [image, target = size(), slot = m_scalingSlot] {
+            *slot = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }));
 }
 
 void TFormularWorkspace::takeScaledBackground()
 {
-    const QFuture<QImage> done = m_scaling.future();
+    const bool canceled = m_scaling.future().isCanceled();
+    const std::shared_ptr<QImage> slot = std::exchange(m_scalingSlot, nullptr);
     const QByteArray data = std::exchange(m_scalingData, QByteArray());
     const QSize target = std::exchange(m_scalingSize, QSize());
-    if (done.isCanceled() || done.resultCount() == 0)
+    if (canceled || !slot || slot->isNull())
         return;
     // Taken only while it is still the page's picture at this size: another
     // page or zoom asks for its own copy when it is painted.
     if (!m_page || m_page->Picture.Data().constData() != data.constData() || size() != target)
         return;
-    m_background = QPixmap::fromImage(done.result(), Qt::NoFormatConversion);
+    // Moved, not copied: the pixmap takes over the copy's pixels.
+    m_background = QPixmap::fromImage(std::move(*slot), Qt::NoFormatConversion);
     m_backgroundData = data;
     m_backgroundSize = target;
     update();

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -219,14 +220,17 @@ private:
     // on a worker thread: a page turned to at a high zoom shows at once, the
     // part painted scaled as it is painted, until the stretched copy is
     // there. The picture's bytes are held so that their address identifies
-    // them.
+    // them. The worker puts the copy into a slot of its request, from which
+    // the surface moves it into its pixmap: the copy (tens of megabytes at
+    // a high zoom) is held once, not also as the future's result.
     bool backgroundReady() const;
     void scaleBackground(const QImage& image);
     void takeScaledBackground();
     QPixmap m_background;
     QByteArray m_backgroundData;
     QSize m_backgroundSize;
-    QFutureWatcher<QImage> m_scaling; // of m_scalingData to m_scalingSize
+    QFutureWatcher<void> m_scaling; // of m_scalingData to m_scalingSize
+    std::shared_ptr<QImage> m_scalingSlot; // filled by m_scaling's worker
     QByteArray m_scalingData;
     QSize m_scalingSize;
     qint64 m_maxCachedPixels = 40'000'000;
