@@ -4,8 +4,15 @@
 //   - saving 10,000 filled copies through TBLWInhalt::Save (per copy: the
 //     shared transaction, an identifier from NEXTID, one INSERT with the
 //     text blob, commit);
-//   - fetching an overview of 100,000 rows through OpenTreeQuery /
-//     CloseTreeQuery, reading every column of every row.
+//   - filling the overview of 100,000 rows the way the program's tree
+//     reads it (data/uebersichtteile.h): the groups with their forms, then
+//     the copies of each of the 100 forms, each read in a read-only
+//     transaction of its own, every field of every row taken with the
+//     row's record version; the bare client makes the same reads with the
+//     same statements;
+//   - for comparison only (no summary row), the overview procedure's rows
+//     fetched through OpenTreeQuery / CloseTreeQuery, which the tree no
+//     longer reads, beside the bare fetch of the same procedure.
 // Forced writes are off for the file, so that both sides measure the code,
 // not the disk's flush. At the end the ratios (layer / bare) are printed.
 
@@ -128,12 +135,22 @@ void BM_SaveInhalt_Bare(benchmark::State& state)
 
 void BM_Overview_Layer(benchmark::State& state)
 {
-    layerOverview(state, *bench().dm, "overview", kOverviewRows);
+    programOverview(state, *bench().dm, "overview", kOverviewRows);
 }
 
 void BM_Overview_Bare(benchmark::State& state)
 {
-    bareOverview(state, bench().path, "overview/bare", kOverviewRows);
+    bareOverviewParts(state, bench().path, "overview/bare", kOverviewRows);
+}
+
+void BM_OverviewProcedure_Layer(benchmark::State& state)
+{
+    layerOverview(state, *bench().dm, "procedure", kOverviewRows);
+}
+
+void BM_OverviewProcedure_Bare(benchmark::State& state)
+{
+    bareOverview(state, bench().path, "procedure/bare", kOverviewRows);
 }
 
 } // namespace
@@ -148,7 +165,13 @@ void BM_Overview_Bare(benchmark::State& state)
     BENCHMARK_CAPTURE(guarded, Overview_Layer##round, BM_Overview_Layer)                                               \
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(3);                                                                                               \
-    BENCHMARK_CAPTURE(guarded, Overview_Bare##round, BM_Overview_Bare)->Unit(benchmark::kMillisecond)->Iterations(3)
+    BENCHMARK_CAPTURE(guarded, Overview_Bare##round, BM_Overview_Bare)->Unit(benchmark::kMillisecond)->Iterations(3);  \
+    BENCHMARK_CAPTURE(guarded, OverviewProcedure_Layer##round, BM_OverviewProcedure_Layer)                             \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(3);                                                                                               \
+    BENCHMARK_CAPTURE(guarded, OverviewProcedure_Bare##round, BM_OverviewProcedure_Bare)                               \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(3)
 
 BLW_RECORD_BENCHMARKS(_1);
 BLW_RECORD_BENCHMARKS(_2);
@@ -160,8 +183,10 @@ int main(int argc, char** argv)
         [] {
             printRatio("save layer/bare    ", "save", "save/bare");
             printRatio("overview layer/bare", "overview", "overview/bare");
+            printRatio("procedure layer/bare", "procedure", "procedure/bare");
             blw::bench::SummaryRowOfTimings("records: save a filled copy, per row", "save", "save/bare", 1.1);
-            blw::bench::SummaryRowOfTimings("records: overview of 100,000 rows", "overview", "overview/bare", 1.1);
+            blw::bench::SummaryRowOfTimings("records: tree's reads of 100,000 rows (groups+forms, copies per form)",
+                                            "overview", "overview/bare", 1.1);
         },
         [] { g_bench.reset(); });
 }

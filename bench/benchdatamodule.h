@@ -5,6 +5,7 @@
 #include "benchoverview.h"
 #include "benchtiming.h"
 #include "data/dmmain.h"
+#include "data/uebersichtteile.h"
 #include "fbbare.h"
 #include "support/widgets/application.h"
 #include "support/settingsstore.h"
@@ -87,6 +88,46 @@ inline void layerOverview(benchmark::State& state, TdmMain& dm, const std::strin
         dm.CloseTreeQuery();
     });
     benchmark::DoNotOptimize(sum);
+    if (rows != expectedRows)
+        state.SkipWithError("wrong number of rows");
+    state.SetItemsProcessed(state.iterations() * expectedRows);
+}
+
+// The reads by which the program fills its tree (data/uebersichtteile.h):
+// the groups with their forms, then the copies of every form that has some,
+// as if every form were opened; every field of every row taken as the tree
+// takes it. Timed under key.
+inline void programOverview(benchmark::State& state, TdmMain& dm, const std::string& key, long expectedRows)
+{
+    long rows = 0;
+    std::int64_t sum = 0;
+    auto take = [&](const TUebersichtRow& r) {
+        sum += r.Typ + r.ID + r.Bezeichnung.size() + r.Version + static_cast<std::int64_t>(r.Erstellt) + r.HasCopies;
+        ++rows;
+    };
+    timed(state, key, [&] {
+        rows = 0;
+        for (const TUebersichtRow& r : ReadGroupsAndForms(dm)) {
+            take(r);
+            if (r.Typ == 1 && r.HasCopies)
+                for (const TUebersichtRow& c : ReadCopiesOf(dm, r.ID))
+                    take(c);
+        }
+    });
+    benchmark::DoNotOptimize(sum);
+    if (rows != expectedRows)
+        state.SkipWithError("wrong number of rows");
+    state.SetItemsProcessed(state.iterations() * expectedRows);
+}
+
+// The same reads by a bare client (fbbare::Bare::fetchOverviewParts).
+inline void bareOverviewParts(benchmark::State& state, const std::string& path, const std::string& key,
+                              long expectedRows)
+{
+    fbbare::Bare bare(path, credential(false), credential(true));
+    long rows = 0;
+    timed(state, key, [&] { rows = bare.fetchOverviewParts(kGroupsAndFormsSelect, kCopiesOfSelect, 9); });
+    benchmark::DoNotOptimize(bare.checksum());
     if (rows != expectedRows)
         state.SkipWithError("wrong number of rows");
     state.SetItemsProcessed(state.iterations() * expectedRows);

@@ -12,6 +12,7 @@
 
 #include <firebird/Interface.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -35,6 +36,32 @@ inline const std::vector<unsigned char>& dataModuleTpb()
     static const std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
                                                 isc_tpb_nowait};
     return tpb;
+}
+
+// The parameters of the program's own read-only transactions (the reads of
+// the overview in parts).
+inline const std::vector<unsigned char>& readOnlyTpb()
+{
+    static const std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                                isc_tpb_rec_version, isc_tpb_nowait};
+    return tpb;
+}
+
+// The statement with its named parameters (":NAME", as the program writes
+// them) turned into the interface's positional ones.
+inline std::string positional(const std::string& sql)
+{
+    std::string out;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        if (sql[i] != ':') {
+            out += sql[i];
+            continue;
+        }
+        out += '?';
+        while (i + 1 < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i + 1])) || sql[i + 1] == '_'))
+            ++i;
+    }
+    return out;
 }
 
 // Switches forced writes of a database off or on (as gfix -write async|sync
@@ -286,10 +313,143 @@ public:
         return rows;
     }
 
+    // The reads by which the program fills its overview, in the same steps:
+    // the groups with their forms (groupsSql with the program's number),
+    // then the copies of every form that has some (copiesSql with the
+    // form's number), each read in a read-only transaction of its own with
+    // its statement prepared for it. Every column of every row is read
+    // (names copied out, times decoded). The statements are the program's
+    // (columns GID, GBEZ, GRV, FID, FBEZ, FRV, HASCOPIES of the first).
+    // Returns the rows as the tree has them: each group once, each form,
+    // each copy.
+    long fetchOverviewParts(const std::string& groupsSql, const std::string& copiesSql, int programmId)
+    {
+        long rows = 0;
+        std::int64_t sum = 0;
+        std::vector<std::int32_t> forms;
+        bool first = true;
+        std::int32_t group = 0;
+        readAll(groupsSql, programmId, sum, [&](const Row& r) {
+            if (first || r.asInt(0) != group) {
+                first = false;
+                group = r.asInt(0);
+                ++rows;
+            }
+            if (r.isNull(3))
+                return;
+            ++rows;
+            if (!r.isNull(6))
+                forms.push_back(r.asInt(3));
+        });
+        for (const std::int32_t form : forms)
+            readAll(copiesSql, form, sum, [&](const Row&) { ++rows; });
+        m_checksum = sum;
+        return rows;
+    }
+
     // Sum over the values read by the last fetch (keeps the reads alive).
     std::int64_t checksum() const { return m_checksum; }
 
 private:
+    // A fetched row of readAll.
+    struct Row {
+        const unsigned char* buf;
+        const std::vector<unsigned>& off;
+        const std::vector<unsigned>& nul;
+        bool isNull(unsigned i) const
+        {
+            short n;
+            std::memcpy(&n, buf + nul[i], sizeof n);
+            return n != 0;
+        }
+        std::int32_t asInt(unsigned i) const
+        {
+            std::int32_t v;
+            std::memcpy(&v, buf + off[i], 4);
+            return v;
+        }
+    };
+
+    // Runs sql (named parameters allowed) with one INTEGER parameter in a
+    // read-only transaction of its own, reads every column of every row into
+    // sum by its type, and hands each row to row.
+    template <typename OnRow>
+    void readAll(const std::string& sql, std::int32_t param, std::int64_t& sum, OnRow&& row)
+    {
+        const auto& tpb = readOnlyTpb();
+        Firebird::ITransaction* tr = m_att->startTransaction(&m_st, static_cast<unsigned>(tpb.size()), tpb.data());
+        Firebird::IStatement* st = prepare(tr, positional(sql));
+        Firebird::IMessageMetadata* out = st->getOutputMetadata(&m_st);
+        const unsigned columns = out->getCount(&m_st);
+        std::vector<unsigned> off(columns), nul(columns), type(columns);
+        for (unsigned i = 0; i < columns; ++i) {
+            off[i] = out->getOffset(&m_st, i);
+            nul[i] = out->getNullOffset(&m_st, i);
+            type[i] = out->getType(&m_st, i) & ~1u;
+        }
+        std::vector<unsigned char> buf(out->getMessageLength(&m_st));
+        Firebird::IMessageMetadata* in = st->getInputMetadata(&m_st);
+        std::vector<unsigned char> inBuf(in->getMessageLength(&m_st), 0);
+        std::memcpy(&inBuf[in->getOffset(&m_st, 0)], &param, 4);
+        Firebird::IUtil* util = m_master->getUtilInterface();
+        Firebird::IResultSet* rs = st->openCursor(&m_st, tr, in, inBuf.data(), out, 0);
+        std::string text;
+        const Row r{buf.data(), off, nul};
+        while (rs->fetchNext(&m_st, buf.data()) == Firebird::IStatus::RESULT_OK) {
+            for (unsigned i = 0; i < columns; ++i) {
+                if (r.isNull(i))
+                    continue;
+                const unsigned char* v = &buf[off[i]];
+                switch (type[i]) {
+                case SQL_LONG:
+                    sum += r.asInt(i);
+                    break;
+                case SQL_INT64: {
+                    std::int64_t x;
+                    std::memcpy(&x, v, 8);
+                    sum += x;
+                    break;
+                }
+                case SQL_SHORT: {
+                    std::int16_t x;
+                    std::memcpy(&x, v, 2);
+                    sum += x;
+                    break;
+                }
+                case SQL_DOUBLE: { // a BIGINT in dialect 1
+                    double x;
+                    std::memcpy(&x, v, 8);
+                    sum += static_cast<std::int64_t>(x);
+                    break;
+                }
+                case SQL_VARYING: {
+                    std::uint16_t len;
+                    std::memcpy(&len, v, 2);
+                    text.assign(reinterpret_cast<const char*>(v + 2), len);
+                    sum += static_cast<std::int64_t>(text.size());
+                    break;
+                }
+                case SQL_TIMESTAMP: {
+                    ISC_TIMESTAMP ts;
+                    std::memcpy(&ts, v, sizeof ts);
+                    unsigned y, m, d;
+                    util->decodeDate(ts.timestamp_date, &y, &m, &d);
+                    sum += y + m + d;
+                    break;
+                }
+                default:
+                    throw std::runtime_error("fbbare::readAll: a column of an unexpected type");
+                }
+            }
+            row(r);
+        }
+        rs->close(&m_st);
+        in->release();
+        out->release();
+        st->free(&m_st);
+        tr->commit(&m_st);
+    }
+
     Firebird::IStatement* prepare(Firebird::ITransaction* tr, const std::string& sql)
     {
         return m_att->prepare(&m_st, tr, 0, sql.c_str(), static_cast<unsigned>(m_dialect),

@@ -133,12 +133,7 @@ void TdmMain::setUp()
     dbMandant.SetGeneratorVersionName(QStringLiteral("DBVERSIONBLW"));
     dbMandant.SetDatabaseVersion(kSchemaVersion);
     dbMandant.OnForeignDatabase = askForeignDatabase;
-    // RV: the row's version as shown, for the lost-update rule of a delete.
-    ibsqlTree.setSql(QStringLiteral("SELECT U.TYP, U.ID, U.BEZEICHNUNG, U.ERSTELLT, CASE U.TYP "
-                                    "WHEN 0 THEN (SELECT G.RDB$RECORD_VERSION FROM BLW_GRUPPE G WHERE G.ID = U.ID) "
-                                    "WHEN 1 THEN (SELECT F.RDB$RECORD_VERSION FROM BLW_FORMULAR F WHERE F.ID = U.ID) "
-                                    "ELSE (SELECT I.RDB$RECORD_VERSION FROM BLW_INHALT I WHERE I.ID = U.ID) END AS RV "
-                                    "FROM BLW_UEBERSICHT(:PROGRAMMID) U"));
+    ibsqlTree.setSql(QStringLiteral("SELECT TYP, ID, BEZEICHNUNG, ERSTELLT FROM BLW_UEBERSICHT(:PROGRAMMID)"));
     ibsqlNextID.setSql(QStringLiteral("select GEN_ID(NEXTID, 1) from RDB$DATABASE"));
 }
 

@@ -46,9 +46,9 @@ public:
     fb::Statement& Statement() { return IBSQL; }
     fb::Transaction& Transaction() { return ibtrDefault; }
 
-    // The overview rows (TYP, ID, BEZEICHNUNG, ERSTELLT, and RV, the row's
-    // RDB$RECORD_VERSION) lie in ibsqlTree
-    // between the two calls.
+    // The overview rows (TYP, ID, BEZEICHNUNG, ERSTELLT) lie in ibsqlTree
+    // between the two calls. The program's tree reads in parts instead, with
+    // the rows' versions (uebersichtteile.h).
     bool OpenTreeQuery();
     void CloseTreeQuery();
 

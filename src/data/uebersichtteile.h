@@ -22,6 +22,13 @@ struct TUebersichtRow {
     bool HasCopies = false; // a form with at least one filled copy
 };
 
+// The statements of the two reads that fill the overview: the groups with
+// their forms (parameter PROGRAMMID; columns GID, GBEZ, GRV, FID, FBEZ, FRV,
+// HASCOPIES) and the copies of one form (parameter FORMULARID; columns ID,
+// BEZEICHNUNG, ERSTELLT, RV).
+extern const char* const kGroupsAndFormsSelect;
+extern const char* const kCopiesOfSelect;
+
 // The groups of the program (its ProgrammID) and their forms. Empty without
 // a connection. Throws the client's error.
 std::vector<TUebersichtRow> ReadGroupsAndForms(TdmMain& dm);

@@ -898,6 +898,10 @@ TEST_F(DmMainOnCopy, OverviewInDepthFirstOrderByGermanCollation)
     datatest::storeDatabaseSetting(db);
     TdmMain dm;
     ASSERT_TRUE(dm.OpenTreeQuery());
+    QStringList columns;
+    for (int i = 0; i < dm.ibsqlTree.fieldCount(); ++i)
+        columns << dm.ibsqlTree.fieldName(i);
+    EXPECT_EQ(columns, (QStringList{"TYP", "ID", "BEZEICHNUNG", "ERSTELLT"}));
     QStringList rows;
     for (fb::Statement& q = dm.ibsqlTree; !q.eof(); q.next()) {
         const QString created = q.isNull(QStringLiteral("ERSTELLT"))
