@@ -13,6 +13,7 @@ QByteArray ToWin1252(const QString& text);
 // True when every character of text has a Windows-1252 byte.
 bool IsWin1252(const QString& text, QChar* offending = nullptr);
 QString FromWin1252(const QByteArray& bytes);
+QString FromWin1252(const char* bytes, qsizetype length);
 QChar Win1252Char(unsigned char byte);
 // -1 when the character has no byte.
 int Win1252Byte(QChar c);

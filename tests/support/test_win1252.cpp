@@ -1,6 +1,7 @@
 #include "support/exception.h"
 #include "support/win1252.h"
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace nvx;
 
@@ -41,4 +42,52 @@ TEST(Win1252, RefusesCharactersOutsideIt)
             EXPECT_TRUE(e.message().contains("U+")) << e.what();
         }
     }
+}
+
+// Every UTF-16 unit has the byte whose character it is, and no other unit
+// has one: U+0080..U+009F apart from the five undefined bytes' controls are
+// refused, as is everything above U+00FF but the 27 characters of
+// 0x80..0x9F.
+TEST(Win1252, EveryUnitHasExactlyTheByteOfItsCharacter)
+{
+    std::vector<int> expected(0x10000, -1);
+    for (int b = 0; b < 256; ++b)
+        expected[Win1252Char(static_cast<unsigned char>(b)).unicode()] = b;
+    int mapped = 0;
+    for (int u = 0; u < 0x10000; ++u) {
+        ASSERT_EQ(Win1252Byte(QChar(char16_t(u))), expected[u]) << std::hex << u;
+        mapped += expected[u] >= 0;
+    }
+    EXPECT_EQ(mapped, 256);
+}
+
+// Texts are converted in runs of plain characters: a character that needs
+// its byte looked up, or has none, is found at every place of a run, and
+// at the end of a text of any length.
+TEST(Win1252, SpecialCharactersAtEveryPlaceOfARun)
+{
+    struct Case {
+        char16_t c;
+        int byte; // -1: refused
+    };
+    const Case cases[] = {
+        {u'ä', 0xE4},      {u'\u00A0', 0xA0}, {u'\u00FF', 0xFF}, {u'€', 0x80},    {u'\u0178', 0x9F}, {u'\u0081', 0x81},
+        {u'\u009D', 0x9D}, {u'\u0080', -1},   {u'\u009F', -1},   {u'\u0100', -1}, {u'Ω', -1},        {u'\uFFFF', -1},
+    };
+    for (const Case& k : cases)
+        for (int length = 1; length <= 19; ++length)
+            for (int at = 0; at < length; ++at) {
+                SCOPED_TRACE(testing::Message()
+                             << std::hex << int(k.c) << std::dec << " at " << at << " of " << length);
+                QString text(length, u'a');
+                text[at] = QChar(k.c);
+                if (k.byte < 0) {
+                    EXPECT_THROW(ToWin1252(text), EConvertError);
+                    continue;
+                }
+                QByteArray bytes(length, 'a');
+                bytes[at] = char(k.byte);
+                EXPECT_EQ(ToWin1252(text), bytes);
+                EXPECT_EQ(FromWin1252(bytes), text);
+            }
 }

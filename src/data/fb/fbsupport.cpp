@@ -56,27 +56,9 @@ Status* status()
     return &holder.wrapper;
 }
 
-namespace {
-const std::array<QChar, 256>& win1252Table()
-{
-    static const std::array<QChar, 256> table = [] {
-        std::array<QChar, 256> t{};
-        for (int i = 0; i < 256; ++i)
-            t[i] = nvx::Win1252Char(static_cast<unsigned char>(i));
-        return t;
-    }();
-    return table;
-}
-} // namespace
-
 QString decode(const char* bytes, int length)
 {
-    const auto& table = win1252Table();
-    QString s(length, Qt::Uninitialized);
-    QChar* out = s.data();
-    for (int i = 0; i < length; ++i)
-        out[i] = table[static_cast<unsigned char>(bytes[i])];
-    return s;
+    return nvx::FromWin1252(bytes, length);
 }
 
 namespace {
