@@ -7,8 +7,10 @@
 // boxes from the left, from the right or from the middle by the same
 // Alignment, so "123" in eight right-aligned boxes stands in the last three.
 //
-// The rule works in the caller's unit: whole pixels on screen (halves of an
-// odd width are cut, as integer division does), report units on paper.
+// The rule works in the caller's unit: report units on paper; on screen
+// whole pixels for text (halves of an odd width are cut, as integer division
+// does) and unrounded pixels for comb boxes, whose edges are rounded only
+// when drawn, so that a row of boxes is as long on screen as on paper.
 #include "formular.h"
 
 namespace blw {
@@ -83,8 +85,7 @@ constexpr TMarkSpan<T> PitchedTextSpan(const TMarkSpan<T>& boxes, T pitch, TAlig
 // Where the mark's text lies. measuredWidth is what the text measures in
 // the mark's font (used when the mark has no pitch), textLength its number
 // of characters; toUnits turns the mark's millimetres (Left, Top,
-// CharSpacing) into the caller's unit. The pitch is converted once and then
-// multiplied, so that boxes stay equally wide in whole pixels.
+// CharSpacing) into the caller's unit.
 template <typename T, typename ToUnits>
 TMarkSpan<T> MarkSpan(const TTextmark& mark, T measuredWidth, qsizetype textLength, ToUnits toUnits)
 {

@@ -379,7 +379,8 @@ TEST_F(Designer, GridShowsTheSelectedMarkAndEditsReachTheMarkAndTheSurface)
     typeInto(*f, "CharCount", "8");
     EXPECT_EQ(f->Workspace->TextmarkText(mark), "########");
     typeInto(*f, "CharSpacing", "5");
-    EXPECT_EQ(f->Workspace->TextmarkRect(mark).width(), 8 * 19);
+    // Eight boxes of 5 mm from 100 mm: up to the pixel nearest to 140 mm.
+    EXPECT_EQ(f->Workspace->TextmarkRect(mark).width(), f->Workspace->MMToPixels(140) - f->Workspace->MMToPixels(100));
     typeInto(*f, "Format", "dd/mm/yyyy");
     EXPECT_EQ(mark->Format, "dd/mm/yyyy");
 
@@ -547,7 +548,8 @@ TEST_F(Designer, AHugeCharacterCountIsHeldInItsRange)
     typeInto(*f, "CharCount", "99999999", false);
     EXPECT_EQ(mark->CharCount, 500);
     EXPECT_EQ(f->Workspace->TextmarkText(mark).size(), 500);
-    EXPECT_EQ(f->Workspace->TextmarkRect(mark).width(), 500 * f->Workspace->MMToPixels(5));
+    EXPECT_EQ(f->Workspace->TextmarkRect(mark).width(),
+              f->Workspace->MMToPixels(mark->Left + 500 * 5) - f->Workspace->MMToPixels(mark->Left));
     f->Workspace->repaint();
 
     // A stored form with such a count draws no more either.

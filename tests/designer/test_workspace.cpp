@@ -124,11 +124,14 @@ TEST_F(Surface, RectanglesOfMarks)
     centre->Alignment = taCenter;
     show();
 
-    // Ten places of 5 mm: the pitch is converted once (19 px), then multiplied.
-    EXPECT_EQ(ws->TextmarkRect(comb).width(), 190);
-    EXPECT_EQ(ws->TextmarkRect(comb, QStringLiteral("ab")).width(), 190);
+    // Ten places of 5 mm from 20 mm: from the pixel nearest to 20 mm (75.6)
+    // to the one nearest to 70 mm (264.6), as on paper; not ten times the
+    // rounded pitch (190).
+    EXPECT_EQ(ws->TextmarkRect(comb).left(), 76);
+    EXPECT_EQ(ws->TextmarkRect(comb).width(), 189);
+    EXPECT_EQ(ws->TextmarkRect(comb, QStringLiteral("ab")).width(), 189);
     comb->CharCount = 1;
-    EXPECT_EQ(ws->TextmarkRect(comb, QStringLiteral("abc")).width(), 57);
+    EXPECT_EQ(ws->TextmarkRect(comb, QStringLiteral("abc")).width(), 56); // 20 to 35 mm
 
     const QRect r = ws->TextmarkRect(right);
     EXPECT_EQ(r.left() + r.width(), 378); // ends at 100 mm
@@ -423,10 +426,10 @@ TEST_F(Surface, PitchTextFillsTheBoxesFromItsSide)
         {"too long, right", taRightJustify, "IIIIIIII", -2},
     };
     TTextmark* comb = add("Kamm", 80, 20, 6);
-    comb->CharSpacing = 7; // 26 pixels at 96 ppi
+    comb->CharSpacing = 7; // 26.46 pixels at 96 ppi
     comb->Font.SetSize(16);
     show();
-    const int pitch = ws->MMToPixels(7);
+    const double pitch = 7 * 96 / 25.4;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         comb->Alignment = c.alignment;
@@ -438,7 +441,7 @@ TEST_F(Surface, PitchTextFillsTheBoxesFromItsSide)
         // The first dark column of each character, the grey frame excluded.
         std::vector<int> starts;
         bool inInk = false;
-        for (int x = r.left() - 3 * pitch; x < r.left() + r.width() + 3 * pitch; ++x) {
+        for (int x = r.left() - 3 * 27; x < r.left() + r.width() + 3 * 27; ++x) {
             bool ink = false;
             for (int y = r.top() + 1; y < r.top() + r.height() - 1; ++y)
                 if (qGray(img.pixel(x, y)) < 0x50)
@@ -448,14 +451,68 @@ TEST_F(Surface, PitchTextFillsTheBoxesFromItsSide)
             inInk = ink;
         }
         ASSERT_EQ(starts.size(), qstrlen(c.text));
-        const int glyphOffset = starts[0] - (r.left() + c.firstBox * pitch);
-        EXPECT_GE(glyphOffset, 0);
+        // Each character starts at the pixel nearest to its place on paper,
+        // so that the row does not drift off its boxes.
+        const double glyphOffset = starts[0] - (r.left() + c.firstBox * pitch);
+        EXPECT_GE(glyphOffset, -1);
         EXPECT_LT(glyphOffset, pitch / 2);
         for (std::size_t i = 1; i < starts.size(); ++i)
-            EXPECT_EQ(starts[i] - starts[i - 1], pitch) << "character " << i;
+            EXPECT_NEAR(starts[i] - starts[0], i * pitch, 1) << "character " << i;
         // The frame lies one pixel outside the boxes.
         EXPECT_EQ(img.pixel(r.left() - 1, r.top() + 2), qRgb(0x80, 0x80, 0x80));
         EXPECT_EQ(img.pixel(r.left() + r.width(), r.top() + 2), qRgb(0x80, 0x80, 0x80));
+    }
+}
+
+// The frame of a comb lies around the row of boxes the print fills, within
+// a pixel, at any pitch and zoom: its edges are not ten or forty times a
+// rounded pitch away from its anchor (6 mm is 22.7 pixels, not 23: ten
+// boxes would end almost a millimetre past the row on paper).
+TEST_F(Surface, CombFrameLiesAroundTheBoxesOnPaper)
+{
+    struct Case {
+        int charCount;
+        int spacing; // mm
+        int zoom;
+        TAlignment alignment;
+        int left; // mm
+    };
+    const Case cases[] = {
+        {10, 6, 100, taLeftJustify, 20}, {10, 5, 100, taLeftJustify, 20}, {8, 7, 100, taRightJustify, 150},
+        {25, 4, 150, taCenter, 100},     {40, 3, 200, taLeftJustify, 15}, {5, 13, 50, taRightJustify, 190},
+    };
+    const QRgb grey = qRgb(0x80, 0x80, 0x80);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.charCount << " boxes of " << c.spacing << " mm at " << c.zoom << " %");
+        page->ClearTextmarks();
+        TTextmark* comb = add("Kamm", c.left, 20, c.charCount);
+        comb->CharSpacing = c.spacing;
+        comb->Alignment = c.alignment;
+        show();
+        ws->SetZoom(c.zoom);
+        ws->OnGetText = [](const QString&, QString& text) { text.clear(); }; // the frame alone
+        const double pixelsPerMm = 96 / 25.4 * c.zoom / 100;
+        // The row on paper, as the print places it.
+        const double width = double(c.charCount) * c.spacing;
+        const double paperLeft = c.alignment == taRightJustify ? c.left - width
+            : c.alignment == taCenter                          ? c.left - width / 2
+                                                               : c.left;
+        const QRect r = ws->TextmarkRect(comb);
+        const QImage img = ws->grab(r.adjusted(-20, -5, 20, 5)).toImage();
+        const int y = 5 + r.height() / 2;
+        int first = -1, last = -1;
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == grey) {
+                last = x;
+                if (first < 0)
+                    first = x;
+            }
+        ASSERT_GE(first, 0);
+        // The frame's lines lie on the pixels just outside the boxes.
+        const int frameLeft = r.left() - 20 + first + 1, frameRight = r.left() - 20 + last;
+        EXPECT_NEAR(frameLeft, paperLeft * pixelsPerMm, 1);
+        EXPECT_NEAR(frameRight, (paperLeft + width) * pixelsPerMm, 1);
+        ws->OnGetText = nullptr;
     }
 }
 

@@ -190,10 +190,14 @@ void TFormularWorkspace::raiseSelect()
 
 // --- conversions --------------------------------------------------------------
 
+double TFormularWorkspace::exactPixels(double mm) const
+{
+    return mm * m_pixelsPerInch / 25.4 * m_zoom / 100.0;
+}
+
 int TFormularWorkspace::MMToPixels(int mm) const
 {
-    const qint64 dots = qint64(mm) * m_pixelsPerInch;
-    return roundEven(double(dots) / 25.4 * m_zoom / 100.0);
+    return roundEven(exactPixels(mm));
 }
 
 int TFormularWorkspace::PixelsToMM(int px) const
@@ -258,8 +262,26 @@ QRect TFormularWorkspace::TextmarkRect(const TTextmark* mark, const std::optiona
 {
     const QString t = text ? *text : TextmarkText(mark);
     const QFontMetrics fm(ScaledFont(mark->Font));
+    if (mark->CharSpacing > 0)
+        return spanRect(rounded(combBoxes(mark, t.size()), MMToPixels(mark->Top)), fm.height());
     const int w = fm.horizontalAdvance(t.isEmpty() ? QStringLiteral("#") : t);
     return spanRect(MarkSpan(*mark, w, t.size(), [this](int mm) { return MMToPixels(mm); }), fm.height());
+}
+
+TMarkSpan<int> TFormularWorkspace::rounded(const TMarkSpan<double>& span, int top)
+{
+    return {roundEven(span.Left), roundEven(span.Right), top};
+}
+
+TMarkSpan<double> TFormularWorkspace::combBoxes(const TTextmark* mark, qsizetype length) const
+{
+    return MarkSpan(*mark, 0.0, length, [this](int mm) { return exactPixels(mm); });
+}
+
+TMarkSpan<double> TFormularWorkspace::combTextSpan(const TTextmark* mark, qsizetype length) const
+{
+    return PitchedTextSpan(combBoxes(mark, length), exactPixels(mark->CharSpacing), mark->Alignment, mark->CharCount,
+                           length);
 }
 
 QPoint TFormularWorkspace::AnchorOf(const TTextmark* mark) const
@@ -272,9 +294,9 @@ QRect TFormularWorkspace::TextmarkBox(const TTextmark* mark) const
     const QString text = TextmarkText(mark);
     QRect r = TextmarkRect(mark, text);
     if (mark->CharSpacing > 0) {
-        const TMarkSpan<int> span = combTextSpan(mark, r, text.size());
+        const TMarkSpan<int> span = rounded(combTextSpan(mark, text.size()), r.top());
         if (span.Width() > 0)
-            r = r.united(QRect(span.Left, r.top(), span.Width(), r.height()));
+            r = r.united(spanRect(span, r.height()));
     }
     // The fill-in window shows values and placeholders: the box is still
     // where the designer drew the field.
@@ -293,13 +315,13 @@ int TFormularWorkspace::TextmarkAt(const QPoint& pos) const
 
 int TFormularWorkspace::TextPositionAt(const TTextmark* mark, const QString& text, const QPoint& pos) const
 {
-    const QRect r = TextmarkRect(mark, text);
     if (mark->CharSpacing > 0) {
         // One box per character: the border between two boxes nearest to the point.
-        const TMarkSpan<int> span = combTextSpan(mark, r, text.size());
-        const int pitch = std::max(1, MMToPixels(mark->CharSpacing));
-        return std::clamp(int(std::lround(double(pos.x() - span.Left) / pitch)), 0, int(text.size()));
+        const double left = combTextSpan(mark, text.size()).Left;
+        const double pitch = std::max(1.0, exactPixels(mark->CharSpacing));
+        return std::clamp(int(std::lround((pos.x() - left) / pitch)), 0, int(text.size()));
     }
+    const QRect r = TextmarkRect(mark, text);
     // The text is drawn from the left edge of its rectangle, as wide as it is.
     QTextLayout layout(text, ScaledFont(mark->Font));
     layout.beginLayout();
@@ -534,19 +556,13 @@ void TFormularWorkspace::paintMark(QPainter& p, int index)
     }
     // Comb boxes: every character starts one pitch after the previous one,
     // filling the boxes from the side of the alignment; nothing is cut off.
-    const int pitch = MMToPixels(mark->CharSpacing);
+    // Each starts at the pixel nearest to where the print puts it, so that
+    // a long row does not drift off its boxes on paper.
+    const double pitch = exactPixels(mark->CharSpacing);
     const int ascent = QFontMetrics(font).ascent();
-    int x = combTextSpan(mark, r, text.size()).Left;
-    for (const QChar c : text) {
-        p.drawText(QPoint(x, r.top() + ascent), QString(c));
-        x += pitch;
-    }
-}
-
-TMarkSpan<int> TFormularWorkspace::combTextSpan(const TTextmark* mark, const QRect& boxes, qsizetype length) const
-{
-    const TMarkSpan<int> span{boxes.left(), boxes.right() + 1, boxes.top()};
-    return PitchedTextSpan(span, MMToPixels(mark->CharSpacing), mark->Alignment, mark->CharCount, length);
+    const double left = combTextSpan(mark, text.size()).Left;
+    for (int i = 0; i < text.size(); ++i)
+        p.drawText(QPoint(roundEven(left + i * pitch), r.top() + ascent), QString(text[i]));
 }
 
 QRect TFormularWorkspace::paintedRect(const TTextmark* mark) const
@@ -800,15 +816,14 @@ void TFormularWorkspace::resizeCombTo(QMouseEvent* event)
     TTextmark* mark = Textmark(m_selectedIndex);
     if (!mark || mark->CharSpacing <= 0)
         return;
-    const int pitch = std::max(1, MMToPixels(mark->CharSpacing));
+    const double pitch = std::max(1.0, exactPixels(mark->CharSpacing));
     const QRect r = TextmarkRect(mark);
     const int x = event->position().toPoint().x();
     // Whole boxes, measured from the edge that stays.
     const int width = mark->Alignment == taRightJustify ? r.left() + r.width() - x
         : mark->Alignment == taCenter                   ? 2 * (x - (r.left() + r.width() / 2))
                                                         : x - r.left();
-    const int count = std::clamp(int(std::lround(double(width) / pitch)), TTextmark::kMinCharCount,
-                                 TTextmark::kMaxCharCount);
+    const int count = std::clamp(int(std::lround(width / pitch)), TTextmark::kMinCharCount, TTextmark::kMaxCharCount);
     if (count != mark->CharCount) {
         QRegion changed(paintedRect(mark));
         mark->CharCount = count;

@@ -110,7 +110,8 @@ public:
     // or CharCount times "#".
     QString TextmarkText(const blw::TTextmark* mark) const;
     // The mark's rectangle in surface pixels for the given text (its own
-    // text when none is given).
+    // text when none is given). A comb's boxes reach from the pixel nearest
+    // to their first edge on paper to the one nearest to their last.
     QRect TextmarkRect(const blw::TTextmark* mark, const std::optional<QString>& text = std::nullopt) const;
     // Where a click takes the mark: the rectangle of the text it shows, a
     // comb text running past its boxes included, and at least the rectangle
@@ -172,9 +173,16 @@ protected:
 private:
     // The rectangle of a text's span, h pixels high.
     static QRect spanRect(const blw::TMarkSpan<int>& span, int h);
-    // Where the characters of a comb mark's text of length characters lie,
-    // given the rectangle of its boxes.
-    blw::TMarkSpan<int> combTextSpan(const blw::TTextmark* mark, const QRect& boxes, qsizetype length) const;
+    // A length on the paper in pixels, not rounded.
+    double exactPixels(double mm) const;
+    // A span in whole pixels: each edge at the pixel nearest to it.
+    static blw::TMarkSpan<int> rounded(const blw::TMarkSpan<double>& span, int top);
+    // Where the boxes of a comb mark (one with a pitch) lie for a text of
+    // length characters, and where the characters of the text lie, in
+    // pixels not rounded: the places the print gives them. Rounding only
+    // each edge, not the pitch, keeps a row of boxes as long as on paper.
+    blw::TMarkSpan<double> combBoxes(const blw::TTextmark* mark, qsizetype length) const;
+    blw::TMarkSpan<double> combTextSpan(const blw::TTextmark* mark, qsizetype length) const;
     QRect previewRect(const QPoint& mousePos) const;
     void paintMark(QPainter& p, int index);
     void paintBackground(QPainter& p, const QRect& area);
