@@ -123,12 +123,14 @@ protected:
         processEvents();
     }
 
-    // A new copy of the test form, shown but not run modally.
-    std::unique_ptr<TfrmInhalt> openNew()
+    // A new copy of the test form (or of another), shown but not run modally.
+    std::unique_ptr<TfrmInhalt> openNew(int id = -1)
     {
+        if (id < 0)
+            id = formular;
         auto w = std::make_unique<TfrmInhalt>();
-        w->LoadFormularTable(formular);
-        w->Record().SetFormularID(formular);
+        w->LoadFormularTable(id);
+        w->Record().SetFormularID(id);
         showWindow(*w);
         return w;
     }
@@ -376,11 +378,7 @@ TEST_F(FillIn, AClickInAFieldsBoxOpensItsEditorAtThatPlace)
     plz->CharSpacing = 5;
     plz->CharCount = 8;
     addMark(page, "Kreuz", 40, 70, taCenter);
-    const int id = addFormular(gruppe, formName + " Kästchen", f.SaveToText());
-    auto w = std::make_unique<TfrmInhalt>();
-    w->LoadFormularTable(id);
-    w->Record().SetFormularID(id);
-    showWindow(*w);
+    auto w = openNew(addFormular(gruppe, formName + " Kästchen", f.SaveToText()));
     w->TabSet->setCurrentIndex(1);
     processEvents();
     TFormularWorkspace* ws = w->Workspace;
@@ -970,11 +968,7 @@ TEST_F(FillIn, ValuesThatDoNotFitAreMarkedAndAskedAbout)
     addMark(page, "Menge", 20, 60);
     addMark(page, "Preis", 20, 70)->Text = "<Betrag>/<Menge>";
     addMark(page, "Name", 20, 80)->CharCount = 8;
-    const int id = addFormular(gruppe, formName + " Kamm", f.SaveToText());
-    auto w = std::make_unique<TfrmInhalt>();
-    w->LoadFormularTable(id);
-    w->Record().SetFormularID(id);
-    showWindow(*w);
+    auto w = openNew(addFormular(gruppe, formName + " Kamm", f.SaveToText()));
     w->TabSet->setCurrentIndex(0);
 
     // The empty copy: only the formula fails (nothing to divide).
