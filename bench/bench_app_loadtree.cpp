@@ -126,6 +126,24 @@ void BM_LoadTree(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kNodes);
 }
 
+// The database's word of the program's own save, a moment after the save
+// reloaded the tree: nothing changed since, so the tree is only compared.
+void BM_OverviewEcho(benchmark::State& state)
+{
+    TfrmBlattwerkMain& w = *bench().window;
+    w.LoadTree();
+    int resets = 0;
+    const QMetaObject::Connection counting = QObject::connect(w.Model(), &QAbstractItemModel::modelReset,
+                                                              [&resets] { ++resets; });
+    timed(state, "echo", [&] {
+        w.ReloadTreeIfChanged();
+        QCoreApplication::processEvents();
+    });
+    QObject::disconnect(counting);
+    if (resets != 0)
+        state.SkipWithError("the unchanged tree was loaded again");
+}
+
 constexpr double kStartLimitMs = 500;
 const char* const kStartOption = "--start-program";
 double g_startMs = 0;
@@ -217,6 +235,7 @@ void BM_Fetch_Bare(benchmark::State& state)
 
 #define BLW_LOADTREE_BENCHMARKS(round)                                                                                 \
     BENCHMARK_CAPTURE(guarded, LoadTree##round, BM_LoadTree)->Unit(benchmark::kMillisecond)->Iterations(3);            \
+    BENCHMARK_CAPTURE(guarded, OverviewEcho##round, BM_OverviewEcho)->Unit(benchmark::kMillisecond)->Iterations(3);    \
     BENCHMARK_CAPTURE(guarded, Fetch_Layer##round, BM_Fetch_Layer)->Unit(benchmark::kMillisecond)->Iterations(3);      \
     BENCHMARK_CAPTURE(guarded, Fetch_Bare##round, BM_Fetch_Bare)->Unit(benchmark::kMillisecond)->Iterations(3)
 
@@ -237,6 +256,7 @@ int main(int argc, char** argv)
         argc, argv,
         [] {
             printRatio("LoadTree/fetch/bare ", "loadtree", "fetch/bare");
+            printRatio("echo/LoadTree       ", "echo", "loadtree");
             printRatio("LoadTree/fetch/layer", "loadtree", "fetch/layer");
             if (g_startMs > 0)
                 blw::bench::SummaryRow("app start, 111,000 nodes, to a window taking input", g_startMs, kStartLimitMs,

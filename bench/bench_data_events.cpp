@@ -53,6 +53,11 @@ struct Bench : DataModuleBench {
         bare.exec("INSERT INTO BLW_FORMULAR (ID, GRUPPEID, BEZEICHNUNG) VALUES (" + std::to_string(kForm)
                   + ", 2000000, 'Messung')");
         open();
+        // The watch is set up on a worker after the open.
+        QElapsedTimer waited;
+        waited.start();
+        while (dm->OverviewWatchStarting() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         if (!dm->WatchesOverview())
             throw std::runtime_error("the data module does not watch the database");
     }

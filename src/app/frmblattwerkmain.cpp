@@ -705,6 +705,7 @@ void TfrmBlattwerkMain::LoadTree()
         UpdateActions();
     });
     m_model->beginLoad();
+    m_loadedRows.clear();
     std::vector<TUebersichtRow> rows;
     try {
         if (dmMain)
@@ -713,6 +714,7 @@ void TfrmBlattwerkMain::LoadTree()
         m_model->endLoad();
         throw;
     }
+    m_loadedRows = rows;
     const nvx::TDateTime now = nvx::ToDateTime(QDateTime::currentDateTime());
     int group = -1;
     for (const TUebersichtRow& row : rows) {
@@ -735,6 +737,28 @@ void TfrmBlattwerkMain::LoadTree()
     if (!restoreSelection(before.selected) && m_model->rowCount() > 0)
         vstUebersicht->selectionModel()->setCurrentIndex(
             m_model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TfrmBlattwerkMain::ReloadTreeIfChanged()
+{
+    if (!dmMain || !dmMain->Connected() || ReadGroupsAndForms(*dmMain) != m_loadedRows) {
+        LoadTree();
+        return;
+    }
+    // The copies of every form whose copies the tree holds.
+    for (int form = 0; form < m_model->nodeCount(); ++form) {
+        if (m_model->node(form).Typ != ntFormular || m_model->CopiesUnread(form))
+            continue;
+        const std::vector<TUebersichtRow> copies = ReadCopiesOf(*dmMain, m_model->node(form).ID);
+        const std::vector<int>& shown = m_model->childNodes(form);
+        const bool same = std::equal(
+            copies.begin(), copies.end(), shown.begin(), shown.end(),
+            [this](const TUebersichtRow& row, int node) { return m_model->node(node) == nodeRecordOf(row, 0); });
+        if (!same) {
+            LoadTree();
+            return;
+        }
+    }
 }
 
 bool TfrmBlattwerkMain::restoreSelection(const std::vector<std::pair<int, int>>& selected)
@@ -792,8 +816,12 @@ void TfrmBlattwerkMain::showEvent(QShowEvent* event)
 
 bool TfrmBlattwerkMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == nvx::WM_REFRESH || event->type() == nvx::BLW_OVERVIEWCHANGED) {
+    if (event->type() == nvx::WM_REFRESH) {
         LoadTree();
+        return true;
+    }
+    if (event->type() == nvx::BLW_OVERVIEWCHANGED) {
+        ReloadTreeIfChanged();
         return true;
     }
     if (event->type() == nvx::BLW_CONNECTIONCHANGED) {

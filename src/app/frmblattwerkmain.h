@@ -1,4 +1,5 @@
 #pragma once
+#include "data/uebersichtteile.h"
 #include "uebersichtmodel.h"
 #include <QItemSelectionModel>
 #include <QMainWindow>
@@ -26,6 +27,13 @@ public:
     // open and the forms that were open. A form's copies are read when it is
     // opened, searched or selected.
     void LoadTree();
+    // The overview notification: the tree is loaded again only when the
+    // database differs from what it shows (groups and forms, and the copies
+    // read into it). Each save of this program reloads the tree at once;
+    // the database tells of the same save a moment later, and that echo
+    // leaves the tree alone. A change of another process that came in
+    // between shows.
+    void ReloadTreeIfChanged();
     // Applies the enable rules and the node-dependent hints.
     void UpdateActions();
 
@@ -142,6 +150,8 @@ private:
     // not those opened only to show a selected copy.
     QSet<int> m_openedForms;
     bool m_openingForSelection = false;
+    // Groups and forms as the last load read them.
+    std::vector<TUebersichtRow> m_loadedRows;
 };
 
 // The running program's main window (nullptr before it exists).

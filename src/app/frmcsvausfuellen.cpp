@@ -162,21 +162,17 @@ std::optional<blw::TExistingCopies> TfrmCsvAusfuellen::askExisting(const QString
     const std::vector<blw::TExistingCopy> existing = m_batch.ExistingCopies(nameColumn);
     if (existing.empty())
         return blw::TExistingCopies::Add;
-    QStringList names;
-    for (std::size_t i = 0; i < existing.size() && i < 5; ++i)
-        names << QStringLiteral("„%1“").arg(existing[i].Name);
-    if (existing.size() > 5)
-        names << QStringLiteral("...");
+    const QString names = blw::ExistingNamesToEndOfSentence(existing);
     nvx::TnvxTaskDialog td;
     td.SetCaption(QStringLiteral("Schon gespeichert"));
     td.SetMainIcon(nvx::TMsgDlgType::mtConfirmation);
     td.Text() << (existing.size() == 1
-                      ? QStringLiteral("Unter dem Formular „%1“ gibt es schon die Kopie einer Zeile dieser Datei: %2.")
-                            .arg(m_batch.FormularName(), names.join(QString()))
-                      : QStringLiteral("Unter dem Formular „%1“ gibt es schon Kopien von %2 Zeilen dieser Datei: %3.")
+                      ? QStringLiteral("Unter dem Formular „%1“ gibt es schon die Kopie einer Zeile dieser Datei: %2")
+                            .arg(m_batch.FormularName(), names)
+                      : QStringLiteral("Unter dem Formular „%1“ gibt es schon Kopien von %2 Zeilen dieser Datei: %3")
                             .arg(m_batch.FormularName())
                             .arg(existing.size())
-                            .arg(names.join(QStringLiteral(", "))))
+                            .arg(names))
               << QStringLiteral("Was soll mit diesen Zeilen geschehen?");
     td.SetCommonButtons({nvx::TMsgDlgBtn::mbCancel});
     const std::pair<const char*, blw::TExistingCopies> choices[] = {
@@ -269,7 +265,9 @@ void TfrmCsvAusfuellen::showResult()
     if (!m_result.Warnings.empty())
         text +=
             QStringLiteral(" Nicht ganz wie es soll gedruckt: %1 Felder (siehe Liste).").arg(m_result.Warnings.size());
-    pbFortschritt->setValue(pbFortschritt->maximum());
+    // A cancelled run's bar stays where it stopped, beside "Abgebrochen".
+    if (!m_result.Cancelled)
+        pbFortschritt->setValue(pbFortschritt->maximum());
     lblFortschritt->setText(text);
     lblFortschritt->setWordWrap(true);
     lstFehler->clear();

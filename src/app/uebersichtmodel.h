@@ -17,6 +17,8 @@ struct TNodeRecord {
     QString Bezeichnung; // at most 50 characters
     nvx::TDateTime Erstellt = 0; // a filled copy's creation time; the loading time for groups and forms
     qint64 Version = -1; // the row's version when the tree was loaded, for deleting it
+
+    bool operator==(const TNodeRecord&) const = default;
 };
 
 // The record's kind and number, as the node's tool tip and the status line
@@ -69,6 +71,7 @@ public:
     int parentNode(int number) const { return m_nodes[number].parent; }
     bool hasChildNodes(int number) const { return m_nodes[number].unread || !m_nodes[number].children.empty(); }
     bool CopiesUnread(int number) const { return m_nodes[number].unread; }
+    const std::vector<int>& childNodes(int number) const { return m_nodes[number].children; }
     // Reads a form's unread copies now; throws the reader's error (the form
     // then stays unread). Nothing to do for a node that is read.
     void FetchCopies(int number) const;

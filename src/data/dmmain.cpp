@@ -1,6 +1,7 @@
 #include "dmmain.h"
 
 #include "data/fb/fbevents.h"
+#include "data/fb/fbeventworker.h"
 #include "databasefile.h"
 #include "databaseproblem.h"
 #include "support/folders.h"
@@ -240,14 +241,19 @@ nvx::TDBCredentials TdmMain::credentials() const
 
 bool TdmMain::WatchesOverview() const
 {
-    return m_overviewWatch && m_overviewWatch->isActive();
+    return m_overviewWatch && m_overviewWatch->state() == fb::EventWorker::State::Watching;
+}
+
+bool TdmMain::OverviewWatchStarting() const
+{
+    return m_overviewWatch && m_overviewWatch->state() == fb::EventWorker::State::Starting;
 }
 
 // Changes of other processes reach the tree without polling: the triggers
 // post the event when a change is committed. Changes that come close
 // together (several users, a script storing copy after copy) are told once,
-// at most 100 ms after the first; the watch's first answer, soon after the
-// connect, is told too.
+// at most 100 ms after the first; the watch's first answer, soon after it
+// is set up, is told too.
 void TdmMain::watchOverview()
 {
     m_overviewWatch.reset();
@@ -259,23 +265,33 @@ void TdmMain::watchOverview()
         m_overviewChanged->setInterval(100);
         connect(m_overviewChanged, &QTimer::timeout, this, [] { nvx::PostOverviewChanged(); });
     }
-    try {
-        m_overviewWatch = std::make_unique<fb::EventWatch>(dbMandant, QStringList{QString::fromLatin1(kOverviewEvent)},
-                                                           [this](const QStringList&) {
-                                                               if (!m_overviewChanged->isActive())
-                                                                   m_overviewChanged->start();
-                                                           });
-    } catch (const std::exception&) {
-        // Without the watch the tree shows other processes' changes at the
-        // next reload, as before. A server that cannot open its event port
-        // (a firewall before it) may have dropped the connection with the
-        // refusal: it is made again, not watched this time.
-        m_overviewWatch.reset();
-        if (!fb::Answers(dbMandant)) {
-            m_unwatchable = DatabaseName();
-            OpenDatabase(DatabaseName());
-        }
-    }
+    // The same file or server database and the same user as the connection.
+    m_overviewWatch = std::make_unique<fb::EventWorker>(dbMandant, QStringList{QString::fromLatin1(kOverviewEvent)});
+    connect(m_overviewWatch.get(), &fb::EventWorker::posted, this, [this] {
+        if (!m_overviewChanged->isActive())
+            m_overviewChanged->start();
+    });
+    // Handled after the worker's signal has returned (a reconnect ends the
+    // worker object), and only for the watch of the connection then open.
+    connect(
+        m_overviewWatch.get(), &fb::EventWorker::stateChanged, this,
+        [this] {
+            if (m_overviewWatch && m_overviewWatch->state() == fb::EventWorker::State::Failed)
+                overviewWatchFailed();
+        },
+        Qt::QueuedConnection);
+}
+
+// Without the watch the tree shows other processes' changes at the next
+// reload, as before; this database is not watched again in this run. A
+// server that refuses its event connection may drop the connection it was
+// asked on: should the program's own one not answer any more, it is made
+// again.
+void TdmMain::overviewWatchFailed()
+{
+    m_unwatchable = DatabaseName();
+    if (Connected() && !fb::Answers(dbMandant))
+        OpenDatabase(DatabaseName());
 }
 
 void TdmMain::closeQuietly()

@@ -11,7 +11,7 @@
 #include <memory>
 
 namespace fb {
-class EventWatch;
+class EventWorker;
 }
 class QTimer;
 
@@ -59,10 +59,13 @@ public:
     // deleted, by any process.
     static constexpr int kSchemaVersion = 2;
     static constexpr const char* kOverviewEvent = "BLW_UEBERSICHT";
-    // Whether the open program hears of such changes (the connection is
-    // watched; not in tool mode). On each, the overview notification is
-    // posted, once for changes that come close together.
+    // Whether the open program hears of such changes (not in tool mode). On
+    // each, the overview notification is posted, once for changes that come
+    // close together. The watch has an attachment of its own, made on a
+    // worker after the connection opened: the program never waits for it.
     bool WatchesOverview() const;
+    // The watch of the open connection is still being set up.
+    bool OverviewWatchStarting() const;
 
     // User name and password of the connection (for the service manager).
     nvx::TDBCredentials Credentials() const { return credentials(); }
@@ -96,13 +99,14 @@ private:
     void closeQuietly();
     void endRunAtExitToo();
     void watchOverview();
+    void overviewWatchFailed();
 
     bool m_ended = false;
 
     QString m_databaseUser;
     QString m_databasePassword;
     bool m_toolMode = false;
-    std::unique_ptr<fb::EventWatch> m_overviewWatch;
+    std::unique_ptr<fb::EventWorker> m_overviewWatch;
     QString m_unwatchable; // a database whose server dropped the connection when watched
     QTimer* m_overviewChanged = nullptr;
 };

@@ -20,6 +20,8 @@ struct TUebersichtRow {
     double Erstellt = 0; // a filled copy's ERSTELLT, else 0
     qint64 Version = -1; // the row's RDB$RECORD_VERSION
     bool HasCopies = false; // a form with at least one filled copy
+
+    bool operator==(const TUebersichtRow&) const = default;
 };
 
 // The statements of the two reads that fill the overview: the groups with

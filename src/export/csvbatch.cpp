@@ -120,6 +120,17 @@ std::vector<TExistingCopy> TCsvBatch::ExistingCopies(const QString& nameColumn) 
     return existing;
 }
 
+QString ExistingNamesToEndOfSentence(const std::vector<TExistingCopy>& existing)
+{
+    constexpr std::size_t kNamed = 5;
+    QStringList names;
+    for (std::size_t i = 0; i < existing.size() && i < kNamed; ++i)
+        names << QStringLiteral("„%1“").arg(existing[i].Name);
+    if (existing.size() > kNamed)
+        return names.join(QStringLiteral(", ")) + QStringLiteral(", ...");
+    return names.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
 TCsvBatchResult TCsvBatch::Run(const TCsvBatchOptions& options, const TCsvBatchProgress& progress)
 {
     const bool store = !options.NameColumn.isEmpty();

@@ -50,6 +50,11 @@ struct TExistingCopy {
     int InhaltID = -1;
 };
 
+// The names of existing copies for a question or a message, ending the
+// sentence: up to five, each in „…“, then "." or, when there are more,
+// ", ..." (a sentence ends with one ellipsis, not four dots).
+QString ExistingNamesToEndOfSentence(const std::vector<TExistingCopy>& existing);
+
 // Told how many rows are done of how many; returns false to stop. While the
 // PDF file is written it is called with done == total.
 using TCsvBatchProgress = std::function<bool(int done, int total)>;

@@ -98,7 +98,7 @@ void checkColumns(const TCsvBatch& batch, const TExportArgs& args, QTextStream& 
         err << QStringLiteral("Feld „%1“ hat keine Spalte").arg(field) << Qt::endl;
     if (args.Strict && !(columns.isEmpty() && fields.isEmpty()))
         throw TCommandFault{ecArguments,
-                            QStringLiteral("Die Spalten der CSV-Datei \"%1\" passen nicht zu den Feldern des "
+                            QStringLiteral("Die Spalten der CSV-Datei „%1“ passen nicht zu den Feldern des "
                                            "Formulars (--strict); es wurde nichts ausgefüllt.")
                                 .arg(args.CsvFile),
                             false};
@@ -113,18 +113,13 @@ void checkExisting(const TCsvBatch& batch, const TExportArgs& args)
     const std::vector<TExistingCopy> existing = batch.ExistingCopies(args.StoreColumn);
     if (existing.empty())
         return;
-    QStringList names;
-    for (std::size_t i = 0; i < existing.size() && i < 5; ++i)
-        names << QStringLiteral("„%1“").arg(existing[i].Name);
-    if (existing.size() > 5)
-        names << QStringLiteral("...");
     throw TCommandFault{ecIncomplete,
-                        QStringLiteral("Unter dem Formular „%1“ gibt es schon Kopien von %2 Zeilen der CSV-Datei: %3.\n"
+                        QStringLiteral("Unter dem Formular „%1“ gibt es schon Kopien von %2 Zeilen der CSV-Datei: %3\n"
                                        "Es wurde nichts ausgefüllt. Geben Sie mit --existing skip, replace oder add "
                                        "an, was mit diesen Zeilen geschehen soll.")
                             .arg(batch.FormularName())
                             .arg(existing.size())
-                            .arg(names.join(QStringLiteral(", ")))};
+                            .arg(ExistingNamesToEndOfSentence(existing))};
 }
 
 int runBatch(const TExportArgs& args, QTextStream& out, QTextStream& err)

@@ -135,6 +135,9 @@ TEST_F(CsvAusfuellen, CancelStopsTheRun)
         EXPECT_EQ(dlg.Result().Done, 2);
         EXPECT_EQ(dlg.lblFortschritt->text(),
                   "Abgebrochen: es wurde nichts gespeichert und keine PDF-Datei geschrieben.");
+        // The bar stays where the run stopped.
+        EXPECT_EQ(dlg.pbFortschritt->value(), 2);
+        EXPECT_EQ(dlg.pbFortschritt->maximum(), 4);
         dlg.btnAbbrechen->click();
     });
     window->actCsvAusfuellen->trigger();

@@ -2,7 +2,9 @@
 // commands, enable rules and hints, the overview tree and its reloads,
 // deleting, the refresh notification, remote support.
 #include "apptestutil.h"
+#include "datatestutil.h"
 #include "exporttestutil.h"
+#include "refreshcounter.h"
 #include "waituntil.h"
 #include "support/folders.h"
 #include "support/notifications.h"
@@ -937,4 +939,51 @@ TEST_F(MainWindow, CopiesTheCommandLineStoresShowInTheTree)
     EXPECT_TRUE(waitUntil(shown, 10000)) << treeLines(*window).join('\n').toStdString();
     EXPECT_EQ(selectedText(*window), "Erster");
     EXPECT_TRUE(treeLines(*window).contains("  -Antrag"));
+}
+
+// A save of this program reloads the tree once: the database's word of the
+// same save, a moment later, leaves the tree alone. A change of another
+// process that comes in that moment shows all the same.
+TEST_F(MainWindow, OwnSaveReloadsTheTreeOnceAndAChangeBesideItShows)
+{
+    ASSERT_TRUE(waitUntil([&] { return dataModule->WatchesOverview(); }, 10000));
+    RefreshCounter told(nvx::BLW_OVERVIEWCHANGED);
+    const int steuer = addGruppe("Steuer");
+    addInhalt(addFormular(steuer, "Antrag"), "Erster");
+    window->LoadTree();
+    window->SelectByID(queryInt("SELECT ID FROM BLW_INHALT"));
+    ASSERT_TRUE(waitUntil([&] { return told.count > 0; }, 10000)); // the watch's first answer
+    QTest::qWait(300);
+    int loads = 0;
+    QObject::connect(window->Model(), &QAbstractItemModel::modelReset, window.get(), [&] { ++loads; });
+    datatest::Probe other(dataModule->DatabaseName());
+
+    struct Case {
+        const char* what;
+        QString own; // a group this program stores
+        QString others; // a group another connection stores meanwhile, if any
+        int loads;
+    };
+    for (const Case& c : {Case{"own save", "Eigene", {}, 1}, Case{"own save and another's", "Zweite", "Fremde", 2}}) {
+        SCOPED_TRACE(c.what);
+        loads = 0;
+        told.count = 0;
+        addGruppe(c.own);
+        nvx::PostRefreshNotification();
+        processEvents();
+        EXPECT_EQ(loads, 1);
+        if (!c.others.isEmpty())
+            other.exec(
+                QString("INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES (GEN_ID(NEXTID, 1), 9, '%1')")
+                    .arg(c.others));
+        const auto shown = [&] {
+            const QStringList lines = treeLines(*window);
+            return lines.contains(c.own) && (c.others.isEmpty() || lines.contains(c.others));
+        };
+        EXPECT_TRUE(waitUntil([&] { return told.count > 0 && shown(); }, 10000))
+            << treeLines(*window).join('\n').toStdString();
+        QTest::qWait(300); // and whatever else would come of it
+        EXPECT_EQ(loads, c.loads);
+        EXPECT_EQ(selectedText(*window), "Erster");
+    }
 }

@@ -941,10 +941,10 @@ TEST_F(DmMainOnCopy, OverviewInDepthFirstOrderByGermanCollation)
 TEST_F(DmMainOnCopy, ChangesOfAnotherConnectionReachTheWindows)
 {
     datatest::storeDatabaseSetting(db);
+    RefreshCounter refreshes(nvx::BLW_OVERVIEWCHANGED);
     TdmMain dm;
     ASSERT_TRUE(dm.Connected());
-    ASSERT_TRUE(dm.WatchesOverview());
-    RefreshCounter refreshes(nvx::BLW_OVERVIEWCHANGED);
+    ASSERT_TRUE(waitUntil([&] { return dm.WatchesOverview(); }, 10000));
     const auto settle = [&](int atLeast, int ms) {
         waitUntil([&] { return refreshes.count >= atLeast; }, ms);
         // and whatever else would come of it
@@ -1002,16 +1002,16 @@ TEST_F(DmMainOnCopy, UpgradeFromVersionOneAddsTheTriggersWithoutAWord)
     }
     datatest::storeDatabaseSetting(db);
     ScriptedResponder responder;
+    RefreshCounter refreshes(nvx::BLW_OVERVIEWCHANGED);
     TdmMain dm;
     ASSERT_TRUE(dm.Connected());
     EXPECT_TRUE(responder.asked().empty()) << responder.asked().at(0).text.toStdString();
-    EXPECT_TRUE(dm.WatchesOverview());
+    EXPECT_TRUE(waitUntil([&] { return dm.WatchesOverview(); }, 10000));
     Probe p(db);
     EXPECT_EQ(p.value(triggers), QStringLiteral("3"));
     EXPECT_EQ(generator(p, QStringLiteral("DBVERSIONBLW")), QString::number(TdmMain::kSchemaVersion));
     EXPECT_FALSE(QFile::exists(logFileOf(db)));
 
-    RefreshCounter refreshes(nvx::BLW_OVERVIEWCHANGED);
     ASSERT_TRUE(waitUntil([&] { return refreshes.count > 0; }, 10000)); // the watch's first answer
     QTest::qWait(200);
     refreshes.count = 0;

@@ -4,6 +4,7 @@
 
 #include "data/fb/fb.h"
 #include "data/fb/fbevents.h"
+#include "data/fb/fbeventworker.h"
 #include "testenv.h"
 #include "waituntil.h"
 
@@ -207,4 +208,93 @@ TEST(FbEventWatch, RefusedWithoutAConnection)
 {
     fb::Database none;
     EXPECT_THROW(fb::EventWatch(none, {QStringLiteral("EINS")}, [](const QStringList&) {}), fb::EFbClientError);
+}
+
+// --- the watch on an attachment of its own, on a worker
+
+namespace {
+
+// The attachments to the database, as the other attachment sees them.
+int attachments(fb::Database& db)
+{
+    return int(db.attachedUserNames().size());
+}
+
+} // namespace
+
+// The worker attaches by itself, with the connection's user and password,
+// and tells what the other attachment commits, in this thread.
+TEST_F(FbEvents, AWorkerHearsOnAnAttachmentOfItsOwn)
+{
+    fb::EventWorker worker(db, {QStringLiteral("EINS"), QStringLiteral("ZWEI")});
+    std::vector<QStringList> heard;
+    QObject::connect(&worker, &fb::EventWorker::posted, [&](const QStringList& names) {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        heard.push_back(names);
+    });
+    ASSERT_TRUE(waitUntil([&] { return worker.state() == fb::EventWorker::State::Watching; }, 10000));
+    EXPECT_EQ(attachments(poster), 3);
+    ASSERT_TRUE(waitUntil([&] { return !heard.empty(); }, 10000)); // the first answer
+    QTest::qWait(200);
+    heard.clear();
+
+    post({QStringLiteral("ZWEI")});
+    ASSERT_TRUE(waitUntil([&] { return !heard.empty(); }, 10000));
+    EXPECT_EQ(heard.back(), QStringList{QStringLiteral("ZWEI")});
+    heard.clear();
+    post({QStringLiteral("EINS")}, false);
+    QTest::qWait(300);
+    EXPECT_TRUE(heard.empty());
+}
+
+// However the worker's watch ends (by hand, the object destroyed, the
+// connection detached or its object gone, or at once, while the worker is
+// still attaching), nothing is told afterwards, and on an embedded
+// database the worker's attachment is gone when the end returns: the file
+// is free for a restore or a move.
+TEST_F(FbEvents, NothingIsHeardAfterTheWorkerEnds)
+{
+    for (const char* end : {"end", "destroy", "detach", "database gone", "at once"}) {
+        SCOPED_TRACE(end);
+        const std::string how = end;
+        auto watched = std::make_unique<fb::Database>();
+        watched->attach(path, params());
+        int calls = 0;
+        auto worker = std::make_unique<fb::EventWorker>(*watched, QStringList{QStringLiteral("EINS")});
+        QObject::connect(worker.get(), &fb::EventWorker::posted, [&] { ++calls; });
+        if (how != "at once") {
+            ASSERT_TRUE(waitUntil([&] { return calls > 0; }, 10000)); // the first answer
+            calls = 0;
+            post({QStringLiteral("EINS")});
+            QThread::msleep(300); // the worker has heard it; not yet told here
+        }
+        if (how == "end" || how == "at once")
+            worker->end();
+        else if (how == "destroy")
+            worker.reset();
+        else if (how == "detach")
+            watched->detach();
+        else
+            watched.reset();
+        if (worker) {
+            EXPECT_EQ(worker->state(), fb::EventWorker::State::Ended);
+        }
+        // The worker's attachment is gone: left are this test's two and the
+        // watched one, unless it detached or went.
+        EXPECT_EQ(attachments(poster), watched && watched->isConnected() ? 3 : 2);
+        QTest::qWait(300);
+        EXPECT_EQ(calls, 0);
+        worker.reset();
+    }
+}
+
+// A worker needs a connection; names the database refuses leave it failed.
+TEST_F(FbEvents, AWorkerWithoutAConnectionOrWithABadNameHearsNothing)
+{
+    fb::Database none;
+    EXPECT_THROW(fb::EventWorker(none, {QStringLiteral("EINS")}), fb::EFbClientError);
+
+    fb::EventWorker worker(db, {QString(300, QLatin1Char('X'))});
+    EXPECT_TRUE(waitUntil([&] { return worker.state() == fb::EventWorker::State::Failed; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return attachments(poster) == 2; }, 10000)) << "the worker's attachment goes";
 }

@@ -217,6 +217,26 @@ TEST(CsvBatch, FaultsBeforeAnythingIsStored)
 // is stored, each by the name it got the first time (equal names made
 // unique, an empty one "Zeile N"), and the run skips them, replaces their
 // values or adds them again, in one transaction as always.
+// The names in the question and the command line's refusal: up to five,
+// then one ellipsis ending the sentence (not "...." after the last name).
+TEST(CsvBatch, ExistingNamesEndTheSentenceOnce)
+{
+    const auto copies = [](int n) {
+        std::vector<TExistingCopy> existing;
+        for (int i = 1; i <= n; ++i)
+            existing.push_back({i + 1, QString("Person %1").arg(i), 100 + i});
+        return existing;
+    };
+    const std::pair<int, QString> cases[] = {
+        {1, "„Person 1“."},
+        {5, "„Person 1“, „Person 2“, „Person 3“, „Person 4“, „Person 5“."},
+        {6, "„Person 1“, „Person 2“, „Person 3“, „Person 4“, „Person 5“, ..."},
+        {40, "„Person 1“, „Person 2“, „Person 3“, „Person 4“, „Person 5“, ..."},
+    };
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(ExistingNamesToEndOfSentence(copies(count)), text) << count;
+}
+
 TEST(CsvBatch, RowsOfAnEarlierRunAreFoundAndSkippedReplacedOrAdded)
 {
     exporttest::ExportDb db;

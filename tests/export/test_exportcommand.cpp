@@ -157,7 +157,7 @@ TEST(ExportCommand, ExitCodesAndMessages)
          false},
         {{"--form", formId, "--csv", csv, "--output", pdf, "--strict"},
          1,
-         QString("Spalte „Extra“ passt zu keinem Feld\nDie Spalten der CSV-Datei \"%1\" passen nicht zu den Feldern "
+         QString("Spalte „Extra“ passt zu keinem Feld\nDie Spalten der CSV-Datei „%1“ passen nicht zu den Feldern "
                  "des Formulars (--strict); es wurde nichts ausgefüllt.")
              .arg(csv),
          "",

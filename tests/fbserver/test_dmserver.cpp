@@ -236,7 +236,7 @@ TEST(DmServer, ChangesOfAnotherUserReachTheWindows)
     responder.answer(nvx::mrYes);
     TdmMain dm;
     ASSERT_TRUE(dm.Connected());
-    ASSERT_TRUE(dm.WatchesOverview());
+    ASSERT_TRUE(waitUntil([&] { return dm.WatchesOverview(); }, 10000));
     RefreshCounter refreshes(nvx::BLW_OVERVIEWCHANGED);
     ASSERT_TRUE(waitUntil([&] { return refreshes.count > 0; }, 10000)); // the watch's first answer
     QTest::qWait(200);

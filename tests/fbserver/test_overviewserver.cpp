@@ -4,12 +4,18 @@
 
 #include "app/apptestutil.h"
 #include "data/uebersichtteile.h"
+#include "firewall.h"
+#include "refreshcounter.h"
 #include "serveruser.h"
 #include "waituntil.h"
 
 #include <QDate>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTest>
+#include <csignal>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace apptest;
@@ -17,19 +23,17 @@ using namespace fbtest;
 
 namespace {
 
-// A private server of this test whose port for event connections another
-// program holds: the server cannot open it when a client asks to watch.
-struct ServerWithoutEventPort {
-    QTcpServer holder;
-    QString dir = testenv::makeDir(QStringLiteral("ohne-ereignisport")) + QStringLiteral("/server");
+// A private server of this test, with the port it opens for event
+// connections fixed.
+struct PrivateServer {
+    QString dir;
     TestServer server{{}, QStringLiteral("SYSDBA"), QStringLiteral("blwtest")};
 
-    ServerWithoutEventPort()
+    PrivateServer(const QString& folder, quint16 auxPort) : dir(testenv::makeDir(folder) + QStringLiteral("/server"))
     {
-        EXPECT_TRUE(holder.listen(QHostAddress::Any, 0));
         QProcess start;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("BLW_TEST_FBAUXPORT"), QString::number(holder.serverPort()));
+        env.insert(QStringLiteral("BLW_TEST_FBAUXPORT"), QString::number(auxPort));
         start.setProcessEnvironment(env);
         start.start(QStringLiteral(BLW_SCRIPTS_DIR "/fbserver-start"),
                     {dir, QStringLiteral("0"), QStringLiteral("blwtest")});
@@ -41,8 +45,49 @@ struct ServerWithoutEventPort {
                 if (line.startsWith("BLW_TEST_FBSERVER="))
                     server.server = QString::fromUtf8(line.mid(18));
     }
-    ~ServerWithoutEventPort() { QProcess::execute(QStringLiteral(BLW_SCRIPTS_DIR "/fbserver-stop"), {dir}); }
+    ~PrivateServer() { QProcess::execute(QStringLiteral(BLW_SCRIPTS_DIR "/fbserver-stop"), {dir}); }
+    quint16 port() const { return quint16(server.server.section(u'/', 1).toUInt()); }
+    QString database() const { return dir + QStringLiteral("/data/Blattwerk.gdb"); }
 };
+
+// A server whose port for event connections another program holds: the
+// server cannot open it when a client asks to watch.
+struct ServerWithoutEventPort {
+    QTcpServer holder;
+    std::unique_ptr<PrivateServer> srv;
+
+    ServerWithoutEventPort()
+    {
+        EXPECT_TRUE(holder.listen(QHostAddress::Any, 0));
+        srv = std::make_unique<PrivateServer>(QStringLiteral("ohne-ereignisport"), holder.serverPort());
+    }
+};
+
+// A port on 127.0.0.2 that is free on 127.0.0.1 too, for the server's event
+// connections there.
+template <class Port>
+std::unique_ptr<Port> portFreeOnLoopback(const std::function<std::unique_ptr<Port>()>& make)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::unique_ptr<Port> p = make();
+        try {
+            ::close(listeningSocket("127.0.0.1", p->port(), 1));
+            return p;
+        } catch (const std::runtime_error&) {
+        }
+    }
+    return nullptr;
+}
+
+// The server's attachments, as its monitoring tables show them.
+int attachmentsOn(const TestServer& srv, const QString& path)
+{
+    nvx::TNVXIbDb probe;
+    openAsAnotherUser(probe, srv, srv.connectionString(path));
+    const int count = int(probe.attachedUserNames().size()) - 1; // not the probe's own
+    probe.Close();
+    return count;
+}
 
 } // namespace
 
@@ -62,7 +107,7 @@ TEST(OverviewServer, AnotherUsersChangesShowInTheTree)
     TfrmBlattwerkMain window;
     TdmMain dm;
     ASSERT_TRUE(dm.Connected());
-    ASSERT_TRUE(dm.WatchesOverview());
+    ASSERT_TRUE(waitUntil([&] { return dm.WatchesOverview(); }, 10000));
     window.show();
     processEvents();
 
@@ -130,15 +175,17 @@ TEST(OverviewServer, AnotherUsersChangesShowInTheTree)
 // users' changes at its next reload, as before, and works on.
 TEST(OverviewServer, AServerWithoutItsEventPortLeavesTheOverviewAsBefore)
 {
-    ServerWithoutEventPort srv;
+    ServerWithoutEventPort without;
+    const PrivateServer& srv = *without.srv;
     ASSERT_FALSE(srv.server.server.isEmpty());
-    const QString name = srv.server.connectionString(srv.dir + QStringLiteral("/data/Blattwerk.gdb"));
+    const QString name = srv.server.connectionString(srv.database());
     storeServerSettings(srv.server, name);
 
     ScriptedResponder responder;
     responder.answer(nvx::mrYes); // "Jetzt erstellen?"
     TdmMain dm;
     ASSERT_TRUE(dm.Connected());
+    EXPECT_TRUE(waitUntil([&] { return !dm.OverviewWatchStarting(); }, 10000));
     EXPECT_FALSE(dm.WatchesOverview());
     ASSERT_EQ(responder.asked().size(), 1u) << "no error box";
 
@@ -153,4 +200,118 @@ TEST(OverviewServer, AServerWithoutItsEventPortLeavesTheOverviewAsBefore)
     EXPECT_TRUE(dm.Connected());
     EXPECT_EQ(responder.asked().size(), 1u);
     EXPECT_EQ(ReadGroupsAndForms(dm).size(), 2u);
+}
+
+// A firewall between program and server that silently drops the server's
+// event connection: the client library waits in it until the network
+// gives up (minutes). Only the watch's worker waits: the database opens,
+// the tree works, and closing the database does not wait for the worker
+// (the server still holds the waiting watch's attachment when the
+// program's own is gone). The same way through the relay with the event
+// port passed on, the watch is set up and hears another user's change.
+TEST(OverviewServer, AFirewallThatDropsTheEventPortHoldsNothingUp)
+{
+    const std::unique_ptr<SilentPort> hole = portFreeOnLoopback<SilentPort>(
+        [] { return std::make_unique<SilentPort>("127.0.0.2"); });
+    ASSERT_TRUE(hole);
+    ASSERT_FALSE(connects("127.0.0.2", hole->port(), 300)) << "the port drops connection requests";
+    PrivateServer srv(QStringLiteral("brandmauer"), hole->port());
+    ASSERT_FALSE(srv.server.server.isEmpty());
+    TcpRelay relay("127.0.0.2", 0, srv.port());
+    TestServer viaRelay = srv.server;
+    viaRelay.server = QStringLiteral("127.0.0.2/%1").arg(relay.port());
+    storeServerSettings(viaRelay, viaRelay.connectionString(srv.database()));
+
+    ScriptedResponder responder;
+    responder.answer(nvx::mrYes); // "Jetzt erstellen?"
+    TfrmBlattwerkMain window;
+    {
+        TdmMain dm;
+        ASSERT_TRUE(dm.Connected());
+        window.show();
+        const int steuer = addGruppe("Steuer");
+        addFormular(steuer, "Antrag");
+        window.LoadTree();
+        EXPECT_EQ(treeLines(window), QStringList({"-Steuer", "  Antrag"}));
+        // Still waiting in the client, a while after the open.
+        EXPECT_FALSE(waitUntil([&] { return !dm.OverviewWatchStarting(); }, 1000));
+        EXPECT_EQ(attachmentsOn(srv.server, srv.database()), 2) << "the program's and the watch's";
+
+        // Opened again (the settings dialog): at once, and it works on.
+        dm.OpenDatabase(viaRelay.connectionString(srv.database()));
+        ASSERT_TRUE(dm.Connected());
+        addGruppe("Zweite");
+        window.LoadTree();
+        EXPECT_EQ(treeLines(window), QStringList({"-Steuer", "  Antrag", "Zweite"}));
+
+        dm.EndRun();
+        EXPECT_FALSE(dm.Connected());
+        // The program's connection is gone; the watches still wait.
+        EXPECT_EQ(attachmentsOn(srv.server, srv.database()), 2);
+    }
+    EXPECT_EQ(responder.asked().size(), 1u) << "no error box";
+
+#ifdef BLW_EXE
+    // The program itself, ended by a termination request while its watch
+    // hangs: it ends at once, and its connection goes with it (the server
+    // drops the hanging watch's attachment only when it stops waiting for
+    // the event connection).
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(BLW_EXE));
+    ASSERT_TRUE(program.waitForStarted());
+    EXPECT_TRUE(waitUntil([&] { return attachmentsOn(srv.server, srv.database()) == 4; }, 30000))
+        << "the program's connection and its watch's beside the two waiting ones";
+    QTest::qWait(500);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    EXPECT_TRUE(program.waitForFinished(30000)) << "the program waits for its watch";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return attachmentsOn(srv.server, srv.database()) <= 3; }, 10000));
+#endif
+}
+
+TEST(OverviewServer, AWatchThroughARelayThatPassesTheEventPortHears)
+{
+    // The server's event port passed on to 127.0.0.2 like its main port.
+    std::unique_ptr<PrivateServer> srv;
+    std::unique_ptr<TcpRelay> events;
+    for (int attempt = 0; attempt < 20 && !events; ++attempt) {
+        const int probe = listeningSocket("127.0.0.2", 0, 1);
+        const quint16 aux = portOf(probe);
+        ::close(probe);
+        try {
+            ::close(listeningSocket("127.0.0.1", aux, 1));
+        } catch (const std::runtime_error&) {
+            continue;
+        }
+        srv = std::make_unique<PrivateServer>(QStringLiteral("weiterleitung"), aux);
+        events = std::make_unique<TcpRelay>("127.0.0.2", aux, aux);
+    }
+    ASSERT_TRUE(events);
+    ASSERT_FALSE(srv->server.server.isEmpty());
+    TcpRelay relay("127.0.0.2", 0, srv->port());
+    TestServer viaRelay = srv->server;
+    viaRelay.server = QStringLiteral("127.0.0.2/%1").arg(relay.port());
+    storeServerSettings(viaRelay, viaRelay.connectionString(srv->database()));
+
+    ScriptedResponder responder;
+    responder.answer(nvx::mrYes); // "Jetzt erstellen?"
+    RefreshCounter refreshes(nvx::BLW_OVERVIEWCHANGED);
+    TdmMain dm;
+    ASSERT_TRUE(dm.Connected());
+    ASSERT_TRUE(waitUntil([&] { return dm.WatchesOverview(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return refreshes.count > 0; }, 10000)); // the watch's first answer
+    QTest::qWait(200);
+    const int before = refreshes.count;
+    nvx::TNVXIbDb other;
+    openAsAnotherUser(other, srv->server, srv->server.connectionString(srv->database()));
+    fb::Transaction tr(&other);
+    tr.start();
+    other.executeImmediate(tr,
+                           QStringLiteral("INSERT INTO BLW_GRUPPE (ID, PROGRAMMID, BEZEICHNUNG) VALUES "
+                                          "(GEN_ID(NEXTID, 1), 9, 'Neu')"));
+    tr.commit();
+    EXPECT_TRUE(waitUntil([&] { return refreshes.count > before; }, 10000));
+    other.Close();
 }

@@ -180,6 +180,7 @@ private:
     friend class Transaction;
     friend class Statement;
     friend class EventWatch;
+    friend class EventWorker;
     std::unique_ptr<Impl> d;
 };
 

@@ -1,6 +1,7 @@
 // Attachment to one database: attach, create, detach, database information.
 
 #include "data/fb/fbevents.h"
+#include "data/fb/fbeventworker.h"
 #include "data/fb/fbinternal.h"
 
 #include "support/win1252.h"
@@ -19,6 +20,8 @@ Database::~Database()
     for (Statement* st : std::as_const(d->statements))
         st->d->db = nullptr;
     for (EventWatch* w : std::as_const(d->watches))
+        w->forgetDatabase();
+    for (EventWorker* w : std::as_const(d->workers))
         w->forgetDatabase();
 }
 
@@ -176,6 +179,8 @@ void Database::detach() noexcept
         return;
     for (EventWatch* w : std::as_const(d->watches))
         w->cancel();
+    for (EventWorker* w : std::as_const(d->workers))
+        w->end();
     for (Statement* s : d->statements)
         s->unprepare();
     for (Transaction* tr : d->transactions)

@@ -46,6 +46,7 @@ QString decode(const char* bytes, int length);
 namespace fb {
 
 class EventWatch;
+class EventWorker;
 
 struct Database::Impl {
     QString name;
@@ -56,6 +57,7 @@ struct Database::Impl {
     QList<Transaction*> transactions;
     QList<Statement*> statements;
     QList<EventWatch*> watches; // cancelled before the attachment ends
+    QList<EventWorker*> workers; // ended before the attachment ends
 };
 
 struct Transaction::Impl {

@@ -1,0 +1,159 @@
+#include "data/fb/fbeventworker.h"
+#include "data/fb/fbevents.h"
+#include "data/fb/fbinternal.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <atomic>
+#include <mutex>
+
+namespace fb {
+
+namespace {
+
+// How long the end of a watch may wait for a worker that is not stuck in a
+// call opening a connection: the cancel and the detach are a round trip
+// each; a server that stopped answering meanwhile is left to the worker.
+constexpr int kEndWaitMs = 2000;
+// An embedded database's file must be free when the watch has ended (a
+// restore replaces it, a creation moves it into place): always waited for.
+constexpr int kEmbeddedEndWaitMs = 30000;
+
+} // namespace
+
+struct EventWorker::Shared {
+    std::mutex mutex;
+    EventWorker* owner = nullptr; // nullptr once the watch has ended
+    std::atomic<bool> inConnectingCall{true};
+
+    bool ended()
+    {
+        const std::lock_guard lock(mutex);
+        return owner == nullptr;
+    }
+    // Runs call on the owner's thread, if the watch has not ended then (a
+    // call queued before the end is dropped there; Qt drops it when the
+    // owner is gone).
+    template <class Call>
+    void tell(Call call)
+    {
+        const std::lock_guard lock(mutex);
+        if (EventWorker* o = owner)
+            QMetaObject::invokeMethod(
+                o,
+                [o, call] {
+                    if (o->m_state != State::Ended)
+                        call(o);
+                },
+                Qt::QueuedConnection);
+    }
+    void settled(State state)
+    {
+        inConnectingCall = false;
+        tell([state](EventWorker* o) { o->settle(state); });
+    }
+};
+
+namespace {
+
+class WorkerThread final : public QThread {
+public:
+    WorkerThread(std::shared_ptr<EventWorker::Shared> shared, QString databaseName, ConnectParams params,
+                 QStringList names)
+        : m_shared(std::move(shared)), m_name(std::move(databaseName)), m_params(std::move(params)),
+          m_names(std::move(names))
+    {
+        setObjectName(QStringLiteral("Ereignisse"));
+    }
+
+protected:
+    void run() override
+    {
+        Database db;
+        std::unique_ptr<EventWatch> watch;
+        bool watching = false;
+        try {
+            db.attach(m_name, m_params);
+            if (!m_shared->ended()) {
+                const std::shared_ptr<EventWorker::Shared> shared = m_shared;
+                // Made in this thread: the client's calls reach it here,
+                // and the next request is queued from here.
+                watch = std::make_unique<EventWatch>(db, m_names, [shared](const QStringList& posted) {
+                    shared->tell([posted](EventWorker* o) { emit o->posted(posted); });
+                });
+                watching = true;
+            }
+        } catch (const std::exception&) {
+            // Refused: the attachment, the names, or the server's event
+            // connection (which may drop the attachment with it).
+        }
+        m_params = {};
+        m_shared->settled(watching ? EventWorker::State::Watching : EventWorker::State::Failed);
+        if (watching && !m_shared->ended())
+            exec();
+        watch.reset();
+        db.detach();
+    }
+
+private:
+    std::shared_ptr<EventWorker::Shared> m_shared;
+    QString m_name;
+    ConnectParams m_params;
+    QStringList m_names;
+};
+
+} // namespace
+
+EventWorker::EventWorker(Database& db, const QStringList& names, QObject* parent)
+    : QObject(parent), m_shared(std::make_shared<Shared>()), m_embedded(detail::IsEmbeddedFile(db.databaseName()))
+{
+    if (!db.isConnected())
+        detail::raiseUsage(QStringLiteral("Die Datenbank ist nicht verbunden."));
+    m_shared->owner = this;
+    m_db = &db;
+    db.d->workers.append(this);
+    auto* thread = new WorkerThread(m_shared, db.databaseName(), db.params(), names);
+    // The thread object goes once the worker has ended, also when this
+    // watch has ended long before.
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_thread = thread;
+    thread->start();
+}
+
+EventWorker::~EventWorker()
+{
+    end();
+    if (m_db)
+        m_db->d->workers.removeAll(this);
+}
+
+void EventWorker::forgetDatabase() noexcept
+{
+    end();
+    m_db = nullptr;
+}
+
+void EventWorker::settle(State state)
+{
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void EventWorker::end() noexcept
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->owner = nullptr;
+    }
+    m_state = State::Ended;
+    if (!m_thread)
+        return;
+    m_thread->quit();
+    if (m_embedded)
+        m_thread->wait(QDeadlineTimer(kEmbeddedEndWaitMs));
+    else if (!m_shared->inConnectingCall)
+        m_thread->wait(QDeadlineTimer(kEndWaitMs));
+    m_thread = nullptr;
+}
+
+} // namespace fb
