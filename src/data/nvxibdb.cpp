@@ -1,5 +1,6 @@
 #include "nvxibdb.h"
 
+#include "data/fb/fbeventworker.h"
 #include "databasefile.h"
 #include "nvxdbscript.h"
 #include "support/dialogservice.h"
@@ -391,7 +392,8 @@ QString TNVXIbDb::GetServerVersion()
 
 int TNVXIbDb::GetAttachmentCount()
 {
-    return int(attachedUserNames().size());
+    // The program's own event watches are no other user.
+    return int(attachedUserNames().size()) - fb::EventWorker::AttachmentsTo(databaseName());
 }
 
 int TNVXIbDb::RegisterUpdate(TNVXDBUpdate* holder)

@@ -188,6 +188,8 @@ public:
     qint64 GetGeneratorValue(const QString& name);
     void SetGeneratorValue(const QString& name, qint64 value);
     QString GetServerVersion();
+    // The attachments to the database, this one's included; the program's
+    // own event watches are no other user and do not count.
     int GetAttachmentCount();
 
     int RegisterUpdate(TNVXDBUpdate* holder);

@@ -3,6 +3,7 @@
 #include "data/fb/fbinternal.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QThread>
 #include <atomic>
 #include <mutex>
@@ -19,7 +20,43 @@ constexpr int kEndWaitMs = 2000;
 // restore replaces it, a creation moves it into place): always waited for.
 constexpr int kEmbeddedEndWaitMs = 30000;
 
+// The workers' attachments by database name. Never destroyed: a worker
+// may still hang in the client while the process ends.
+std::mutex g_attachedMutex;
+QHash<QString, int>& attachedWorkers()
+{
+    static auto* counts = new QHash<QString, int>;
+    return *counts;
+}
+
+// Counts one worker's attachment while it lives.
+class AttachedMark {
+public:
+    explicit AttachedMark(QString name) : m_name(std::move(name))
+    {
+        const std::lock_guard lock(g_attachedMutex);
+        ++attachedWorkers()[m_name];
+    }
+    ~AttachedMark()
+    {
+        const std::lock_guard lock(g_attachedMutex);
+        if (--attachedWorkers()[m_name] <= 0)
+            attachedWorkers().remove(m_name);
+    }
+    AttachedMark(const AttachedMark&) = delete;
+    AttachedMark& operator=(const AttachedMark&) = delete;
+
+private:
+    QString m_name;
+};
+
 } // namespace
+
+int EventWorker::AttachmentsTo(const QString& databaseName)
+{
+    const std::lock_guard lock(g_attachedMutex);
+    return attachedWorkers().value(databaseName);
+}
 
 struct EventWorker::Shared {
     std::mutex mutex;
@@ -70,10 +107,12 @@ protected:
     void run() override
     {
         Database db;
+        std::unique_ptr<AttachedMark> attached;
         std::unique_ptr<EventWatch> watch;
         bool watching = false;
         try {
             db.attach(m_name, m_params);
+            attached = std::make_unique<AttachedMark>(m_name);
             if (!m_shared->ended()) {
                 const std::shared_ptr<EventWorker::Shared> shared = m_shared;
                 // Made in this thread: the client's calls reach it here,
@@ -93,6 +132,7 @@ protected:
             exec();
         watch.reset();
         db.detach();
+        attached.reset();
     }
 
 private:

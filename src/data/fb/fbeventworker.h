@@ -48,6 +48,11 @@ public:
 
     State state() const { return m_state; }
 
+    // The attachments this process's workers hold to databaseName now, also
+    // those of watches that ended while their worker hangs in the client:
+    // they are no other user of the database.
+    static int AttachmentsTo(const QString& databaseName);
+
 signals:
     void posted(const QStringList& names);
     void stateChanged(fb::EventWorker::State state);
