@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QToolBar>
 #include "support/recoveryfile.h"
 #include <QLabel>
@@ -286,8 +285,7 @@ TEST_F(FillIn, TableAndPageViewShareTheValues)
     ASSERT_EQ(w->ActiveEditor(), w->edtEditor);
     EXPECT_TRUE(ws->EditorActive());
     EXPECT_EQ(w->edtEditor->text(), "3.4.2009");
-    EXPECT_EQ(w->edtEditor->cursorPosition(),
-              ws->TextPositionAt(ws->Textmark(markIndex(ws, "Datum")), "3.4.2009", datum.center()));
+    EXPECT_EQ(w->edtEditor->selectedText(), "3.4.2009");
     EXPECT_TRUE(w->edtEditor->hasFocus());
 
     // A fixed text cannot be filled in.
@@ -366,9 +364,9 @@ TEST_F(FillIn, EditorGrowsInTheFieldsDirection)
 
 // A click anywhere in a field's box on the paper, as the designer laid it
 // (not only on the short placeholder of an empty field), opens the editor
-// on it with the cursor where the click went, or after the value; a click
-// just beside the box takes nothing.
-TEST_F(FillIn, AClickInAFieldsBoxOpensItsEditorAtThatPlace)
+// on it with its whole value selected; a click just beside the box takes
+// nothing.
+TEST_F(FillIn, AClickAnywhereInAFieldsBoxOpensItsEditor)
 {
     TFormular f;
     TFormularPage* page = f.Pages(f.AddPage());
@@ -388,9 +386,6 @@ TEST_F(FillIn, AClickInAFieldsBoxOpensItsEditorAtThatPlace)
         const TTextmark* m = ws->Textmark(markIndex(ws, name));
         return ws->TextmarkRect(m, m->DesignText());
     };
-    auto advance = [&](const char* name, const QString& text) {
-        return QFontMetrics(ws->ScaledFont(ws->Textmark(markIndex(ws, name))->Font)).horizontalAdvance(text);
-    };
     const int pitch = ws->MMToPixels(5);
     struct Case {
         const char* label;
@@ -398,29 +393,29 @@ TEST_F(FillIn, AClickInAFieldsBoxOpensItsEditorAtThatPlace)
         const char* value;
         bool editorOpen; // on the field before the click
         std::function<QPoint()> at;
-        int cursor; // -1: nothing is taken
+        bool taken;
     };
     const Case cases[] = {
         {"empty field, right end of its box", "Name", "", false,
-         [&] { return QPoint(box("Name").right() - 2, box("Name").center().y()); }, 0},
+         [&] { return QPoint(box("Name").right() - 2, box("Name").center().y()); }, true},
         {"field with text, in its box after the text", "Name", "Köln", false,
-         [&] { return QPoint(box("Name").right() - 2, box("Name").top() + 2); }, 4},
-        {"field with text, between two characters", "Name", "Köln", false,
-         [&] { return QPoint(box("Name").left() + advance("Name", "Kö"), box("Name").center().y()); }, 2},
+         [&] { return QPoint(box("Name").right() - 2, box("Name").top() + 2); }, true},
+        {"field with text, on its first character", "Name", "Köln", false,
+         [&] { return QPoint(box("Name").left() + 3, box("Name").center().y()); }, true},
         {"open editor, in the box beyond it", "Name", "Köln", true,
-         [&] { return QPoint(box("Name").right() - 2, box("Name").center().y()); }, 4},
+         [&] { return QPoint(box("Name").right() - 2, box("Name").center().y()); }, true},
         {"empty comb, its last box", "PLZ", "", false,
-         [&] { return QPoint(box("PLZ").right() - 2, box("PLZ").center().y()); }, 0},
+         [&] { return QPoint(box("PLZ").right() - 2, box("PLZ").center().y()); }, true},
         {"comb with text, its third box", "PLZ", "53111", false,
-         [&] { return QPoint(box("PLZ").left() + 2 * pitch + 2, box("PLZ").center().y()); }, 2},
+         [&] { return QPoint(box("PLZ").left() + 2 * pitch + 2, box("PLZ").center().y()); }, true},
         {"comb with text, a box after the text", "PLZ", "531", false,
-         [&] { return QPoint(box("PLZ").left() + 6 * pitch + 2, box("PLZ").center().y()); }, 3},
-        {"empty check box", "Kreuz", "", false, [&] { return box("Kreuz").topLeft() + QPoint(1, 1); }, 0},
-        {"ticked check box", "Kreuz", "X", false, [&] { return box("Kreuz").bottomRight() - QPoint(1, 1); }, 1},
+         [&] { return QPoint(box("PLZ").left() + 6 * pitch + 2, box("PLZ").center().y()); }, true},
+        {"empty check box", "Kreuz", "", false, [&] { return box("Kreuz").topLeft() + QPoint(1, 1); }, true},
+        {"ticked check box", "Kreuz", "X", false, [&] { return box("Kreuz").bottomRight() - QPoint(1, 1); }, true},
         {"just right of the box", "Name", "", false,
-         [&] { return QPoint(box("Name").right() + 3, box("Name").center().y()); }, -1},
+         [&] { return QPoint(box("Name").right() + 3, box("Name").center().y()); }, false},
         {"just below the box", "Name", "Köln", false,
-         [&] { return QPoint(box("Name").center().x(), box("Name").bottom() + 3); }, -1},
+         [&] { return QPoint(box("Name").center().x(), box("Name").bottom() + 3); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -439,7 +434,7 @@ TEST_F(FillIn, AClickInAFieldsBoxOpensItsEditorAtThatPlace)
         QWidget* target = ws->childAt(at) ? ws->childAt(at) : ws;
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(ws, at));
         processEvents();
-        if (c.cursor < 0) {
+        if (!c.taken) {
             EXPECT_EQ(w->ActiveEditor(), nullptr);
             EXPECT_EQ(ws->SelectedIndex(), -1);
             continue;
@@ -448,11 +443,11 @@ TEST_F(FillIn, AClickInAFieldsBoxOpensItsEditorAtThatPlace)
         EXPECT_EQ(ws->Textmark(ws->SelectedIndex())->Name, c.field);
         EXPECT_TRUE(w->edtEditor->hasFocus());
         EXPECT_EQ(w->edtEditor->text(), QString::fromUtf8(c.value));
-        EXPECT_FALSE(w->edtEditor->hasSelectedText());
-        EXPECT_EQ(w->edtEditor->cursorPosition(), c.cursor);
+        // Wherever the click went, the whole value is selected, as after Tab.
+        EXPECT_EQ(w->edtEditor->selectedText(), QString::fromUtf8(c.value));
     }
 
-    // Tab still takes the next field with its whole value selected.
+    // Tab takes the next field with its whole value selected.
     w->SetValue("PLZ", "53111");
     ws->SelectTextmark(markIndex(ws, "Name"));
     processEvents();

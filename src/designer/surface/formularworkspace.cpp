@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QToolTip>
@@ -311,25 +310,6 @@ int TFormularWorkspace::TextmarkAt(const QPoint& pos) const
         if (TextmarkBox(Textmark(i)).contains(pos))
             return i;
     return -1;
-}
-
-int TFormularWorkspace::TextPositionAt(const TTextmark* mark, const QString& text, const QPoint& pos) const
-{
-    if (mark->CharSpacing > 0) {
-        // One box per character: the border between two boxes nearest to the point.
-        const double left = combTextSpan(mark, text.size()).Left;
-        const double pitch = std::max(1.0, exactPixels(mark->CharSpacing));
-        return std::clamp(int(std::lround((pos.x() - left) / pitch)), 0, int(text.size()));
-    }
-    const QRect r = TextmarkRect(mark, text);
-    // The text is drawn from the left edge of its rectangle, as wide as it is.
-    QTextLayout layout(text, ScaledFont(mark->Font));
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (!line.isValid())
-        return 0;
-    return std::clamp(line.xToCursor(pos.x() - r.left()), 0, int(text.size()));
 }
 
 QPoint TFormularWorkspace::Snap(QPoint p) const
@@ -726,7 +706,7 @@ void TFormularWorkspace::mousePressEvent(QMouseEvent* event)
     if (hit != m_selectedIndex)
         SelectTextmark(hit);
     if (m_selectedIndex == hit && OnTextmarkClick)
-        OnTextmarkClick(hit, pos);
+        OnTextmarkClick(hit);
 }
 
 void TFormularWorkspace::mouseMoveEvent(QMouseEvent* event)

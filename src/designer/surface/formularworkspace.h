@@ -77,9 +77,8 @@ public:
     std::function<void(const QString& name, QString& text)> OnGetText;
     // Asked before the selection changes; false keeps the old selection.
     std::function<bool(int newIndex)> OnChangeIndex;
-    // Fill mode: a press on an input field, after it is selected; pos is
-    // where it was pressed, in surface pixels.
-    std::function<void(int index, const QPoint& pos)> OnTextmarkClick;
+    // Fill mode: a press on an input field, after it is selected.
+    std::function<void(int index)> OnTextmarkClick;
     // Design mode: a click on a proposal (below) that lies on no mark.
     std::function<void(int index)> OnTakeProposal;
     // A new mark put down at a point of the paper (mm), before it is
@@ -122,9 +121,6 @@ public:
     // The index of the first mark, in the page's order, whose box holds the
     // point; -1 for none.
     int TextmarkAt(const QPoint& pos) const;
-    // The place in the text, as the mark draws it, nearest to the point: 0
-    // before the first character up to the text's length after the last.
-    int TextPositionAt(const blw::TTextmark* mark, const QString& text, const QPoint& pos) const;
     // The anchor point (Left, Top) in pixels.
     QPoint AnchorOf(const blw::TTextmark* mark) const;
     // A candidate anchor point snapped to the first mark whose top or left

@@ -170,7 +170,7 @@ void TfrmInhalt::createControls()
     Workspace->OnSelect = [this](TFormularWorkspace* sender) { WorkspaceSelect(sender); };
     Workspace->OnGetText = [this](const QString& name, QString& text) { WorkspaceGetText(name, text); };
     Workspace->OnChangeIndex = [this](int index) { return WorkspaceChangeIndex(index); };
-    Workspace->OnTextmarkClick = [this](int index, const QPoint& pos) { WorkspaceTextmarkClick(index, pos); };
+    Workspace->OnTextmarkClick = [this](int index) { WorkspaceTextmarkClick(index); };
     Zoom = new TZoomBox(cobxZoom, Workspace, ScrollBox);
 
     edtEditor = new QLineEdit(Workspace);
@@ -477,15 +477,13 @@ void TfrmInhalt::WorkspaceSelect(TFormularWorkspace* sender)
     edtEditor->setFocus();
 }
 
-void TfrmInhalt::WorkspaceTextmarkClick(int index, const QPoint& pos)
+void TfrmInhalt::WorkspaceTextmarkClick(int index)
 {
-    // A click puts the cursor where it went into the value, or after it;
-    // the Tab key still selects the whole value.
-    const TTextmark* mark = Workspace->Textmark(index);
-    if (!m_activeEditor || index != Workspace->SelectedIndex() || !mark)
+    // A click into the field's box, wherever it lands, shows the whole
+    // value selected, as Tab does.
+    if (!m_activeEditor || index != Workspace->SelectedIndex())
         return;
-    m_activeEditor->deselect();
-    m_activeEditor->setCursorPosition(Workspace->TextPositionAt(mark, m_activeEditor->text(), pos));
+    m_activeEditor->selectAll();
 }
 
 void TfrmInhalt::placeEditor()

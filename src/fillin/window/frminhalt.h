@@ -108,7 +108,7 @@ public:
     void WorkspaceSelect(TFormularWorkspace* sender);
     void WorkspaceGetText(const QString& name, QString& text);
     bool WorkspaceChangeIndex(int newIndex);
-    void WorkspaceTextmarkClick(int index, const QPoint& pos);
+    void WorkspaceTextmarkClick(int index);
     void edtEditorChange();
     void edtEditorExit();
 
