@@ -7,9 +7,11 @@
 // the texts alone). Beside them the limit: writing the 50 JPEG files'
 // bytes, which is all a PDF that carries the pictures as they are must do
 // with them; and for comparison what Qt's own PDF writer did with every
-// picture (decoding and compressing it again). At the end the report with
-// a picture per page beside its limit, in time and in the file's size
-// beside the pictures' sum. Peak memory is the process's maximum resident
+// picture (decoding and compressing it again); and as a second reference
+// Qt alone drawing the report's 2000 texts into a PDF file, the least any
+// PDF of these pages drawn through Qt costs. At the end the report with a
+// picture per page beside its limit, in time and in the file's size beside
+// the pictures' sum, and beside that least cost of the texts. Peak memory is the process's maximum resident
 // size after the run.
 #include "report/frxreport.h"
 #include "benchqtmain.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include "benchscan.h"
 #include "benchsummary.h"
@@ -161,6 +164,35 @@ void BM_PicturesWritten(benchmark::State& state)
     state.SetLabel("write the 50 JPEG files");
 }
 
+// Qt alone drawing the report's texts into a PDF file at the resolution the
+// report is written at: each value at its place in the report's font,
+// nothing measured, aligned or formatted, no pictures.
+void BM_BareQtTexts(benchmark::State& state)
+{
+    std::vector<QString> texts;
+    for (int n = 1; n <= kPages * kObjects; ++n)
+        texts.push_back(value(QStringLiteral("Feld%1").arg(n))->toString());
+    QTemporaryDir dir;
+    const QString file = dir.filePath("texts.pdf");
+    timed(state, "texts", [&] {
+        QPdfWriter writer(file);
+        writer.setResolution(1200);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}));
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(10);
+        painter.setFont(font);
+        const double mm = 1200 / 25.4;
+        for (int p = 0; p < kPages; ++p) {
+            if (p > 0)
+                writer.newPage();
+            for (int i = 0; i < kObjects; ++i)
+                painter.drawText(QPointF(20 * mm, (24 + 6 * i) * mm), texts[size_t(p * kObjects + i)]);
+        }
+    });
+    state.SetLabel("Qt alone: 2000 texts into a PDF");
+}
+
 // What a picture per page costs any PDF written through Qt: decode the
 // JPEG, compress it again at Qt's quality of 94.
 void BM_PicturesBaseline(benchmark::State& state)
@@ -192,7 +224,8 @@ void BM_PicturesBaseline(benchmark::State& state)
         ->Arg(NoPicture)                                                                                               \
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(3);                                                                                               \
-    BENCHMARK(BM_PicturesWritten)->Name("BM_PicturesWritten" #round)->Unit(benchmark::kMillisecond)->Iterations(3)
+    BENCHMARK(BM_PicturesWritten)->Name("BM_PicturesWritten" #round)->Unit(benchmark::kMillisecond)->Iterations(3);    \
+    BENCHMARK(BM_BareQtTexts)->Name("BM_BareQtTexts" #round)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 BLW_PDF_BENCHMARKS(_1);
 BLW_PDF_BENCHMARKS(_2);
@@ -211,6 +244,23 @@ int main(int argc, char** argv)
         blw::bench::SummaryRow(
             "the pictures' share of that report (with - without pictures) / writing the 50 JPEG files",
             (t[own].wall - t[none].wall) * 1e3, t["jpegs"].wall * 1e3, "ms", 1.5);
+    // Beside what Qt alone takes for the texts: the report without pictures,
+    // and with them beside the texts and the JPEG files together.
+    if (t.count(none) && t.count("texts"))
+        blw::bench::SummaryRow("50-page report without pictures to PDF / Qt alone drawing its 2000 texts into a PDF",
+                               t[none].wall * 1e3, t["texts"].wall * 1e3, "ms", 1.5);
+    if (t.count(own) && t.count("texts") && t.count("jpegs"))
+        blw::bench::SummaryRow(
+            "50-page report with a picture per page to PDF / Qt alone drawing its texts + writing the 50 JPEG files",
+            t[own].wall * 1e3, (t["texts"].wall + t["jpegs"].wall) * 1e3, "ms", 1.5);
+    // The same two in the process's CPU time, which the load of a busy
+    // machine moves less than the wall clock (waiting for the disk apart).
+    if (t.count(own) && t.count("jpegs"))
+        blw::bench::SummaryRow("(CPU) 50-page report with a picture per page to PDF / writing the 50 JPEG files",
+                               t[own].cpu * 1e3, t["jpegs"].cpu * 1e3, "ms", 1.5);
+    if (t.count(none) && t.count("texts"))
+        blw::bench::SummaryRow("(CPU) 50-page report without pictures to PDF / Qt alone drawing its 2000 texts",
+                               t[none].cpu * 1e3, t["texts"].cpu * 1e3, "ms", 1.5);
     blw::bench::SummaryRow("that PDF's size / the 50 JPEG files' bytes", double(g_ownPdfSize) / (1024 * 1024),
                            double(jpegBytes()) / (1024 * 1024), "MB", 1.05);
     return result;

@@ -27,24 +27,24 @@ const QByteArray kBitmapTag = QByteArrayLiteral("TBitmap");
 const QByteArray kPngTag = QByteArrayLiteral("TPngImage");
 const QByteArray kIconTag = QByteArrayLiteral("TIcon");
 
-bool startsWith(const QByteArray& data, const char* magic, int size)
+bool startsWith(QByteArrayView data, const char* magic, int size)
 {
     return data.size() >= size && memcmp(data.constData(), magic, size_t(size)) == 0;
 }
 
-bool isJpeg(const QByteArray& d)
+bool isJpeg(QByteArrayView d)
 {
     return startsWith(d, "\xFF\xD8\xFF", 3);
 }
-bool isBmp(const QByteArray& d)
+bool isBmp(QByteArrayView d)
 {
     return startsWith(d, "BM", 2);
 }
-bool isPng(const QByteArray& d)
+bool isPng(QByteArrayView d)
 {
     return startsWith(d, "\x89PNG\r\n\x1A\n", 8);
 }
-bool isIcon(const QByteArray& d)
+bool isIcon(QByteArrayView d)
 {
     return startsWith(d, "\x00\x00\x01\x00", 4);
 }
@@ -58,22 +58,22 @@ QByteArray lengthPrefixed(const QByteArray& file)
 
 // The file behind a 4-byte little-endian length; a length that runs past
 // the end takes what is there.
-QByteArray afterLength(const QByteArray& payload)
+QByteArrayView afterLength(QByteArrayView payload)
 {
     if (payload.size() < 4)
         return {};
     const quint64 length = qFromLittleEndian<quint32>(payload.constData());
     const qsizetype available = payload.size() - 4;
-    return payload.mid(4, qsizetype(qMin<quint64>(length, quint64(available))));
+    return payload.sliced(4, qsizetype(qMin<quint64>(length, quint64(available))));
 }
 
 // PNG and icon data are the file itself; a file behind a length is
 // accepted as well.
-QByteArray rawOrLengthPrefixed(const QByteArray& payload, bool (*magic)(const QByteArray&))
+QByteArrayView rawOrLengthPrefixed(QByteArrayView payload, bool (*magic)(QByteArrayView))
 {
     if (magic(payload))
         return payload;
-    const QByteArray inner = afterLength(payload);
+    const QByteArrayView inner = afterLength(payload);
     return magic(inner) ? inner : payload;
 }
 
@@ -195,10 +195,15 @@ TPicture::Kind TPicture::kind() const
 
 QByteArray TPicture::FileData() const
 {
+    return FileView().toByteArray();
+}
+
+QByteArrayView TPicture::FileView() const
+{
     const Kind k = kind();
     if (k == pkNone || k == pkUnknown)
         return {};
-    const QByteArray payload = m_data.mid(1 + quint8(m_data.at(0)));
+    const QByteArrayView payload = QByteArrayView(m_data).sliced(1 + quint8(m_data.at(0)));
     switch (k) {
     case pkJpeg:
     case pkBitmap:
@@ -229,7 +234,7 @@ bool TPicture::IsTruncated() const
         return false;
     // The end marker must follow the last scan: inside a scan's data every
     // 0xFF byte is escaped, and a thumbnail's own end marker lies before it.
-    const QByteArray file = FileData();
+    const QByteArrayView file = FileView();
     // A file that ends with the end marker is complete when it has a scan
     // at all: found near the start, without reading megabytes backwards.
     if (file.endsWith(QByteArrayLiteral("\xFF\xD9")))

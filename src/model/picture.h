@@ -56,6 +56,9 @@ public:
     // The image file inside the value (for JPEG and bitmap without the
     // 4-byte length in front); empty when the value holds no image file.
     QByteArray FileData() const;
+    // The same without copying it: it lies inside Data(), valid as long as
+    // this value (or a copy of it) is unchanged.
+    QByteArrayView FileView() const;
 
     // The decoded picture for display; a null image when there is nothing
     // to show.

@@ -43,11 +43,13 @@ bool asJpeg(const TPicture& picture, TfrxPdfPictures::TStream& s)
 {
     if (picture.kind() != TPicture::pkJpeg || picture.IsTruncated())
         return false;
-    QByteArray file = picture.FileData();
+    const QByteArrayView file = picture.FileView();
     TJpegInfo info;
     if (!ReadJpegInfo(file, info))
         return false;
-    s.Data = std::move(file);
+    // The bytes stay where the picture keeps them: no megabytes copied.
+    s.Source = picture;
+    s.Data = QByteArray::fromRawData(file.constData(), file.size());
     s.Filter = "DCTDecode";
     s.Space = info.Components == 1 ? "DeviceGray" : info.Components == 3 ? "DeviceRGB" : "DeviceCMYK";
     s.Width = info.Width;

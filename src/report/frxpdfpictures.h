@@ -40,6 +40,7 @@ public:
 
     // The image stream of a picture as it goes into the file.
     struct TStream {
+        TPicture Source; // holds the bytes of Data when they are the picture's own
         QByteArray Data; // the stream's bytes, already encoded
         QByteArray Filter; // "DCTDecode" or "FlateDecode"
         QByteArray Space; // "DeviceGray", "DeviceRGB" or "DeviceCMYK"

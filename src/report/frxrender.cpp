@@ -50,7 +50,8 @@ bool DecodePictureInto(const TPicture& picture, QImage& image)
     default:
         break;
     }
-    QByteArray file = format ? picture.FileData() : QByteArray();
+    const QByteArrayView view = format ? picture.FileView() : QByteArrayView();
+    QByteArray file = QByteArray::fromRawData(view.constData(), view.size());
     QBuffer buffer(&file);
     if (file.isEmpty() || !buffer.open(QIODevice::ReadOnly)) {
         image = QImage();
@@ -96,6 +97,7 @@ void drawPitchText(QPainter& p, const TfrxPreparedText& t, const QFontMetricsF& 
 struct TDrawingFont {
     QFont Source; // a text's font
     std::optional<QFontMetricsF> Metrics; // of the font set, on the device
+    bool MeasuredWidths = false; // whether widths measured while preparing hold on the device
 };
 
 void drawText(QPainter& p, const TfrxPreparedText& t, double scale, TDrawingFont& current)
@@ -111,6 +113,7 @@ void drawText(QPainter& p, const TfrxPreparedText& t, double scale, TDrawingFont
         p.setFont(font);
         current.Source = t.Font;
         current.Metrics.emplace(font, p.device());
+        current.MeasuredWidths = MeasuresLike(*p.device()) && font == t.Font;
     }
     p.setPen(t.Color);
 
@@ -129,8 +132,11 @@ void drawText(QPainter& p, const TfrxPreparedText& t, double scale, TDrawingFont
     }
 
     // One line (or the lines of a text with line breaks), placed from the
-    // font's ascent so that the line's top lies at the object's top.
+    // font's ascent so that the line's top lies at the object's top. A line
+    // measured while preparing, at this device's resolution, is not shaped
+    // again for its width.
     const QFontMetricsF& fm = *current.Metrics;
+    const bool measured = t.Width > 0 && current.MeasuredWidths;
     const QStringList lines = QString(t.Text).replace("\r\n", "\n").replace('\r', '\n').split('\n');
     const double total = fm.height() + (lines.size() - 1) * fm.lineSpacing();
     double y = inner.top();
@@ -139,11 +145,12 @@ void drawText(QPainter& p, const TfrxPreparedText& t, double scale, TDrawingFont
     else if (t.VAlign == vaCenter)
         y = inner.top() + (inner.height() - total) / 2;
     for (const QString& line : lines) {
+        const auto width = [&] { return measured ? t.Width * scale : fm.horizontalAdvance(line); };
         double x = inner.left();
         if (t.HAlign == haRight)
-            x = inner.right() - fm.horizontalAdvance(line);
+            x = inner.right() - width();
         else if (t.HAlign == haCenter)
-            x = inner.left() + (inner.width() - fm.horizontalAdvance(line)) / 2;
+            x = inner.left() + (inner.width() - width()) / 2;
         p.drawText(QPointF(x, y + fm.ascent()), line);
         y += fm.lineSpacing();
     }

@@ -96,6 +96,12 @@ double widthWith(TfrxFontCache& fonts, const QFont& font, const QString& text, d
 
 } // namespace
 
+bool MeasuresLike(const QPaintDevice& device)
+{
+    return device.logicalDpiX() == measureDevice().logicalDpiX()
+        && device.logicalDpiY() == measureDevice().logicalDpiY();
+}
+
 QSizeF MeasureText(const QFont& font, const QString& text)
 {
     return measureWith(measuringMetrics(font), text);
@@ -353,8 +359,11 @@ TfrxPreparedText prepareMemo(const TfrxMemoView& memo, const TfrxReportPage& pag
     double width = memo.Width;
     std::optional<double> measured; // the final text's width in its font
     if (memo.AutoWidth) {
-        if (memo.CharSpacing <= 0)
+        if (memo.CharSpacing <= 0) {
             measured = fonts.Measure(t.Font, t.Text).width();
+            if (isOneLine(t.Text))
+                t.Width = *measured;
+        }
         const double w = (measured ? *measured : widthWith(fonts, t.Font, t.Text, memo.CharSpacing, memo.CharCount))
             + 2 * memo.GapX;
         if (memo.HAlign == haRight)

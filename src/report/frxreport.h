@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QPaintDevice>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
@@ -70,6 +71,10 @@ bool IsValidObjectName(const QString& name);
 // line), measured at a high resolution so that it does not depend on the
 // screen.
 QSizeF MeasureText(const QFont& font, const QString& text);
+// Whether texts drawn on device are shaped as MeasureText shapes them: a
+// device of the measuring resolution, so that a width measured for a
+// prepared text holds there as it is.
+bool MeasuresLike(const QPaintDevice& device);
 // The font of a font description for drawing and measuring (sizes in points
 // as at 96 pixels per inch).
 QFont ReportFont(const TFontDesc& font);
@@ -194,6 +199,10 @@ struct TfrxPreparedText {
     bool WordWrap = false;
     double CharSpacing = 0; // report units; above 0 one character per step
     int CharCount = 0; // the boxes of a text with a pitch
+    // The width of a one-line text in its font as MeasureText measured it
+    // while preparing (report units; 0 when not measured), so that a device
+    // that MeasuresLike() need not shape the text once more to align it.
+    double Width = 0;
 };
 
 // A rectangle of a prepared page drawn in lines, not filled.

@@ -21,7 +21,7 @@ void onMessage(j_common_ptr, int) { }
 
 // Reads the header into info; false when libjpeg gives up. Kept apart from
 // any object with a destructor, as longjmp skips them.
-bool readHeader(jpeg_decompress_struct& cinfo, TJpegError& error, const QByteArray& file)
+bool readHeader(jpeg_decompress_struct& cinfo, TJpegError& error, QByteArrayView file)
 {
     cinfo.err = jpeg_std_error(&error.Manager);
     error.Manager.error_exit = onError;
@@ -41,7 +41,7 @@ bool readHeader(jpeg_decompress_struct& cinfo, TJpegError& error, const QByteArr
 
 } // namespace
 
-bool ReadJpegInfo(const QByteArray& file, TJpegInfo& info)
+bool ReadJpegInfo(QByteArrayView file, TJpegInfo& info)
 {
     info = {};
     if (file.isEmpty())

@@ -1,7 +1,7 @@
 #pragma once
 // What a PDF needs to know of a JPEG file to carry it as it is: read from
 // its header by libjpeg, without decoding the picture.
-#include <QByteArray>
+#include <QByteArrayView>
 
 namespace blw {
 
@@ -18,6 +18,6 @@ struct TJpegInfo {
 // progressive, 8 bits, Huffman coded, 1, 3 or 4 components. False for
 // anything else (arithmetic coding, 12 bits, a broken header), which must
 // be decoded and written in another way.
-bool ReadJpegInfo(const QByteArray& file, TJpegInfo& info);
+bool ReadJpegInfo(QByteArrayView file, TJpegInfo& info);
 
 } // namespace blw

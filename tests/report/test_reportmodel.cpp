@@ -2,6 +2,7 @@
 // formats and auto-width, and failures during preparing.
 #include "reporttestutil.h"
 #include "scriptedresponder.h"
+#include "testenv.h"
 #include "report/frxrender.h"
 #include "report/preview/frxpreview.h"
 #include "report/preview/frxprint.h"
@@ -209,6 +210,54 @@ TEST(Rendering, EachTextInItsOwnFont)
         SCOPED_TRACE(i);
         const QRect band(0, int((10 + 15 * int(i)) * fr1mm * 2) - 4, all.width(), int(12 * fr1mm * 2));
         EXPECT_EQ(all.copy(band), page(i).copy(band));
+    }
+}
+
+// Right-aligned and centred values are placed by the width measured while
+// the report was prepared, without shaping them once more on the PDF
+// writer: every character lies where measuring again on the writer puts
+// it, in fonts of other sizes, weights and families, with characters from
+// a fallback font; a text of two lines is measured line by line as before.
+TEST(Rendering, AlignedTextsLieAsMeasuredAgainOnThePdfWriter)
+{
+    TfrxReport report;
+    TfrxReportPage* page = rt::AddPaper(report, 210, 297, poPortrait);
+    TFontDesc odd = rt::TestFont(9);
+    odd.Height = -13; // 9.75 points
+    std::vector<TFontDesc> fonts = mixedFonts();
+    fonts.push_back(odd);
+    const QString texts[] = {QStringLiteral("Straße 12"), QStringLiteral("WWW iii"),
+                             QStringLiteral("€ 1.234,56 \u4E2D\u6587"), QStringLiteral("zwei\nZeilen")};
+    int n = 0;
+    for (const TFontDesc& font : fonts)
+        for (const QString& text : texts) {
+            const int i = n++;
+            rt::AddMark(page, QStringLiteral("T%1").arg(i), text, i % 2 ? 190 : 105, 10 + 11 * i,
+                        i % 2 ? taRightJustify : taCenter, font);
+        }
+    report.Prepare();
+    std::vector<TfrxPreparedPage> measured = report.PreparedPages();
+    std::vector<TfrxPreparedPage> again = measured;
+    int reused = 0;
+    for (TfrxPreparedText& t : again[0].Texts) {
+        reused += t.Width > 0;
+        EXPECT_EQ(t.Width > 0, !t.Text.contains(u'\n')) << t.Text.toStdString();
+        t.Width = 0;
+    }
+    EXPECT_EQ(reused, 3 * int(fonts.size()));
+
+    const QString dir = testenv::makeDir("breiten");
+    const QString measuredFile = dir + "/measured.pdf", againFile = dir + "/again.pdf";
+    TfrxPdfFile(measuredFile).Write("Breiten", measured, TfrxTarget::Paper);
+    TfrxPdfFile(againFile).Write("Breiten", again, TfrxTarget::Paper);
+    const std::vector<rt::PdfChar> got = rt::ReadPdfChars(measuredFile, 0), want = rt::ReadPdfChars(againFile, 0);
+    ASSERT_GT(want.size(), 100u);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t c = 0; c < want.size(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(got[c].ch, want[c].ch);
+        EXPECT_NEAR(got[c].mm.left(), want[c].mm.left(), 1e-4);
+        EXPECT_NEAR(got[c].mm.top(), want[c].mm.top(), 1e-4);
     }
 }
 
