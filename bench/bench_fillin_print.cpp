@@ -159,8 +159,11 @@ void BM_PrintCopiesInOneJob(benchmark::State& state)
     }
     const double n = double(state.iterations());
     Timing& t = timings()["print"];
+    // The fastest run of each side counts, in either clock.
     if (t.wall == 0 || wall / n < t.wall)
-        t = {wall / n, cpu / n};
+        t.wall = wall / n;
+    if (t.cpu == 0 || cpu / n < t.cpu)
+        t.cpu = cpu / n;
     state.counters["pages"] = double(copies().size());
     // The job as the queue stored it, beside the JPEG bytes of the two
     // backgrounds (one picture object each, however many pages show it).
@@ -204,6 +207,10 @@ int main(int argc, char** argv)
             const bool both = t.count("print") && t.count("pdf");
             blw::bench::SummaryRow("100 copies of a 2-page form printed in one job / into one PDF",
                                    both ? t["print"].wall * 1e3 : 0, both ? t["pdf"].wall * 1e3 : 0, "ms", 1.2);
+            // The same in the process's CPU time (the queue's own work is
+            // the print queue's process).
+            blw::bench::SummaryRow("(CPU) 100 copies of a 2-page form printed in one job / into one PDF",
+                                   both ? t["print"].cpu * 1e3 : 0, both ? t["pdf"].cpu * 1e3 : 0, "ms", 1.2);
             stopQueue();
         },
         // The queue before the first printer is asked for: the print support
