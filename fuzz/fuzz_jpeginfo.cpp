@@ -12,7 +12,7 @@ using namespace blw;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TJpegInfo info;
-    if (!ReadJpegInfo(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), info))
+    if (!ReadJpegInfo(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)), info))
         return 0;
     const bool sound = info.Width > 0 && info.Height > 0
         && (info.Components == 1 || info.Components == 3 || info.Components == 4)
