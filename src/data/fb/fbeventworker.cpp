@@ -4,9 +4,11 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QCoreApplication>
 #include <QThread>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace fb {
 
@@ -49,6 +51,39 @@ public:
 private:
     QString m_name;
 };
+
+// Threads whose watch ended without waiting for them (stuck opening the
+// event connection): each is deleted once it has finished, when the next
+// watch starts or the application ends. Never destroyed itself: a thread
+// may still hang in the client while the process ends.
+std::mutex g_leftMutex;
+std::vector<QThread*>& leftThreads()
+{
+    static auto* threads = new std::vector<QThread*>;
+    return *threads;
+}
+
+void deleteFinishedLeftThreads()
+{
+    const std::lock_guard lock(g_leftMutex);
+    std::erase_if(leftThreads(), [](QThread* thread) {
+        if (!thread->wait(QDeadlineTimer(0)))
+            return false;
+        delete thread;
+        return true;
+    });
+}
+
+void leaveThread(QThread* thread)
+{
+    static const bool sweptAtTheEnd = [] {
+        qAddPostRoutine(deleteFinishedLeftThreads);
+        return true;
+    }();
+    (void)sweptAtTheEnd;
+    const std::lock_guard lock(g_leftMutex);
+    leftThreads().push_back(thread);
+}
 
 } // namespace
 
@@ -152,12 +187,9 @@ EventWorker::EventWorker(Database& db, const QStringList& names, QObject* parent
     m_shared->owner = this;
     m_db = &db;
     db.d->workers.append(this);
-    auto* thread = new WorkerThread(m_shared, db.databaseName(), db.params(), names);
-    // The thread object goes once the worker has ended, also when this
-    // watch has ended long before.
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    m_thread = thread;
-    thread->start();
+    deleteFinishedLeftThreads();
+    m_thread = new WorkerThread(m_shared, db.databaseName(), db.params(), names);
+    m_thread->start();
 }
 
 EventWorker::~EventWorker()
@@ -189,10 +221,15 @@ void EventWorker::end() noexcept
     if (!m_thread)
         return;
     m_thread->quit();
+    bool finished = false;
     if (m_embedded)
-        m_thread->wait(QDeadlineTimer(kEmbeddedEndWaitMs));
+        finished = m_thread->wait(QDeadlineTimer(kEmbeddedEndWaitMs));
     else if (!m_shared->inConnectingCall)
-        m_thread->wait(QDeadlineTimer(kEndWaitMs));
+        finished = m_thread->wait(QDeadlineTimer(kEndWaitMs));
+    if (finished)
+        delete m_thread;
+    else
+        leaveThread(m_thread);
     m_thread = nullptr;
 }
 

@@ -9,7 +9,6 @@
 #include "data/fb/fb.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <memory>
 
@@ -65,7 +64,7 @@ private:
 
     std::shared_ptr<Shared> m_shared;
     Database* m_db = nullptr;
-    QPointer<QThread> m_thread;
+    QThread* m_thread = nullptr; // until the watch ends
     bool m_embedded = false;
     State m_state = State::Starting;
 };
