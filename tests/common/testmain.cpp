@@ -38,14 +38,17 @@ std::string makeTempHome()
     return root;
 }
 
-// Closes a modal window that nobody answers and fails the test.
+// Closes a modal window that nobody answers and fails the test. A window a
+// test shows itself while it answers a question of the dialog service
+// carries the property "blwShownByTheTest" and is left to that test.
 class ModalWatchdog : public QObject {
 public:
     ModalWatchdog()
     {
         m_timer.setInterval(200);
         connect(&m_timer, &QTimer::timeout, this, [] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w && !w->property("blwShownByTheTest").toBool()) {
                 ADD_FAILURE() << "a modal window was opened outside the dialog service: "
                               << w->metaObject()->className() << " \"" << w->windowTitle().toStdString() << "\"";
                 w->close();

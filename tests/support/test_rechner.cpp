@@ -95,6 +95,7 @@ TEST_F(EditFixture, CalculatorStaysOpenBehindItsErrorBox)
     r.answerWith([&](const DialogRequest& q) {
         QMessageBox box(QMessageBox::Critical, q.caption, q.text, QMessageBox::Ok, QApplication::activeWindow());
         box.setWindowModality(Qt::ApplicationModal);
+        box.setProperty("blwShownByTheTest", true); // it may take a while to come up under load
         box.show();
         box.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
