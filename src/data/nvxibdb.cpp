@@ -392,8 +392,10 @@ QString TNVXIbDb::GetServerVersion()
 
 int TNVXIbDb::GetAttachmentCount()
 {
-    // The program's own event watches are no other user.
-    return int(attachedUserNames().size()) - fb::EventWorker::AttachmentsTo(databaseName());
+    // The program's own event watches are no other user. Counted first: the
+    // count waits for a watch that is still attaching.
+    const int own = fb::EventWorker::AttachmentsTo(databaseName());
+    return int(attachedUserNames().size()) - own;
 }
 
 int TNVXIbDb::RegisterUpdate(TNVXDBUpdate* holder)

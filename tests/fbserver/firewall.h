@@ -9,7 +9,10 @@
 // network gives up.
 
 #include <QtGlobal>
+#include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -101,7 +104,9 @@ private:
 
 // Passes every connection to address:port on to 127.0.0.1:target, bytes
 // unchanged in both directions, on a thread of its own (the program under
-// test may block its own thread in a connect).
+// test may block its own thread in a connect). The server's replies on
+// connections made after DelayRepliesOfNewConnections reach the client that
+// much later, as over a slow line.
 class TcpRelay {
 public:
     TcpRelay(const char* address, quint16 port, quint16 target)
@@ -118,6 +123,9 @@ public:
         m_thread.join();
         for (const auto& [fd, peer] : m_peers)
             ::close(fd);
+        for (const Delayed& end : m_delayed)
+            if (end.bytes.empty())
+                ::close(end.to);
         ::close(m_listen);
         ::close(m_wake[0]);
         ::close(m_wake[1]);
@@ -125,15 +133,29 @@ public:
     TcpRelay(const TcpRelay&) = delete;
     TcpRelay& operator=(const TcpRelay&) = delete;
     quint16 port() const { return portOf(m_listen); }
+    void DelayRepliesOfNewConnections(int ms) { m_replyDelayMs = ms; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // Bytes on their way to a client; none: the server closed the connection.
+    struct Delayed {
+        Clock::time_point due;
+        int to;
+        std::string bytes;
+    };
+
     void loop()
     {
         for (;;) {
             std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
             for (const auto& [fd, peer] : m_peers)
                 fds.push_back({fd, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+            int timeout = -1;
+            if (!m_delayed.empty()) {
+                const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_delayed.front().due - Clock::now());
+                timeout = int(std::max<long long>(0, wait.count()));
+            }
+            if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
                 return;
             if (fds[0].revents)
                 return;
@@ -142,6 +164,7 @@ private:
             for (std::size_t i = 2; i < fds.size(); ++i)
                 if (fds[i].revents && m_peers.count(fds[i].fd))
                     pass(fds[i].fd);
+            passDueReplies();
         }
     }
     void accept()
@@ -158,23 +181,59 @@ private:
         }
         m_peers[in] = out;
         m_peers[out] = in;
+        if (const int delay = m_replyDelayMs; delay > 0)
+            m_replyDelay[out] = std::chrono::milliseconds(delay);
     }
     void pass(int from)
     {
         char buffer[65536];
         const ssize_t n = ::read(from, buffer, sizeof buffer);
         const int to = m_peers[from];
+        if (const auto delay = m_replyDelay.find(from); delay != m_replyDelay.end()) {
+            m_delayed.push_back(
+                {Clock::now() + delay->second, to, std::string(buffer, std::size_t(std::max<ssize_t>(n, 0)))});
+            if (n <= 0) {
+                // The client learns of the end after the replies before it.
+                m_peers.erase(from);
+                m_peers.erase(to);
+                m_replyDelay.erase(from);
+                ::close(from);
+            }
+            return;
+        }
+        if (!send(to, buffer, n))
+            closePair(from, to);
+    }
+    static bool send(int to, const char* bytes, ssize_t n)
+    {
         bool ok = n > 0;
         for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::send(to, buffer + done, std::size_t(n - done), MSG_NOSIGNAL);
+            const ssize_t w = ::send(to, bytes + done, std::size_t(n - done), MSG_NOSIGNAL);
             ok = w > 0;
             done += ok ? w : 0;
         }
-        if (!ok) {
-            m_peers.erase(from);
-            m_peers.erase(to);
-            ::close(from);
-            ::close(to);
+        return ok;
+    }
+    void passDueReplies()
+    {
+        while (!m_delayed.empty() && m_delayed.front().due <= Clock::now()) {
+            const Delayed reply = std::move(m_delayed.front());
+            m_delayed.erase(m_delayed.begin());
+            if (!send(reply.to, reply.bytes.data(), ssize_t(reply.bytes.size()))) {
+                const auto peer = m_peers.find(reply.to);
+                closePair(reply.to, peer != m_peers.end() ? peer->second : -1);
+            }
+        }
+    }
+    void closePair(int a, int b)
+    {
+        for (const int fd : {a, b}) {
+            if (fd < 0)
+                continue;
+            m_peers.erase(fd);
+            m_replyDelay.erase(fd);
+            std::erase_if(m_delayed, [fd](const Delayed& d) { return d.to == fd; });
+            ::close(fd);
         }
     }
 
@@ -182,6 +241,9 @@ private:
     quint16 m_target;
     int m_wake[2] = {-1, -1};
     std::map<int, int> m_peers;
+    std::map<int, Clock::duration> m_replyDelay; // by the server's side
+    std::vector<Delayed> m_delayed; // in the order they are due
+    std::atomic<int> m_replyDelayMs{0};
     std::thread m_thread;
 };
 

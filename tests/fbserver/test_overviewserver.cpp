@@ -3,6 +3,7 @@
 // hand, and what the user looked at stays.
 
 #include "app/apptestutil.h"
+#include "data/fb/fbeventworker.h"
 #include "data/uebersichtteile.h"
 #include "firewall.h"
 #include "refreshcounter.h"
@@ -78,6 +79,38 @@ std::unique_ptr<Port> portFreeOnLoopback(const std::function<std::unique_ptr<Por
     }
     return nullptr;
 }
+
+// A private server reached through relays on 127.0.0.2, its event port
+// passed on like its main port.
+struct ServerBehindRelays {
+    std::unique_ptr<PrivateServer> srv;
+    std::unique_ptr<TcpRelay> events;
+    std::unique_ptr<TcpRelay> main;
+
+    explicit ServerBehindRelays(const QString& folder)
+    {
+        for (int attempt = 0; attempt < 20 && !events; ++attempt) {
+            const int probe = listeningSocket("127.0.0.2", 0, 1);
+            const quint16 aux = portOf(probe);
+            ::close(probe);
+            try {
+                ::close(listeningSocket("127.0.0.1", aux, 1));
+            } catch (const std::runtime_error&) {
+                continue;
+            }
+            srv = std::make_unique<PrivateServer>(folder, aux);
+            events = std::make_unique<TcpRelay>("127.0.0.2", aux, aux);
+        }
+        if (events)
+            main = std::make_unique<TcpRelay>("127.0.0.2", 0, srv->port());
+    }
+    TestServer viaRelay() const
+    {
+        TestServer through = srv->server;
+        through.server = QStringLiteral("127.0.0.2/%1").arg(main->port());
+        return through;
+    }
+};
 
 // The server's attachments, as its monitoring tables show them.
 int attachmentsOn(const TestServer& srv, const QString& path)
@@ -273,26 +306,11 @@ TEST(OverviewServer, AFirewallThatDropsTheEventPortHoldsNothingUp)
 
 TEST(OverviewServer, AWatchThroughARelayThatPassesTheEventPortHears)
 {
-    // The server's event port passed on to 127.0.0.2 like its main port.
-    std::unique_ptr<PrivateServer> srv;
-    std::unique_ptr<TcpRelay> events;
-    for (int attempt = 0; attempt < 20 && !events; ++attempt) {
-        const int probe = listeningSocket("127.0.0.2", 0, 1);
-        const quint16 aux = portOf(probe);
-        ::close(probe);
-        try {
-            ::close(listeningSocket("127.0.0.1", aux, 1));
-        } catch (const std::runtime_error&) {
-            continue;
-        }
-        srv = std::make_unique<PrivateServer>(QStringLiteral("weiterleitung"), aux);
-        events = std::make_unique<TcpRelay>("127.0.0.2", aux, aux);
-    }
-    ASSERT_TRUE(events);
+    ServerBehindRelays relays(QStringLiteral("weiterleitung"));
+    ASSERT_TRUE(relays.events);
+    const std::unique_ptr<PrivateServer>& srv = relays.srv;
     ASSERT_FALSE(srv->server.server.isEmpty());
-    TcpRelay relay("127.0.0.2", 0, srv->port());
-    TestServer viaRelay = srv->server;
-    viaRelay.server = QStringLiteral("127.0.0.2/%1").arg(relay.port());
+    const TestServer viaRelay = relays.viaRelay();
     storeServerSettings(viaRelay, viaRelay.connectionString(srv->database()));
 
     ScriptedResponder responder;
@@ -314,4 +332,41 @@ TEST(OverviewServer, AWatchThroughARelayThatPassesTheEventPortHears)
     tr.commit();
     EXPECT_TRUE(waitUntil([&] { return refreshes.count > before; }, 10000));
     other.Close();
+}
+
+// The program's own watch is no other user, also while it is still being
+// attached: over a slow line the server holds its attachment a good while
+// before the client learns of it. A schema upgrade asked for then must not
+// be refused as with several users attached.
+TEST(OverviewServer, AWatchStillAttachingIsNoOtherUser)
+{
+    ServerBehindRelays relays(QStringLiteral("langsam"));
+    ASSERT_TRUE(relays.events);
+    ASSERT_FALSE(relays.srv->server.server.isEmpty());
+    const TestServer viaRelay = relays.viaRelay();
+    nvx::TNVXIbDb mine;
+    mine.SetSQLDialect(1);
+    mine.SetDatabaseName(viaRelay.connectionString(relays.srv->database()));
+    nvx::CreateDatabaseFile(mine, credentialsOf(viaRelay));
+    nvx::OpenWithCredentials(mine, credentialsOf(viaRelay));
+    ASSERT_EQ(mine.GetAttachmentCount(), 1);
+
+    relays.main->DelayRepliesOfNewConnections(700);
+    fb::EventWorker worker(mine, QStringList{QString::fromLatin1(TdmMain::kOverviewEvent)});
+    int counts = 0;
+    while (worker.state() == fb::EventWorker::State::Starting && counts < 400) {
+        EXPECT_EQ(mine.GetAttachmentCount(), 1) << "counted while the watch was starting";
+        ++counts;
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(worker.state(), fb::EventWorker::State::Watching);
+    EXPECT_EQ(attachmentsOn(relays.srv->server, relays.srv->database()), 2) << "the watch's attachment is there";
+    EXPECT_EQ(mine.GetAttachmentCount(), 1);
+
+    nvx::TNVXIbDb other;
+    openAsAnotherUser(other, relays.srv->server, relays.srv->server.connectionString(relays.srv->database()));
+    EXPECT_EQ(mine.GetAttachmentCount(), 2);
+    other.Close();
+    worker.end();
+    mine.Close();
 }

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -22,34 +24,62 @@ constexpr int kEndWaitMs = 2000;
 // restore replaces it, a creation moves it into place): always waited for.
 constexpr int kEmbeddedEndWaitMs = 30000;
 
-// The workers' attachments by database name. Never destroyed: a worker
-// may still hang in the client while the process ends.
+// How long a count of the workers' attachments waits for a worker that is
+// attaching: its attachment may already show on the server.
+constexpr int kAttachingWaitMs = 10000;
+
+// The workers' attachments by database name, and those still being made.
+// Never destroyed: a worker may still hang in the client while the process
+// ends.
+struct WorkerAttachments {
+    int attaching = 0;
+    int attached = 0;
+};
 std::mutex g_attachedMutex;
-QHash<QString, int>& attachedWorkers()
+std::condition_variable g_attachedChanged;
+QHash<QString, WorkerAttachments>& attachedWorkers()
 {
-    static auto* counts = new QHash<QString, int>;
+    static auto* counts = new QHash<QString, WorkerAttachments>;
     return *counts;
 }
 
-// Counts one worker's attachment while it lives.
+// Counts one worker's attachment while it lives: from before the attach
+// call on as being made, from Attached() on as held.
 class AttachedMark {
 public:
     explicit AttachedMark(QString name) : m_name(std::move(name))
     {
         const std::lock_guard lock(g_attachedMutex);
-        ++attachedWorkers()[m_name];
+        ++attachedWorkers()[m_name].attaching;
+    }
+    void Attached()
+    {
+        {
+            const std::lock_guard lock(g_attachedMutex);
+            WorkerAttachments& counts = attachedWorkers()[m_name];
+            --counts.attaching;
+            ++counts.attached;
+            m_attached = true;
+        }
+        g_attachedChanged.notify_all();
     }
     ~AttachedMark()
     {
-        const std::lock_guard lock(g_attachedMutex);
-        if (--attachedWorkers()[m_name] <= 0)
-            attachedWorkers().remove(m_name);
+        {
+            const std::lock_guard lock(g_attachedMutex);
+            WorkerAttachments& counts = attachedWorkers()[m_name];
+            --(m_attached ? counts.attached : counts.attaching);
+            if (counts.attaching <= 0 && counts.attached <= 0)
+                attachedWorkers().remove(m_name);
+        }
+        g_attachedChanged.notify_all();
     }
     AttachedMark(const AttachedMark&) = delete;
     AttachedMark& operator=(const AttachedMark&) = delete;
 
 private:
     QString m_name;
+    bool m_attached = false;
 };
 
 // Threads whose watch ended without waiting for them (stuck opening the
@@ -89,8 +119,12 @@ void leaveThread(QThread* thread)
 
 int EventWorker::AttachmentsTo(const QString& databaseName)
 {
-    const std::lock_guard lock(g_attachedMutex);
-    return attachedWorkers().value(databaseName);
+    std::unique_lock lock(g_attachedMutex);
+    // A worker still attaching has its attachment on the server before the
+    // call returns: counted only once it is known either way.
+    g_attachedChanged.wait_for(lock, std::chrono::milliseconds(kAttachingWaitMs),
+                               [&] { return attachedWorkers().value(databaseName).attaching <= 0; });
+    return attachedWorkers().value(databaseName).attached;
 }
 
 struct EventWorker::Shared {
@@ -146,8 +180,9 @@ protected:
         std::unique_ptr<EventWatch> watch;
         bool watching = false;
         try {
-            db.attach(m_name, m_params);
             attached = std::make_unique<AttachedMark>(m_name);
+            db.attach(m_name, m_params);
+            attached->Attached();
             if (!m_shared->ended()) {
                 const std::shared_ptr<EventWorker::Shared> shared = m_shared;
                 // Made in this thread: the client's calls reach it here,

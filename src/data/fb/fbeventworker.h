@@ -49,7 +49,8 @@ public:
 
     // The attachments this process's workers hold to databaseName now, also
     // those of watches that ended while their worker hangs in the client:
-    // they are no other user of the database.
+    // they are no other user of the database. Waits (up to 10 s) for a
+    // worker that is attaching, whose attachment the server may show already.
     static int AttachmentsTo(const QString& databaseName);
 
 signals:
