@@ -167,7 +167,7 @@ public:
     WorkerThread(std::shared_ptr<EventWorker::Shared> shared, QString databaseName, ConnectParams params,
                  QStringList names)
         : m_shared(std::move(shared)), m_name(std::move(databaseName)), m_params(std::move(params)),
-          m_names(std::move(names))
+          m_names(std::move(names)), m_attached(std::make_unique<AttachedMark>(m_name))
     {
         setObjectName(QStringLiteral("Ereignisse"));
     }
@@ -176,13 +176,11 @@ protected:
     void run() override
     {
         Database db;
-        std::unique_ptr<AttachedMark> attached;
         std::unique_ptr<EventWatch> watch;
         bool watching = false;
         try {
-            attached = std::make_unique<AttachedMark>(m_name);
             db.attach(m_name, m_params);
-            attached->Attached();
+            m_attached->Attached();
             if (!m_shared->ended()) {
                 const std::shared_ptr<EventWorker::Shared> shared = m_shared;
                 // Made in this thread: the client's calls reach it here,
@@ -202,7 +200,7 @@ protected:
             exec();
         watch.reset();
         db.detach();
-        attached.reset();
+        m_attached.reset();
     }
 
 private:
@@ -210,6 +208,9 @@ private:
     QString m_name;
     ConnectParams m_params;
     QStringList m_names;
+    // Counted from before the thread runs: its attachment may show on the
+    // server before the thread is seen to attach.
+    std::unique_ptr<AttachedMark> m_attached;
 };
 
 } // namespace
