@@ -412,6 +412,13 @@ TEST_F(FillIn, AClickAnywhereInAFieldsBoxOpensItsEditor)
          [&] { return QPoint(box("PLZ").left() + 6 * pitch + 2, box("PLZ").center().y()); }, true},
         {"empty check box", "Kreuz", "", false, [&] { return box("Kreuz").topLeft() + QPoint(1, 1); }, true},
         {"ticked check box", "Kreuz", "X", false, [&] { return box("Kreuz").bottomRight() - QPoint(1, 1); }, true},
+        // The frame drawn around the box is part of it.
+        {"empty check box, its frame's corner", "Kreuz", "", false,
+         [&] { return box("Kreuz").topLeft() - QPoint(1, 1); }, true},
+        {"ticked check box, its frame's corner", "Kreuz", "X", false,
+         [&] { return box("Kreuz").bottomRight() + QPoint(1, 1); }, true},
+        {"ticked check box, just above its frame", "Kreuz", "X", false,
+         [&] { return QPoint(box("Kreuz").center().x(), box("Kreuz").top() - 2); }, false},
         {"just right of the box", "Name", "", false,
          [&] { return QPoint(box("Name").right() + 3, box("Name").center().y()); }, false},
         {"just below the box", "Name", "Köln", false,
@@ -454,6 +461,94 @@ TEST_F(FillIn, AClickAnywhereInAFieldsBoxOpensItsEditor)
     key(Qt::Key_Tab);
     ASSERT_EQ(ws->Textmark(ws->SelectedIndex())->Name, "PLZ");
     EXPECT_EQ(w->edtEditor->selectedText(), "53111");
+}
+
+// A click on a field takes the user into it, also when the window was not
+// active: after the preview or another program had it, a click reaches the
+// page before the window is active again, and the focus moves only when it
+// is. A click on empty paper then still closes the editor with its text,
+// and a click on the field, whether still selected or not, lets the user
+// type into it.
+TEST_F(FillIn, AClickTakesTheFieldBackAfterAnotherWindowWasActive)
+{
+    TFormular f;
+    TFormularPage* page = f.Pages(f.AddPage());
+    page->Name = "Seite 1";
+    addMark(page, "Name", 20, 30)->CharCount = 20;
+    addMark(page, "PLZ", 20, 50)->CharCount = 5;
+    auto w = openNew(addFormular(gruppe, formName + " Fenster", f.SaveToText()));
+    TFormularWorkspace* ws = w->Workspace;
+    const QRect box = ws->TextmarkBox(ws->Textmark(markIndex(ws, "Name")));
+    // In the field's box, beyond the editor that lies over its text.
+    const QPoint name(box.right() - 2, box.center().y());
+    const QPoint paper(ws->width() - 5, ws->height() - 5);
+    // The click goes to whatever lies there, as a user's would.
+    auto click = [&](const QPoint& at) {
+        QWidget* target = ws->childAt(at) ? ws->childAt(at) : ws;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(ws, at));
+    };
+    struct Case {
+        const char* label;
+        std::vector<QPoint> clicks; // made while another window is active; the last activates this one
+        bool editorOpenAfter; // on Name, with the focus
+    };
+    const Case cases[] = {
+        {"empty paper", {paper}, false},
+        {"empty paper, then the field", {paper, name}, true},
+        {"the field itself", {name}, true},
+        {"another field", {ws->TextmarkBox(ws->Textmark(markIndex(ws, "PLZ"))).center()}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        showWindow(*w);
+        w->SetValue("Name", "");
+        w->SetValue("PLZ", "");
+        editField(*w, 1, "Name");
+        type(w->edtEditor, "Anna");
+
+        // Another window takes over: the editor stays open.
+        QWidget other;
+        other.setGeometry(w->geometry().translated(50, 50));
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_TRUE(w->edtEditor->isVisible());
+
+        // The first click comes before the window is active, as the desktop
+        // activates it for that click; further clicks come after.
+        for (size_t i = 0; i < c.clicks.size(); ++i) {
+            ASSERT_FALSE(w->edtEditor->geometry().contains(c.clicks[i])); // the click misses the editor
+            click(c.clicks[i]);
+            if (i == 0) {
+                w->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+            }
+            processEvents();
+        }
+        if (!c.editorOpenAfter) {
+            EXPECT_EQ(w->Value("Name"), "Anna");
+            EXPECT_EQ(w->ActiveEditor(), nullptr);
+            EXPECT_FALSE(w->edtEditor->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), ws);
+            continue;
+        }
+        ASSERT_EQ(w->ActiveEditor(), w->edtEditor);
+        ASSERT_TRUE(w->edtEditor->isVisible());
+        ASSERT_EQ(QApplication::focusWidget(), w->edtEditor);
+        EXPECT_EQ(w->edtEditor->selectedText(), w->edtEditor->text());
+        // What the user types goes into the field clicked; nothing typed
+        // before is lost.
+        const bool elsewhere = c.label == std::string("another field");
+        const QString field = ws->Textmark(ws->SelectedIndex())->Name;
+        EXPECT_EQ(field, elsewhere ? "PLZ" : "Name");
+        type(QApplication::focusWidget(), "Berta");
+        click(paper);
+        processEvents();
+        EXPECT_EQ(w->Value(field), "Berta");
+        if (elsewhere) {
+            EXPECT_EQ(w->Value("Name"), "Anna");
+        }
+    }
 }
 
 namespace {

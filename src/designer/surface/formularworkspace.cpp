@@ -301,7 +301,9 @@ QRect TFormularWorkspace::TextmarkBox(const TTextmark* mark) const
     // where the designer drew the field.
     if (OnGetText)
         r = r.united(TextmarkRect(mark, mark->DesignText()));
-    return r;
+    // The frame drawn one pixel around it belongs to the box: a small box
+    // (a check box, one character) would lose a good part of itself.
+    return r.adjusted(-1, -1, 1, 1);
 }
 
 int TFormularWorkspace::TextmarkAt(const QPoint& pos) const

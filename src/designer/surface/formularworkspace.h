@@ -115,8 +115,8 @@ public:
     // Where a click takes the mark: the rectangle of the text it shows, a
     // comb text running past its boxes included, and at least the rectangle
     // the designer draws for it, which the user laid over the box printed on
-    // the paper. So an empty field takes a click anywhere in its box, not
-    // only on its short placeholder.
+    // the paper, each with the frame drawn around it. So an empty field
+    // takes a click anywhere in its box, not only on its short placeholder.
     QRect TextmarkBox(const blw::TTextmark* mark) const;
     // The index of the first mark, in the page's order, whose box holds the
     // point; -1 for none.

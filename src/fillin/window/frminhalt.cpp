@@ -67,6 +67,7 @@ TfrmInhalt::~TfrmInhalt()
     Workspace->OnSelect = nullptr;
     Workspace->OnChangeIndex = nullptr;
     Workspace->OnGetText = nullptr;
+    Workspace->OnTextmarkClick = nullptr;
     m_activeEditor = nullptr;
     Workspace->SetPage(nullptr);
 }
@@ -479,11 +480,19 @@ void TfrmInhalt::WorkspaceSelect(TFormularWorkspace* sender)
 
 void TfrmInhalt::WorkspaceTextmarkClick(int index)
 {
-    // A click into the field's box, wherever it lands, shows the whole
-    // value selected, as Tab does.
-    if (!m_activeEditor || index != Workspace->SelectedIndex())
+    if (index != Workspace->SelectedIndex())
         return;
-    m_activeEditor->selectAll();
+    // A click on the field takes the user into it, also when it was
+    // selected already: its editor opens if something closed it, and gets
+    // the focus if the page took it (a click on a window that was not yet
+    // active). Wherever the click landed, the whole value is selected, as
+    // after Tab.
+    if (!m_activeEditor)
+        WorkspaceSelect(Workspace);
+    else if (!edtEditor->hasFocus())
+        edtEditor->setFocus(Qt::MouseFocusReason);
+    if (m_activeEditor)
+        m_activeEditor->selectAll();
 }
 
 void TfrmInhalt::placeEditor()
@@ -509,6 +518,16 @@ void TfrmInhalt::CommitEditor()
         return;
     SetValue(m_editorField, m_activeEditor->text());
     m_activeEditor->setModified(false);
+}
+
+void TfrmInhalt::leaveEditor()
+{
+    if (!m_activeEditor || m_closingEditor)
+        return;
+    edtEditorExit();
+    // The field is let go as well, so that a click on it opens the editor
+    // again.
+    Workspace->SelectTextmark(-1);
 }
 
 void TfrmInhalt::edtEditorExit()
@@ -731,14 +750,15 @@ bool TfrmInhalt::eventFilter(QObject* watched, QEvent* event)
     if (watched == edtEditor && type == QEvent::FocusOut) {
         // Leaving for another window or a pop-up keeps the editor open.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && m_activeEditor
-            && !m_closingEditor) {
-            edtEditorExit();
-            // The field is let go as well, so that a click on it opens the
-            // editor again.
-            Workspace->SelectTextmark(-1);
-        }
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            leaveEditor();
     }
+    // The page got the focus while the editor stayed open: a click on the
+    // page of a window that was not active moves the focus only once the
+    // window is, and the editor, which lost the focus with the window, never
+    // sees it go. The click has closed the editor all the same.
+    if (watched == Workspace && type == QEvent::FocusIn)
+        leaveEditor();
     // The window sees the keys of its controls first.
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched == QApplication::focusWidget()
         && static_cast<QWidget*>(watched)->window() == this) {

@@ -155,6 +155,8 @@ private:
     // or the user went back.
     bool prepareReport(const QString& action);
     void placeEditor();
+    // Closes the page editor, which the focus has left, and lets its field go.
+    void leaveEditor();
     TFocusPlace focusPlace() const;
     // Tab, Shift+Tab and Enter as Tab; true when the key was used.
     bool DialogKey(QKeyEvent* event);
