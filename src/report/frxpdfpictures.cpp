@@ -190,6 +190,13 @@ QImage TfrxPdfPictures::StandIn(int pageIndex, const TPicture& picture)
 
 void TfrxPdfPictures::Place(const QByteArray& pdf, QIODevice& out) const
 {
+    // Without a picture to put in, Qt's document is the file: it is not
+    // read and written again.
+    if (m_pages.empty()) {
+        if (out.write(pdf) != pdf.size())
+            throw EfrxError(QStringLiteral("Die PDF-Datei konnte nicht geschrieben werden: %1").arg(out.errorString()));
+        return;
+    }
     try {
         QPDF doc;
         doc.setSuppressWarnings(true);

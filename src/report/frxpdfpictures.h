@@ -34,8 +34,9 @@ public:
     QImage StandIn(int pageIndex, const TPicture& picture);
 
     // Reads the document pdf as Qt wrote it with the stand-ins, puts the
-    // pictures in their place and writes the result to out. Throws EfrxError
-    // when the document cannot be read or written.
+    // pictures in their place and writes the result to out; a document
+    // without pictures goes to out as it is. Throws EfrxError when the
+    // document cannot be read or written.
     void Place(const QByteArray& pdf, QIODevice& out) const;
 
     // The image stream of a picture as it goes into the file.

@@ -137,7 +137,7 @@ void drawText(QPainter& p, const TfrxPreparedText& t, double scale, TDrawingFont
     // again for its width.
     const QFontMetricsF& fm = *current.Metrics;
     const bool measured = t.Width > 0 && current.MeasuredWidths;
-    const QStringList lines = QString(t.Text).replace("\r\n", "\n").replace('\r', '\n').split('\n');
+    const QStringList lines = TextLines(t.Text);
     const double total = fm.height() + (lines.size() - 1) * fm.lineSpacing();
     double y = inner.top();
     if (t.VAlign == vaBottom)

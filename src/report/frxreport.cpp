@@ -49,7 +49,19 @@ const QImage& measureDevice()
     return device;
 }
 
+bool isOneLine(const QString& text)
+{
+    return !text.contains(u'\n') && !text.contains(u'\r');
+}
+
 } // namespace
+
+QStringList TextLines(const QString& text)
+{
+    if (isOneLine(text))
+        return {text};
+    return QString(text).replace("\r\n", "\n").replace('\r', '\n').split('\n');
+}
 
 namespace {
 
@@ -58,21 +70,10 @@ QFontMetricsF measuringMetrics(const QFont& font)
     return QFontMetricsF(font, &measureDevice());
 }
 
-bool isOneLine(const QString& text)
-{
-    return !text.contains(u'\n') && !text.contains(u'\r');
-}
-
-// The lines of a text, its line breaks in any of the usual forms.
-QStringList textLines(const QString& text)
-{
-    return QString(text).replace("\r\n", "\n").replace('\r', '\n').split('\n');
-}
-
 double heightWith(const QFontMetricsF& fm, const QString& text)
 {
     const double toUnits = double(frUnitsPerInch) / measureDevice().logicalDpiY();
-    const qsizetype lines = isOneLine(text) ? 1 : textLines(text).size();
+    const qsizetype lines = isOneLine(text) ? 1 : TextLines(text).size();
     return (fm.height() + double(lines - 1) * fm.lineSpacing()) * toUnits;
 }
 
@@ -82,7 +83,7 @@ QSizeF measureWith(const QFontMetricsF& fm, const QString& text)
     if (isOneLine(text))
         width = fm.horizontalAdvance(text);
     else
-        for (const QString& line : textLines(text))
+        for (const QString& line : TextLines(text))
             width = std::max(width, fm.horizontalAdvance(line));
     return {width * frUnitsPerInch / measureDevice().logicalDpiX(), heightWith(fm, text)};
 }
@@ -242,34 +243,28 @@ QString nameKey(const QString& name)
 
 } // namespace
 
-const void* TfrxReport::findObject(const QString& name) const
-{
-    if (name.isEmpty())
-        return nullptr;
-    return m_names.value(nameKey(name), nullptr);
-}
-
 void TfrxReport::rename(const QString& oldName, const QString& newName, const void* self)
 {
-    checkName(newName, self);
-    if (!oldName.isEmpty())
-        m_names.remove(nameKey(oldName));
-    if (!newName.isEmpty())
-        m_names.insert(nameKey(newName), self);
-}
-
-void TfrxReport::checkName(const QString& name, const void* self) const
-{
-    if (!IsValidObjectName(name))
+    if (!IsValidObjectName(newName))
         throw EfrxError(QStringLiteral("\"%1\" ist kein gültiger Objektname. Ein Objektname beginnt mit einem "
                                        "Buchstaben (A-Z) oder \"_\" und enthält nur Buchstaben, Ziffern und \"_\", "
                                        "keine Leerzeichen und keine Umlaute.")
-                            .arg(name));
-    const void* other = findObject(name);
-    if (other && other != self)
-        throw EfrxError(QStringLiteral("Der Objektname \"%1\" kommt im Bericht mehrfach vor. "
-                                       "Jedes Objekt braucht einen eigenen Namen.")
-                            .arg(name));
+                            .arg(newName));
+    const QString newKey = nameKey(newName);
+    if (!newName.isEmpty()) {
+        // Looked up once: the entry of a new name is made empty, then filled.
+        const void*& owner = m_names[newKey];
+        if (owner && owner != self)
+            throw EfrxError(QStringLiteral("Der Objektname \"%1\" kommt im Bericht mehrfach vor. "
+                                           "Jedes Objekt braucht einen eigenen Namen.")
+                                .arg(newName));
+        owner = self;
+    }
+    if (!oldName.isEmpty()) {
+        const QString oldKey = nameKey(oldName);
+        if (oldKey != newKey)
+            m_names.remove(oldKey);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -66,6 +66,10 @@ class TfrxReportPage;
 // digits or "_".
 bool IsValidObjectName(const QString& name);
 
+// The lines of a text, its line breaks in any of the usual forms ("\r\n",
+// "\n", "\r").
+QStringList TextLines(const QString& text);
+
 // The size a text needs in a font, in report units: the advance width of
 // its widest line and the height of its lines (ascent plus descent per
 // line), measured at a high resolution so that it does not depend on the
@@ -300,12 +304,10 @@ public:
 private:
     friend class TfrxMemoView;
     friend class TfrxReportPage;
-    // The page or text object with that name (without regard to case), or
-    // nullptr; empty names are never found.
-    const void* findObject(const QString& name) const;
-    void checkName(const QString& name, const void* self) const;
-    // Checks the new name of self (throwing as checkName), then files self
-    // under it instead of the old one.
+    // Checks the new name of self (throwing EfrxError when it is not a
+    // valid object name or another page or object has it, without regard to
+    // case), then files self under it instead of the old one; empty names
+    // are not filed.
     void rename(const QString& oldName, const QString& newName, const void* self);
 
     std::vector<std::unique_ptr<TfrxReportPage>> m_pages;

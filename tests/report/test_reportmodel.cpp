@@ -73,6 +73,7 @@ TEST(ObjectNames, UniqueInTheReport)
     }
     TfrxMemoView* first = p1->Memos(0);
     EXPECT_NO_THROW(first->SetName("FELD1")); // its own name in other letters
+    EXPECT_THROW(second->SetName("feld1"), EfrxError); // and still holds it
     report.Clear();
     EXPECT_NO_THROW(report.AddPage()->AddMemo()->SetName("Feld1"));
 }
