@@ -49,13 +49,41 @@ cv::Mat Grey(const QImage& picture, int factor)
 }
 
 // Ink white on black: Otsu's threshold after a slight blur against noise
-// and JPEG artefacts.
-cv::Mat Ink(const cv::Mat& grey)
+// and JPEG artefacts. The threshold's grey level goes to level.
+cv::Mat Ink(const cv::Mat& grey, double* level = nullptr)
 {
     cv::Mat blurred, ink;
     cv::GaussianBlur(grey, blurred, cv::Size(3, 3), 0);
-    cv::threshold(blurred, ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    const double threshold = cv::threshold(blurred, ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    if (level)
+        *level = threshold;
     return ink;
+}
+
+// A picture of less than the finding's resolution (a PDF page shown at
+// 96 dpi) enlarged to it, at most twice: there a line of one pixel becomes
+// two, and the sizes of the finding keep their meaning in pixels.
+cv::Mat AtFindingResolution(const cv::Mat& grey, double dotsPerMM)
+{
+    const double scale = std::min(2.0, kFindDotsPerMM / dotsPerMM);
+    if (!(scale > 1.15))
+        return grey;
+    cv::Mat larger;
+    cv::resize(grey, larger, cv::Size(int(grey.cols * scale), int(grey.rows * scale)), 0, 0, cv::INTER_LINEAR);
+    return larger;
+}
+
+// The lines of one direction: the darkness that stays under a long thin
+// kernel (a grey opening), where it reaches level. Taken from the grey
+// picture, not from the ink, so that hairlines stay, which the reduction to
+// the finding's resolution and the blur make too light for the ink's
+// threshold: the lines between comb boxes are often such.
+cv::Mat Lines(const cv::Mat& darkness, const cv::Size& kernel, double level)
+{
+    cv::Mat opened, lines;
+    cv::morphologyEx(darkness, opened, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, kernel));
+    cv::threshold(opened, lines, level, 255, cv::THRESH_BINARY);
+    return lines;
 }
 
 // The points of ink, in pixels.
@@ -175,16 +203,24 @@ std::vector<TFoundBox> FindBoxes(const QImage& picture, const QSizeF& paperMM)
     // pixels wide there, and a quarter of the pixels of a 300-dpi scan is
     // a quarter of the work.
     const double dotsPerMM = std::min(picture.width() / paperMM.width(), picture.height() / paperMM.height());
-    const cv::Mat ink = Ink(Grey(picture, std::max(1, int(dotsPerMM / kFindDotsPerMM + 0.1))));
+    const cv::Mat smaller = Grey(picture, std::max(1, int(dotsPerMM / kFindDotsPerMM + 0.1)));
+    const cv::Mat grey = AtFindingResolution(smaller,
+                                             std::min(smaller.cols / paperMM.width(), smaller.rows / paperMM.height()));
+    double threshold = 0;
+    const cv::Mat ink = Ink(grey, &threshold);
     const double sx = ink.cols / paperMM.width(), sy = ink.rows / paperMM.height();
 
-    // Lines: what stays of the ink under long thin kernels, a bit shorter
-    // than the smallest box's sides. Letters' strokes are shorter or curved.
-    cv::Mat horizontal, vertical, lines;
+    // Lines: long thin kernels, a bit shorter than the smallest box's
+    // sides. Letters' strokes are shorter or curved. A line is at least
+    // 40 % as dark as the ink's threshold: a hairline of 0.1 mm at 150 dpi
+    // is about a third of black.
+    cv::Mat darkness, lines;
+    cv::bitwise_not(grey, darkness);
+    const double lineLevel = 0.4 * (255 - threshold);
     const int kh = std::max(3, int(0.8 * kMinBoxWidthMM * sx));
     const int kv = std::max(3, int(0.8 * kMinBoxHeightMM * sy));
-    cv::morphologyEx(ink, horizontal, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kh, 1)));
-    cv::morphologyEx(ink, vertical, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, kv)));
+    const cv::Mat horizontal = Lines(darkness, cv::Size(kh, 1), lineLevel);
+    const cv::Mat vertical = Lines(darkness, cv::Size(1, kv), lineLevel);
     cv::bitwise_or(horizontal, vertical, lines);
     // A box's sides are lines all along: a hole closed by curves (the
     // classic false boxes "D", "0", "O" in large print) has no such side.
@@ -198,8 +234,10 @@ std::vector<TFoundBox> FindBoxes(const QImage& picture, const QSizeF& paperMM)
         return cv::countNonZero(reduced) >= 0.9 * double(horizontalSide ? band.width : band.height);
     };
     // Printed boxes have thin lines; the strokes of bold print around a
-    // letter's hole are thick: ink all through a band 0.6 to 0.9 mm off the side.
-    const int thickFrom = std::max(2, int(0.6 * sx)), thickTo = std::max(3, int(0.9 * sx));
+    // letter's hole are thick: ink all through a band 0.6 to 0.9 mm off the
+    // side. An enlarged picture's lines are wider by a pixel of its own.
+    const double enlarged = grey.cols > smaller.cols ? double(grey.cols) / smaller.cols : 0;
+    const int thickFrom = std::max(2, int(0.6 * sx + enlarged)), thickTo = std::max(3, int(0.9 * sx + enlarged));
     auto thick = [&](cv::Rect band, bool horizontalSide) {
         band &= cv::Rect(0, 0, ink.cols, ink.rows);
         if (band.empty())
@@ -240,8 +278,10 @@ std::vector<TFoundBox> FindBoxes(const QImage& picture, const QSizeF& paperMM)
         const cv::Rect r = cv::boundingRect(contours[i]);
         const double area = cv::contourArea(contours[i]);
         // Square corners: the hole fills its bounding rectangle (the holes of
-        // letters have round ones).
-        if (area < 0.85 * double(r.area()))
+        // letters have round ones). The outline runs through the middles of
+        // the hole's outer pixels: a square hole of w × h pixels has an area
+        // of (w - 1) × (h - 1).
+        if (area < 0.85 * double(r.width - 1) * double(r.height - 1))
             continue;
         // The dilation took a pixel off every side of the hole.
         const QRectF mm((r.x - 1) / sx, (r.y - 1) / sy, (r.width + 2) / sx, (r.height + 2) / sy);

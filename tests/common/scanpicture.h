@@ -18,6 +18,8 @@ namespace scanpicture {
 struct Box {
     QRectF Rect;
     int Cells = 1;
+    double LineMM = 0; // the frame's line; 0: the page's
+    double InnerLineMM = 0; // the lines between a comb's boxes; 0: as the frame
     double Pitch() const { return Rect.width() / Cells; }
 };
 
@@ -106,7 +108,10 @@ inline QImage Draw(const Page& page, const Scan& scan)
         p.setFont(font);
         int n = 0;
         for (const Box& b : page.Boxes) {
+            const double frame = b.LineMM > 0 ? b.LineMM : page.LineMM;
+            p.setPen(QPen(Qt::black, frame));
             p.drawRect(b.Rect);
+            p.setPen(QPen(Qt::black, b.InnerLineMM > 0 ? b.InnerLineMM : frame));
             for (int i = 1; i < b.Cells; ++i)
                 p.drawLine(QPointF(b.Rect.left() + i * b.Pitch(), b.Rect.top()),
                            QPointF(b.Rect.left() + i * b.Pitch(), b.Rect.bottom()));
@@ -115,6 +120,7 @@ inline QImage Draw(const Page& page, const Scan& scan)
                            b.Cells > 1 ? QStringLiteral("Nummer %1 (ohne Leerzeichen)").arg(++n)
                                        : QStringLiteral("DOB Ort, Name %1").arg(++n));
         }
+        p.setPen(QPen(Qt::black, page.LineMM));
         if (page.Rules)
             p.drawLine(QPointF(20, page.HeightMM - 25), QPointF(page.WidthMM / 2, page.HeightMM - 25));
         if (page.Labels)

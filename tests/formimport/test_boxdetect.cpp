@@ -110,6 +110,72 @@ TEST(BoxDetect, AFrameAroundBoxesIsNoBoxAndWideTableCellsAreNoComb)
         EXPECT_EQ(b.Cells, 1);
 }
 
+// Comb rows as tax forms print them for digits, each beside or against
+// other boxes, one with hairlines between its boxes, scanned at the usual
+// resolutions, straight and askew, and as a PDF page shown at 96 dpi: each
+// row must become one comb of exactly its boxes, in whole mm where a user
+// would place it by hand, and the ordinary boxes beside them stay single.
+struct CombScan {
+    int Dpi;
+    double Skew;
+};
+
+class CombRows : public ::testing::TestWithParam<CombScan> { };
+
+TEST_P(CombRows, EveryBoxOfARowIsACell)
+{
+    struct Row {
+        Box Printed;
+        int Left, Top; // the mark, mm
+    };
+    const Row rows[] = {
+        {{QRectF(20, 50.5, 60, 8), 10}, 21, 52},
+        {{QRectF(20, 75, 25, 7), 5}, 21, 76},
+        {{QRectF(55, 75, 90, 7), 1}, 56, 76}, // a wide box beside the comb
+        {{QRectF(20, 95, 25, 7), 5}, 21, 96},
+        {{QRectF(45, 95, 90, 7), 1}, 46, 96}, // one sharing the comb's last line
+        {{QRectF(20, 115.5, 60, 8), 10, 0.4, 0.1}, 21, 117}, // hairlines between the boxes
+    };
+    Page page;
+    for (const Row& r : rows)
+        page.Boxes.push_back(r.Printed);
+    const CombScan& c = GetParam();
+    const std::vector<TFoundBox> found = StraightenAndFind(scanpicture::Draw(page, {c.Dpi, c.Skew, 85, 0.01, 5}), page);
+
+    TFormular form;
+    TFormularPage& p = *form.Pages(form.AddPage());
+    for (const Row& r : rows) {
+        const QRectF& printed = r.Printed.Rect;
+        SCOPED_TRACE(::testing::Message()
+                     << r.Printed.Cells << " boxes at " << printed.left() << ", " << printed.top());
+        const TFoundBox* box = BoxAt(found, printed.center());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Cells, r.Printed.Cells);
+        EXPECT_NEAR(box->Rect.left(), printed.left(), 0.5);
+        EXPECT_NEAR(box->Rect.right(), printed.right(), 0.5);
+        EXPECT_NEAR(box->Rect.top(), printed.top(), 0.5);
+        EXPECT_NEAR(box->Rect.bottom(), printed.bottom(), 0.5);
+        TTextmark& mark = *p.Textmarks(p.AddTextmark());
+        PlaceInFoundBox(mark, *box);
+        EXPECT_EQ(mark.Left, r.Left);
+        EXPECT_EQ(mark.Top, r.Top);
+        if (r.Printed.Cells > 1) {
+            EXPECT_EQ(mark.CharCount, r.Printed.Cells);
+            EXPECT_EQ(mark.CharSpacing, int(r.Printed.Pitch()));
+        } else {
+            EXPECT_EQ(mark.CharSpacing, 0);
+        }
+    }
+    EXPECT_EQ(found.size(), std::size(rows));
+}
+
+INSTANTIATE_TEST_SUITE_P(BoxDetect, CombRows,
+                         ::testing::Values(CombScan{300, 0}, CombScan{150, 0}, CombScan{300, 0.5}, CombScan{150, 0.5},
+                                           CombScan{200, -0.5}, CombScan{96, 0}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.Dpi) + "dpi_" + std::to_string(info.index);
+                         });
+
 TEST(BoxDetect, MarksInFoundBoxes)
 {
     TFormular form;
