@@ -61,11 +61,13 @@ cv::Mat Ink(const cv::Mat& grey, double* level = nullptr)
 }
 
 // A picture of less than the finding's resolution (a PDF page shown at
-// 96 dpi) enlarged to it, at most twice: there a line of one pixel becomes
-// two, and the sizes of the finding keep their meaning in pixels.
+// 96 dpi) enlarged to it, at most twice and to no more pixels than an A0
+// page has there: a line of one pixel becomes two, and the sizes of the
+// finding keep their meaning in pixels.
 cv::Mat AtFindingResolution(const cv::Mat& grey, double dotsPerMM)
 {
-    const double scale = std::min(2.0, kFindDotsPerMM / dotsPerMM);
+    constexpr double kMaxPixels = 36e6;
+    const double scale = std::min({2.0, kFindDotsPerMM / dotsPerMM, std::sqrt(kMaxPixels / double(grey.total()))});
     if (!(scale > 1.15))
         return grey;
     cv::Mat larger;
