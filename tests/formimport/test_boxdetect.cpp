@@ -2,9 +2,13 @@
 // them (resolution, skew, noise, JPEG), with the marks they give; skew
 // found and straightened; printed matter that is no box proposes nothing.
 #include "formimport/boxdetect.h"
+#include "formimport/picturepage.h"
 #include "model/formular.h"
 #include "boxscore.h"
 #include "scanpicture.h"
+#include "testenv.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -111,10 +115,53 @@ TEST(BoxDetect, AFrameAroundBoxesIsNoBoxAndWideTableCellsAreNoComb)
 }
 
 // Comb rows as tax forms print them for digits, each beside or against
-// other boxes, one with hairlines between its boxes, scanned at the usual
-// resolutions, straight and askew, and as a PDF page shown at 96 dpi: each
-// row must become one comb of exactly its boxes, in whole mm where a user
-// would place it by hand, and the ordinary boxes beside them stay single.
+// other boxes, one with hairlines between its boxes, and the marks they
+// must give: one comb of exactly its boxes, in whole mm where a user would
+// place it by hand; the ordinary boxes beside them stay single.
+namespace {
+
+struct TaxFormRow {
+    Box Printed;
+    int Left, Top; // the mark, mm
+};
+
+const std::vector<TaxFormRow>& TaxFormRows()
+{
+    static const std::vector<TaxFormRow> rows = {
+        {{QRectF(20, 50.5, 60, 8), 10}, 21, 52},
+        {{QRectF(20, 75, 25, 7), 5}, 21, 76},
+        {{QRectF(55, 75, 90, 7), 1}, 56, 76}, // a wide box beside the comb
+        {{QRectF(20, 95, 25, 7), 5}, 21, 96},
+        {{QRectF(45, 95, 90, 7), 1}, 46, 96}, // one sharing the comb's last line
+        {{QRectF(20, 115.5, 60, 8), 10, 0.4, 0.1}, 21, 117}, // hairlines between the boxes
+    };
+    return rows;
+}
+
+Page TaxForm()
+{
+    Page page;
+    for (const TaxFormRow& r : TaxFormRows())
+        page.Boxes.push_back(r.Printed);
+    return page;
+}
+
+void ExpectMarkOf(const TaxFormRow& r, const TTextmark& mark)
+{
+    EXPECT_EQ(mark.Left, r.Left);
+    EXPECT_EQ(mark.Top, r.Top);
+    if (r.Printed.Cells > 1) {
+        EXPECT_EQ(mark.CharCount, r.Printed.Cells);
+        EXPECT_EQ(mark.CharSpacing, int(r.Printed.Pitch()));
+    } else {
+        EXPECT_EQ(mark.CharSpacing, 0);
+    }
+}
+
+} // namespace
+
+// The tax form scanned at the usual resolutions, straight and askew, and
+// as a PDF page shown at 96 dpi.
 struct CombScan {
     int Dpi;
     double Skew;
@@ -124,27 +171,13 @@ class CombRows : public ::testing::TestWithParam<CombScan> { };
 
 TEST_P(CombRows, EveryBoxOfARowIsACell)
 {
-    struct Row {
-        Box Printed;
-        int Left, Top; // the mark, mm
-    };
-    const Row rows[] = {
-        {{QRectF(20, 50.5, 60, 8), 10}, 21, 52},
-        {{QRectF(20, 75, 25, 7), 5}, 21, 76},
-        {{QRectF(55, 75, 90, 7), 1}, 56, 76}, // a wide box beside the comb
-        {{QRectF(20, 95, 25, 7), 5}, 21, 96},
-        {{QRectF(45, 95, 90, 7), 1}, 46, 96}, // one sharing the comb's last line
-        {{QRectF(20, 115.5, 60, 8), 10, 0.4, 0.1}, 21, 117}, // hairlines between the boxes
-    };
-    Page page;
-    for (const Row& r : rows)
-        page.Boxes.push_back(r.Printed);
+    const Page page = TaxForm();
     const CombScan& c = GetParam();
     const std::vector<TFoundBox> found = StraightenAndFind(scanpicture::Draw(page, {c.Dpi, c.Skew, 85, 0.01, 5}), page);
 
     TFormular form;
     TFormularPage& p = *form.Pages(form.AddPage());
-    for (const Row& r : rows) {
+    for (const TaxFormRow& r : TaxFormRows()) {
         const QRectF& printed = r.Printed.Rect;
         SCOPED_TRACE(::testing::Message()
                      << r.Printed.Cells << " boxes at " << printed.left() << ", " << printed.top());
@@ -157,16 +190,9 @@ TEST_P(CombRows, EveryBoxOfARowIsACell)
         EXPECT_NEAR(box->Rect.bottom(), printed.bottom(), 0.5);
         TTextmark& mark = *p.Textmarks(p.AddTextmark());
         PlaceInFoundBox(mark, *box);
-        EXPECT_EQ(mark.Left, r.Left);
-        EXPECT_EQ(mark.Top, r.Top);
-        if (r.Printed.Cells > 1) {
-            EXPECT_EQ(mark.CharCount, r.Printed.Cells);
-            EXPECT_EQ(mark.CharSpacing, int(r.Printed.Pitch()));
-        } else {
-            EXPECT_EQ(mark.CharSpacing, 0);
-        }
+        ExpectMarkOf(r, mark);
     }
-    EXPECT_EQ(found.size(), std::size(rows));
+    EXPECT_EQ(found.size(), TaxFormRows().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(BoxDetect, CombRows,
@@ -175,6 +201,31 @@ INSTANTIATE_TEST_SUITE_P(BoxDetect, CombRows,
                          [](const auto& info) {
                              return std::to_string(info.param.Dpi) + "dpi_" + std::to_string(info.index);
                          });
+
+// The whole road of a scanned file: read, straightened, its boxes become
+// the page's marks in reading order, in the font given.
+TEST(BoxDetect, AScannedTaxFormBecomesAPageWithItsCombFields)
+{
+    const QString file = testenv::makeDir("scan") + "/steuer.jpg";
+    ASSERT_TRUE(scanpicture::Draw(TaxForm(), {300, 0.5, 85, 0.01, 9}).save(file, "JPEG", 90));
+    TFormular form;
+    TFontDesc font;
+    font.Name = QStringLiteral("Liberation Mono");
+    const int index = AddPicturePage(form, file, 80, &font);
+    const TFormularPage& page = *form.Pages(index);
+    EXPECT_EQ(page.Width, 210);
+    EXPECT_EQ(page.Height, 297);
+    ASSERT_EQ(page.TextmarkCount(), int(TaxFormRows().size()));
+    QSet<QString> names;
+    for (int i = 0; i < page.TextmarkCount(); ++i) {
+        const TTextmark& mark = *page.Textmarks(i);
+        SCOPED_TRACE(::testing::Message() << "mark " << i);
+        ExpectMarkOf(TaxFormRows()[size_t(i)], mark);
+        EXPECT_EQ(mark.Font.Name, font.Name);
+        names.insert(mark.Name.toCaseFolded());
+    }
+    EXPECT_EQ(names.size(), page.TextmarkCount());
+}
 
 TEST(BoxDetect, MarksInFoundBoxes)
 {
