@@ -237,9 +237,12 @@ std::vector<TFoundBox> FindBoxes(const QImage& picture, const QSizeF& paperMM)
     };
     // Printed boxes have thin lines; the strokes of bold print around a
     // letter's hole are thick: ink all through a band 0.6 to 0.9 mm off the
-    // side. An enlarged picture's lines are wider by a pixel of its own.
+    // side's ink. The hole's side lies a pixel inside the ink (the lines
+    // are taken down to a lighter grey), and an enlarged picture's lines
+    // are wider by a pixel of its own.
     const double enlarged = grey.cols > smaller.cols ? double(grey.cols) / smaller.cols : 0;
-    const int thickFrom = std::max(2, int(0.6 * sx + enlarged)), thickTo = std::max(3, int(0.9 * sx + enlarged));
+    const int thickFrom = std::max(2, int(0.6 * sx + 1 + enlarged));
+    const int thickTo = std::max(3, int(0.9 * sx + 1 + enlarged));
     auto thick = [&](cv::Rect band, bool horizontalSide) {
         band &= cv::Rect(0, 0, ink.cols, ink.rows);
         if (band.empty())
@@ -279,6 +282,8 @@ std::vector<TFoundBox> FindBoxes(const QImage& picture, const QSizeF& paperMM)
             continue; // an outer outline
         const cv::Rect r = cv::boundingRect(contours[i]);
         const double area = cv::contourArea(contours[i]);
+        fprintf(stderr, "hole %.1f %.1f %.1f %.1f area %.2f four %d thin %d\n", r.x / sx, r.y / sy, r.width / sx,
+                r.height / sy, area / ((r.width - 1) * (r.height - 1)), foursided(r), thinLines(r));
         // Square corners: the hole fills its bounding rectangle (the holes of
         // letters have round ones). The outline runs through the middles of
         // the hole's outer pixels: a square hole of w × h pixels has an area

@@ -115,9 +115,10 @@ TEST(BoxDetect, AFrameAroundBoxesIsNoBoxAndWideTableCellsAreNoComb)
 }
 
 // Comb rows as tax forms print them for digits, each beside or against
-// other boxes, one with hairlines between its boxes, and the marks they
-// must give: one comb of exactly its boxes, in whole mm where a user would
-// place it by hand; the ordinary boxes beside them stay single.
+// other boxes, one with hairlines between its boxes, one with heavy lines,
+// and the marks they must give: one comb of exactly its boxes, in whole mm
+// where a user would place it by hand; the ordinary boxes beside them stay
+// single.
 namespace {
 
 struct TaxFormRow {
@@ -134,6 +135,7 @@ const std::vector<TaxFormRow>& TaxFormRows()
         {{QRectF(20, 95, 25, 7), 5}, 21, 96},
         {{QRectF(45, 95, 90, 7), 1}, 46, 96}, // one sharing the comb's last line
         {{QRectF(20, 115.5, 60, 8), 10, 0.4, 0.1}, 21, 117}, // hairlines between the boxes
+        {{QRectF(20, 135.5, 60, 8), 10, 0.5}, 21, 137}, // lines of 0.5 mm
     };
     return rows;
 }
