@@ -1,8 +1,10 @@
 // The Firebird access layer beside a bare loop over the client interface
 // (bench/fbbare.h), in the same run on the same database file:
-//   - saving 10,000 filled copies as a record does (per row: a transaction,
-//     an identifier from NEXTID, one INSERT with a text blob, commit), and
-//     the same rows in one transaction (the layer's own cost shows more);
+//   - saving filled copies as a record does (per row: a transaction, an
+//     identifier from NEXTID, one INSERT with a text blob, commit), in turns
+//     with the bare client, 21 rounds of 1,000 rows each, the median round of
+//     each side counting (see timedInTurns); and 10,000 rows in one
+//     transaction (the layer's own cost shows more);
 //   - fetching 100,000 overview rows from a selectable procedure.
 // At the end the ratios (layer / bare) are printed.
 
@@ -123,52 +125,93 @@ double nowTDateTime()
     return static_cast<double>(days) + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0;
 }
 
-void layerInsert(fb::Database& db, int count, bool perRow, int& number)
-{
-    fb::Transaction tr(&db);
-    tr.setParams(kTpb);
-    fb::Statement nextId(&db, &tr);
-    nextId.setSql(QStringLiteral("select GEN_ID(NEXTID, 1) from RDB$DATABASE"));
-    fb::Statement ins(&db, &tr);
-    const QString sql = QStringLiteral("INSERT INTO BLW_INHALT (ID, BEZEICHNUNG, FORMULARID, DATEN, ERSTELLT) VALUES "
-                                       "(:ID, :BEZ, :FID, :DATEN, :ERSTELLT)");
-    const QString text = daten();
-    for (int i = 0; i < count; ++i) {
-        if (!tr.inTransaction())
-            tr.start();
-        nextId.execute();
-        const int id = nextId.asInt(0);
-        ins.setSql(sql); // as a record does: its text again, kept prepared
-        ins.setInt("ID", id);
-        ins.setString("BEZ", QStringLiteral("Kopie %1").arg(++number));
-        ins.setInt("FID", 1);
-        ins.setString("DATEN", text);
-        ins.setTDateTime("ERSTELLT", nowTDateTime());
-        ins.execute();
-        if (perRow || i + 1 == count)
-            tr.commit();
+// The layer's side: saves as a record does, with its statements kept
+// prepared from one save to the next.
+class LayerSaver {
+public:
+    explicit LayerSaver(fb::Database& db) : m_tr(&db), m_nextId(&db, &m_tr), m_ins(&db, &m_tr)
+    {
+        m_tr.setParams(kTpb);
+        m_nextId.setSql(QStringLiteral("select GEN_ID(NEXTID, 1) from RDB$DATABASE"));
     }
+
+    // count rows, each in a transaction of its own or all in one.
+    void save(int count, bool perRow, int& number)
+    {
+        const QString sql = QStringLiteral("INSERT INTO BLW_INHALT (ID, BEZEICHNUNG, FORMULARID, DATEN, ERSTELLT) "
+                                           "VALUES (:ID, :BEZ, :FID, :DATEN, :ERSTELLT)");
+        for (int i = 0; i < count; ++i) {
+            if (!m_tr.inTransaction())
+                m_tr.start();
+            m_nextId.execute();
+            const int id = m_nextId.asInt(0);
+            // As a record does: its text again, kept prepared, and the
+            // parameters by name.
+            m_ins.setSql(sql);
+            m_ins.setInt(QStringLiteral("ID"), id);
+            // the name made as the bare client makes it: prefix and number
+            m_ins.setString(QStringLiteral("BEZ"), QStringLiteral("Kopie ") + QString::number(++number));
+            m_ins.setInt(QStringLiteral("FID"), 1);
+            m_ins.setString(QStringLiteral("DATEN"), m_text);
+            m_ins.setTDateTime(QStringLiteral("ERSTELLT"), nowTDateTime());
+            m_ins.execute();
+            if (perRow || i + 1 == count)
+                m_tr.commit();
+        }
+    }
+
+private:
+    fb::Transaction m_tr;
+    fb::Statement m_nextId;
+    fb::Statement m_ins;
+    const QString m_text = daten();
+};
+
+// Rows of a round of saving per row, and the counted rounds.
+constexpr int kRoundRows = 1000;
+constexpr int kRounds = 21;
+
+// Per row: the layer and the bare client in turns (timedInTurns), each
+// round 1,000 rows on the same growing table.
+void BM_SaveInhalt_PerRow(benchmark::State& state)
+{
+    fb::Database db;
+    db.attach(benchDb().path, params());
+    LayerSaver layer(db);
+    int layerNumber = 0;
+    fbbare::Bare bare(benchDb().path.toStdString(), kUser, kPassword);
+    fbbare::InhaltSaver bareSaver(bare, 1);
+    const QByteArray text = nvx::ToWin1252(daten());
+    const std::string bytes(text.constData(), static_cast<size_t>(text.size()));
+    int bareNumber = 20'000'000;
+    timedInTurns(
+        state, kRounds, "save/layer", [&] { layer.save(kRoundRows, true, layerNumber); }, "save/bare",
+        [&] {
+            bareSaver.save(kRoundRows, bytes, "Kopie ", bareNumber, true);
+            bareNumber += kRoundRows;
+        });
+    state.SetItemsProcessed(state.iterations() * (kRounds + 1) * kRoundRows * 2);
 }
 
 void BM_SaveInhalt_Layer(benchmark::State& state)
 {
-    const bool perRow = state.range(0) != 0;
     fb::Database db;
     db.attach(benchDb().path, params());
-    int number = perRow ? 0 : 10'000'000;
-    timed(state, perRow ? "save/layer" : "save1tr/layer", [&] { layerInsert(db, kInsertRows, perRow, number); });
+    LayerSaver layer(db);
+    int number = 10'000'000;
+    timed(state, "save1tr/layer", [&] { layer.save(kInsertRows, false, number); });
     state.SetItemsProcessed(state.iterations() * kInsertRows);
 }
 
 void BM_SaveInhalt_Bare(benchmark::State& state)
 {
-    const bool perRow = state.range(0) != 0;
     fbbare::Bare bare(benchDb().path.toStdString(), kUser, kPassword);
+    fbbare::InhaltSaver saver(bare, 1);
     const QByteArray text = nvx::ToWin1252(daten());
-    std::string bytes(text.constData(), static_cast<size_t>(text.size()));
-    int number = perRow ? 20'000'000 : 30'000'000;
-    timed(state, perRow ? "save/bare" : "save1tr/bare", [&] {
-        bare.insertInhalt(1, kInsertRows, bytes, "Kopie ", number, perRow);
+    const std::string bytes(text.constData(), static_cast<size_t>(text.size()));
+    int number = 30'000'000;
+    timed(state, "save1tr/bare", [&] {
+        saver.save(kInsertRows, bytes, "Kopie ", number, false);
         number += kInsertRows;
     });
     state.SetItemsProcessed(state.iterations() * kInsertRows);
@@ -213,21 +256,15 @@ void BM_Overview_Bare(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK_CAPTURE(guarded, SaveInhalt_PerRowTransaction_InTurns, BM_SaveInhalt_PerRow)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 #define BLW_FB_BENCHMARKS(round)                                                                                       \
-    BENCHMARK_CAPTURE(guarded, SaveInhalt_Layer_PerRowTransaction##round, BM_SaveInhalt_Layer)                         \
-        ->Arg(1)                                                                                                       \
-        ->Unit(benchmark::kMillisecond)                                                                                \
-        ->Iterations(1);                                                                                               \
-    BENCHMARK_CAPTURE(guarded, SaveInhalt_Bare_PerRowTransaction##round, BM_SaveInhalt_Bare)                           \
-        ->Arg(1)                                                                                                       \
-        ->Unit(benchmark::kMillisecond)                                                                                \
-        ->Iterations(1);                                                                                               \
     BENCHMARK_CAPTURE(guarded, SaveInhalt_Layer_OneTransaction##round, BM_SaveInhalt_Layer)                            \
-        ->Arg(0)                                                                                                       \
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(2);                                                                                               \
     BENCHMARK_CAPTURE(guarded, SaveInhalt_Bare_OneTransaction##round, BM_SaveInhalt_Bare)                              \
-        ->Arg(0)                                                                                                       \
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(2);                                                                                               \
     BENCHMARK_CAPTURE(guarded, Overview_Layer##round, BM_Overview_Layer)                                               \
@@ -254,7 +291,10 @@ int main(int argc, char** argv)
                     t[layer].wall / t[bare].wall, t[layer].wall * 1e3, t[bare].wall * 1e3, t[layer].cpu / t[bare].cpu,
                     t[layer].cpu * 1e3, t[bare].cpu * 1e3);
     }
-    blw::bench::SummaryRowOfTimings("fb layer: save per row, a transaction each", "save/layer", "save/bare", 1.1);
+    blw::bench::SummaryRowOfTimings("fb layer: save per row, a transaction each (median round of 1,000 rows)",
+                                    "save/layer", "save/bare", 1.1);
+    blw::bench::SummaryRowOfCpuTimings("(CPU) fb layer: save per row, a transaction each (median round of 1,000 rows)",
+                                       "save/layer", "save/bare", 1.1);
     blw::bench::SummaryRowOfTimings("fb layer: save 10,000 rows in one transaction", "save1tr/layer", "save1tr/bare",
                                     1.1);
     blw::bench::SummaryRowOfTimings("fb layer: overview of 100,000 rows", "overview/layer", "overview/bare", 1.1);

@@ -1,9 +1,10 @@
 // The data module and the stored records beside a bare loop over the
 // Firebird interface (bench/fbbare.h), in the same run on the same database
 // that the data module created:
-//   - saving 10,000 filled copies through TBLWInhalt::Save (per copy: the
-//     shared transaction, an identifier from NEXTID, one INSERT with the
-//     text blob, commit);
+//   - saving filled copies through TBLWInhalt::Save (per copy: the shared
+//     transaction, an identifier from NEXTID, one INSERT with the text blob,
+//     commit), in turns with the bare client, 21 rounds of 1,000 copies each,
+//     the median round of each side counting (see timedInTurns);
 //   - filling the overview of 100,000 rows the way the program's tree
 //     reads it (data/uebersichtteile.h): the groups with their forms, then
 //     the copies of each of the 100 forms, each read in a read-only
@@ -39,7 +40,6 @@
 
 namespace {
 
-constexpr int kInsertRows = 10000;
 constexpr int kGroups = 10;
 constexpr int kFormsPerGroup = 10;
 constexpr int kOverviewRows = 100000;
@@ -101,34 +101,42 @@ Bench& bench()
 
 // --- saving filled copies
 
-void BM_SaveInhalt_Layer(benchmark::State& state)
+// Rows of a round of saving, and the counted rounds.
+constexpr int kRoundRows = 1000;
+constexpr int kRounds = 21;
+
+// TBLWInhalt::Save and the bare client in turns (timedInTurns), each round
+// 1,000 copies of the same form.
+void BM_SaveInhalt(benchmark::State& state)
 {
     bench();
-    static int number = 0;
+    int number = 0;
     const QString text = daten();
-    timed(state, "save", [&] {
-        for (int i = 0; i < kInsertRows; ++i) {
-            TBLWInhalt copy;
-            copy.SetFormularID(kSaveForm);
-            copy.SetBezeichnung(QStringLiteral("Kopie %1").arg(++number));
-            copy.SetDaten(text);
-            copy.Save();
-        }
-    });
-    state.SetItemsProcessed(state.iterations() * kInsertRows);
-}
-
-void BM_SaveInhalt_Bare(benchmark::State& state)
-{
     fbbare::Bare bare(bench().path, credential(false), credential(true));
-    const QByteArray text = nvx::ToWin1252(daten());
-    const std::string bytes(text.constData(), static_cast<size_t>(text.size()));
-    static int number = 10'000'000;
-    timed(state, "save/bare", [&] {
-        bare.insertInhalt(kSaveForm, kInsertRows, bytes, "Kopie ", number, true);
-        number += kInsertRows;
-    });
-    state.SetItemsProcessed(state.iterations() * kInsertRows);
+    // The record keeps the saved row's version (the lost-update rule): the
+    // bare client asks for it too.
+    fbbare::InhaltSaver saver(bare, kSaveForm, true);
+    const QByteArray bytes = nvx::ToWin1252(text);
+    const std::string bareBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
+    int bareNumber = 10'000'000;
+    timedInTurns(
+        state, kRounds, "save",
+        [&] {
+            for (int i = 0; i < kRoundRows; ++i) {
+                TBLWInhalt copy;
+                copy.SetFormularID(kSaveForm);
+                copy.SetBezeichnung(QStringLiteral("Kopie ")
+                                    + QString::number(++number)); // as the bare client makes it
+                copy.SetDaten(text);
+                copy.Save();
+            }
+        },
+        "save/bare",
+        [&] {
+            saver.save(kRoundRows, bareBytes, "Kopie ", bareNumber, true);
+            bareNumber += kRoundRows;
+        });
+    state.SetItemsProcessed(state.iterations() * (kRounds + 1) * kRoundRows * 2);
 }
 
 // --- fetching the overview
@@ -155,13 +163,9 @@ void BM_OverviewProcedure_Bare(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK_CAPTURE(guarded, SaveInhalt_InTurns, BM_SaveInhalt)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 #define BLW_RECORD_BENCHMARKS(round)                                                                                   \
-    BENCHMARK_CAPTURE(guarded, SaveInhalt_Layer##round, BM_SaveInhalt_Layer)                                           \
-        ->Unit(benchmark::kMillisecond)                                                                                \
-        ->Iterations(1);                                                                                               \
-    BENCHMARK_CAPTURE(guarded, SaveInhalt_Bare##round, BM_SaveInhalt_Bare)                                             \
-        ->Unit(benchmark::kMillisecond)                                                                                \
-        ->Iterations(1);                                                                                               \
     BENCHMARK_CAPTURE(guarded, Overview_Layer##round, BM_Overview_Layer)                                               \
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(3);                                                                                               \
@@ -184,7 +188,10 @@ int main(int argc, char** argv)
             printRatio("save layer/bare    ", "save", "save/bare");
             printRatio("overview layer/bare", "overview", "overview/bare");
             printRatio("procedure layer/bare", "procedure", "procedure/bare");
-            blw::bench::SummaryRowOfTimings("records: save a filled copy, per row", "save", "save/bare", 1.1);
+            blw::bench::SummaryRowOfTimings("records: save a filled copy, per row (median round of 1,000 rows)", "save",
+                                            "save/bare", 1.1);
+            blw::bench::SummaryRowOfCpuTimings(
+                "(CPU) records: save a filled copy, per row (median round of 1,000 rows)", "save", "save/bare", 1.1);
             blw::bench::SummaryRowOfTimings("records: tree's reads of 100,000 rows (groups+forms, copies per form)",
                                             "overview", "overview/bare", 1.1);
         },

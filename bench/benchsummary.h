@@ -41,4 +41,14 @@ inline void SummaryRowOfTimings(const std::string& path, const std::string& key,
     SummaryRow(path, t[key].wall * 1e3, t[base].wall * 1e3, "ms", aimRatio);
 }
 
+// The same in the process's CPU time.
+inline void SummaryRowOfCpuTimings(const std::string& path, const std::string& key, const std::string& base,
+                                   double aimRatio)
+{
+    auto& t = timings();
+    if (!t.count(key) || !t.count(base))
+        return;
+    SummaryRow(path, t[key].cpu * 1e3, t[base].cpu * 1e3, "ms", aimRatio);
+}
+
 } // namespace blw::bench

@@ -1,11 +1,15 @@
 #pragma once
 // Wall-clock and CPU time of comparison runs, kept per key so that a
 // benchmark program can report the ratio of two runs at its end.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 // Seconds per iteration of each benchmark (wall clock and CPU time of the
 // whole process, engine threads included), for the ratios.
@@ -45,4 +49,72 @@ void timed(benchmark::State& state, const std::string& key, F&& body)
         t.wall = wall / n;
     if (t.cpu == 0 || cpu / n < t.cpu)
         t.cpu = cpu / n;
+}
+
+// The middle value (the mean of the middle two for an even count).
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// For paths that wait on the machine as much as on the code (a commit per
+// row): ours and the limit run in turns, round by round, on the same
+// database as it grows, so that a busy moment of the machine, the engine's
+// own work in the background or a bigger file falls on both alike. In even
+// rounds ours goes first, in odd ones second, so that neither always finds
+// the other's after-effects at its start. A first round of each side warms
+// up and is not counted. Each round is timed on the wall clock and in the
+// process's CPU time; the median round of each side is kept under its key,
+// and the median of the rounds' ratios is printed beside it.
+template <typename Ours, typename Base>
+void timedInTurns(benchmark::State& state, int rounds, const std::string& oursKey, Ours&& ours,
+                  const std::string& baseKey, Base&& base)
+{
+    struct Side {
+        std::vector<double> wall, cpu;
+        void run(bool counted, const std::function<void()>& body)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = processCpuSeconds();
+            body();
+            const double cpuSpent = processCpuSeconds() - c0;
+            const double wallSpent = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (counted) {
+                wall.push_back(wallSpent);
+                cpu.push_back(cpuSpent);
+            }
+        }
+    };
+    for (auto _ : state) {
+        Side o, b;
+        o.run(false, ours);
+        b.run(false, base);
+        for (int r = 0; r < rounds; ++r) {
+            if (r % 2 == 0) {
+                o.run(true, ours);
+                b.run(true, base);
+            } else {
+                b.run(true, base);
+                o.run(true, ours);
+            }
+        }
+        std::vector<double> wallRatio, cpuRatio;
+        for (int r = 0; r < rounds; ++r) {
+            wallRatio.push_back(o.wall[r] / b.wall[r]);
+            cpuRatio.push_back(o.cpu[r] / b.cpu[r]);
+        }
+        timings()[oursKey] = {median(o.wall), median(o.cpu)};
+        timings()[baseKey] = {median(b.wall), median(b.cpu)};
+        const auto [wallLow, wallHigh] = std::minmax_element(wallRatio.begin(), wallRatio.end());
+        const auto [cpuLow, cpuHigh] = std::minmax_element(cpuRatio.begin(), cpuRatio.end());
+        std::printf("turns %s / %s, %d rounds: median round %.2f / %.2f ms wall, %.2f / %.2f ms CPU; "
+                    "ratio of a round: median %.3f (%.3f-%.3f) wall, %.3f (%.3f-%.3f) CPU\n",
+                    oursKey.c_str(), baseKey.c_str(), rounds, median(o.wall) * 1e3, median(b.wall) * 1e3,
+                    median(o.cpu) * 1e3, median(b.cpu) * 1e3, median(wallRatio), *wallLow, *wallHigh, median(cpuRatio),
+                    *cpuLow, *cpuHigh);
+    }
 }

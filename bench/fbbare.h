@@ -22,6 +22,8 @@
 
 namespace fbbare {
 
+class InhaltSaver;
+
 // The client's message of an FbException.
 inline std::string message(const Firebird::FbException& e)
 {
@@ -148,107 +150,10 @@ public:
         tr->commit(&m_st);
     }
 
-    // Inserts count filled copies the way a stored copy is saved: per row a
-    // transaction of its own that draws the identifier from NEXTID, then
-    // one INSERT INTO BLW_INHALT (ID, BEZEICHNUNG, FORMULARID, DATEN,
-    // ERSTELLT) with the text in a new blob and the current time; commit.
-    // Names are "<prefix><n>" with n from firstNumber on. Both statements
-    // are prepared once. daten is Windows-1252 bytes.
+    // Inserts count filled copies the way a stored copy is saved (see
+    // InhaltSaver), with both statements prepared for this call.
     void insertInhalt(int formularId, int count, const std::string& daten, const std::string& prefix = "Kopie ",
-                      int firstNumber = 1, bool transactionPerRow = true)
-    {
-        Firebird::ITransaction* tr = start();
-        Firebird::IStatement* next = prepare(tr, "select GEN_ID(NEXTID, 1) from RDB$DATABASE");
-        Firebird::IStatement* ins = prepare(
-            tr, "INSERT INTO BLW_INHALT (ID, BEZEICHNUNG, FORMULARID, DATEN, ERSTELLT) VALUES (?, ?, ?, ?, ?)");
-        Firebird::IMessageMetadata* nextOut = next->getOutputMetadata(&m_st);
-        std::vector<unsigned char> nextBuf(nextOut->getMessageLength(&m_st));
-        const unsigned nextOff = nextOut->getOffset(&m_st, 0);
-        const unsigned nextType = nextOut->getType(&m_st, 0) & ~1u;
-
-        // Input message: INTEGER, VARCHAR(50), INTEGER, BLOB, TIMESTAMP.
-        Firebird::IMetadataBuilder* b = m_master->getMetadataBuilder(&m_st, 5);
-        b->setType(&m_st, 0, SQL_LONG + 1);
-        b->setLength(&m_st, 0, 4);
-        b->setType(&m_st, 1, SQL_VARYING + 1);
-        b->setLength(&m_st, 1, 50);
-        b->setCharSet(&m_st, 1, 21);
-        b->setType(&m_st, 2, SQL_LONG + 1);
-        b->setLength(&m_st, 2, 4);
-        b->setType(&m_st, 3, SQL_BLOB + 1);
-        b->setSubType(&m_st, 3, 1);
-        b->setLength(&m_st, 3, sizeof(ISC_QUAD));
-        b->setType(&m_st, 4, SQL_TIMESTAMP + 1);
-        b->setLength(&m_st, 4, sizeof(ISC_TIMESTAMP));
-        Firebird::IMessageMetadata* in = b->getMetadata(&m_st);
-        b->release();
-        std::vector<unsigned char> buf(in->getMessageLength(&m_st), 0);
-        unsigned off[5], nul[5];
-        for (unsigned i = 0; i < 5; ++i) {
-            off[i] = in->getOffset(&m_st, i);
-            nul[i] = in->getNullOffset(&m_st, i);
-            std::memset(&buf[nul[i]], 0, sizeof(short));
-        }
-        std::memcpy(&buf[off[2]], &formularId, 4);
-        Firebird::IUtil* util = m_master->getUtilInterface();
-        static const unsigned char bpb[] = {isc_bpb_version1, isc_bpb_source_type, 1, 1, isc_bpb_target_type, 1, 1};
-
-        for (int i = 0; i < count; ++i) {
-            if (transactionPerRow && i > 0)
-                tr = start();
-            // Identifier
-            Firebird::IResultSet* rs = next->openCursor(&m_st, tr, nullptr, nullptr, nextOut, 0);
-            rs->fetchNext(&m_st, nextBuf.data());
-            rs->close(&m_st);
-            std::int32_t id;
-            if (nextType == SQL_INT64) {
-                std::int64_t v;
-                std::memcpy(&v, &nextBuf[nextOff], 8);
-                id = static_cast<std::int32_t>(v);
-            } else {
-                std::memcpy(&id, &nextBuf[nextOff], 4);
-            }
-            std::memcpy(&buf[off[0]], &id, 4);
-            // Name
-            const std::string name = prefix + std::to_string(firstNumber + i);
-            const std::uint16_t len = static_cast<std::uint16_t>(std::min<size_t>(name.size(), 50));
-            std::memcpy(&buf[off[1]], &len, 2);
-            std::memcpy(&buf[off[1] + 2], name.data(), len);
-            // Text into a new blob
-            ISC_QUAD blobId{};
-            Firebird::IBlob* blob = m_att->createBlob(&m_st, tr, &blobId, sizeof bpb, bpb);
-            for (size_t done = 0; done < daten.size();) {
-                const unsigned n = static_cast<unsigned>(std::min<size_t>(32768, daten.size() - done));
-                blob->putSegment(&m_st, n, daten.data() + done);
-                done += n;
-            }
-            blob->close(&m_st);
-            std::memcpy(&buf[off[3]], &blobId, sizeof blobId);
-            // Creation time
-            const std::time_t now = std::time(nullptr);
-            std::tm tm{};
-            localtime_r(&now, &tm);
-            ISC_TIMESTAMP ts;
-            ts.timestamp_date = util->encodeDate(static_cast<unsigned>(tm.tm_year + 1900),
-                                                 static_cast<unsigned>(tm.tm_mon + 1),
-                                                 static_cast<unsigned>(tm.tm_mday));
-            ts.timestamp_time = util->encodeTime(static_cast<unsigned>(tm.tm_hour), static_cast<unsigned>(tm.tm_min),
-                                                 static_cast<unsigned>(tm.tm_sec), 0);
-            std::memcpy(&buf[off[4]], &ts, sizeof ts);
-
-            ins->execute(&m_st, tr, in, buf.data(), nullptr, nullptr);
-            if (transactionPerRow || i + 1 == count) {
-                tr->commit(&m_st);
-                tr = nullptr;
-            }
-        }
-        if (tr)
-            tr->commit(&m_st);
-        in->release();
-        nextOut->release();
-        ins->free(&m_st);
-        next->free(&m_st);
-    }
+                      int firstNumber = 1, bool transactionPerRow = true);
 
     // Fetches every row of "SELECT TYP, ID, BEZEICHNUNG, ERSTELLT FROM
     // BLW_UEBERSICHT(?)" in one transaction, reading each column of each
@@ -351,6 +256,8 @@ public:
     std::int64_t checksum() const { return m_checksum; }
 
 private:
+    friend class InhaltSaver;
+
     // A fetched row of readAll.
     struct Row {
         const unsigned char* buf;
@@ -463,5 +370,152 @@ private:
     Firebird::IAttachment* m_att = nullptr;
     std::int64_t m_checksum = 0;
 };
+
+// Saves filled copies the way a stored copy is saved: per row a transaction
+// of its own that draws the identifier from NEXTID, then one INSERT INTO
+// BLW_INHALT (ID, BEZEICHNUNG, FORMULARID, DATEN, ERSTELLT) with the text in
+// a new blob and the current time; commit. With returnVersion the INSERT
+// also returns the new row's record version, which a program that refuses
+// lost updates keeps for the row's next save. Both statements are prepared
+// once, when the saver is made, and kept for every later save (as a client
+// that saves again and again keeps them).
+class InhaltSaver {
+public:
+    InhaltSaver(Bare& bare, int formularId, bool returnVersion = false) : m_bare(bare), m_st(bare.m_st)
+    {
+        Firebird::ITransaction* tr = bare.start();
+        m_next = bare.prepare(tr, "select GEN_ID(NEXTID, 1) from RDB$DATABASE");
+        m_ins = bare.prepare(
+            tr,
+            std::string("INSERT INTO BLW_INHALT (ID, BEZEICHNUNG, FORMULARID, DATEN, ERSTELLT) VALUES (?, ?, ?, "
+                        "?, ?)")
+                + (returnVersion ? " RETURNING RDB$RECORD_VERSION" : ""));
+        tr->commit(&m_st);
+        if (returnVersion) {
+            m_insOut = m_ins->getOutputMetadata(&m_st);
+            m_insOutBuf.resize(m_insOut->getMessageLength(&m_st));
+        }
+        m_nextOut = m_next->getOutputMetadata(&m_st);
+        m_nextBuf.resize(m_nextOut->getMessageLength(&m_st));
+        m_nextOff = m_nextOut->getOffset(&m_st, 0);
+        m_nextType = m_nextOut->getType(&m_st, 0) & ~1u;
+
+        // Input message: INTEGER, VARCHAR(50), INTEGER, BLOB, TIMESTAMP.
+        Firebird::IMetadataBuilder* b = bare.m_master->getMetadataBuilder(&m_st, 5);
+        b->setType(&m_st, 0, SQL_LONG + 1);
+        b->setLength(&m_st, 0, 4);
+        b->setType(&m_st, 1, SQL_VARYING + 1);
+        b->setLength(&m_st, 1, 50);
+        b->setCharSet(&m_st, 1, 21);
+        b->setType(&m_st, 2, SQL_LONG + 1);
+        b->setLength(&m_st, 2, 4);
+        b->setType(&m_st, 3, SQL_BLOB + 1);
+        b->setSubType(&m_st, 3, 1);
+        b->setLength(&m_st, 3, sizeof(ISC_QUAD));
+        b->setType(&m_st, 4, SQL_TIMESTAMP + 1);
+        b->setLength(&m_st, 4, sizeof(ISC_TIMESTAMP));
+        m_in = b->getMetadata(&m_st);
+        b->release();
+        m_buf.assign(m_in->getMessageLength(&m_st), 0);
+        for (unsigned i = 0; i < 5; ++i) {
+            m_off[i] = m_in->getOffset(&m_st, i);
+            std::memset(&m_buf[m_in->getNullOffset(&m_st, i)], 0, sizeof(short));
+        }
+        std::memcpy(&m_buf[m_off[2]], &formularId, 4);
+    }
+
+    ~InhaltSaver()
+    {
+        if (m_insOut)
+            m_insOut->release();
+        m_in->release();
+        m_nextOut->release();
+        m_ins->free(&m_st);
+        m_next->free(&m_st);
+    }
+
+    InhaltSaver(const InhaltSaver&) = delete;
+    InhaltSaver& operator=(const InhaltSaver&) = delete;
+
+    // Saves count copies named "<prefix><n>", n from firstNumber on, each in
+    // a transaction of its own, or all in one. daten is Windows-1252 bytes.
+    void save(int count, const std::string& daten, const std::string& prefix, int firstNumber,
+              bool transactionPerRow = true)
+    {
+        Firebird::IUtil* util = m_bare.m_master->getUtilInterface();
+        static const unsigned char bpb[] = {isc_bpb_version1, isc_bpb_source_type, 1, 1, isc_bpb_target_type, 1, 1};
+        Firebird::ITransaction* tr = nullptr;
+        for (int i = 0; i < count; ++i) {
+            if (!tr)
+                tr = m_bare.start();
+            // Identifier
+            Firebird::IResultSet* rs = m_next->openCursor(&m_st, tr, nullptr, nullptr, m_nextOut, 0);
+            rs->fetchNext(&m_st, m_nextBuf.data());
+            rs->close(&m_st);
+            std::int32_t id;
+            if (m_nextType == SQL_INT64) {
+                std::int64_t v;
+                std::memcpy(&v, &m_nextBuf[m_nextOff], 8);
+                id = static_cast<std::int32_t>(v);
+            } else {
+                std::memcpy(&id, &m_nextBuf[m_nextOff], 4);
+            }
+            std::memcpy(&m_buf[m_off[0]], &id, 4);
+            // Name
+            const std::string name = prefix + std::to_string(firstNumber + i);
+            const std::uint16_t len = static_cast<std::uint16_t>(std::min<size_t>(name.size(), 50));
+            std::memcpy(&m_buf[m_off[1]], &len, 2);
+            std::memcpy(&m_buf[m_off[1] + 2], name.data(), len);
+            // Text into a new blob
+            ISC_QUAD blobId{};
+            Firebird::IBlob* blob = m_bare.m_att->createBlob(&m_st, tr, &blobId, sizeof bpb, bpb);
+            for (size_t done = 0; done < daten.size();) {
+                const unsigned n = static_cast<unsigned>(std::min<size_t>(32768, daten.size() - done));
+                blob->putSegment(&m_st, n, daten.data() + done);
+                done += n;
+            }
+            blob->close(&m_st);
+            std::memcpy(&m_buf[m_off[3]], &blobId, sizeof blobId);
+            // Creation time
+            const std::time_t now = std::time(nullptr);
+            std::tm tm{};
+            localtime_r(&now, &tm);
+            ISC_TIMESTAMP ts;
+            ts.timestamp_date = util->encodeDate(static_cast<unsigned>(tm.tm_year + 1900),
+                                                 static_cast<unsigned>(tm.tm_mon + 1),
+                                                 static_cast<unsigned>(tm.tm_mday));
+            ts.timestamp_time = util->encodeTime(static_cast<unsigned>(tm.tm_hour), static_cast<unsigned>(tm.tm_min),
+                                                 static_cast<unsigned>(tm.tm_sec), 0);
+            std::memcpy(&m_buf[m_off[4]], &ts, sizeof ts);
+
+            m_ins->execute(&m_st, tr, m_in, m_buf.data(), m_insOut, m_insOut ? m_insOutBuf.data() : nullptr);
+            if (transactionPerRow || i + 1 == count) {
+                tr->commit(&m_st);
+                tr = nullptr;
+            }
+        }
+    }
+
+private:
+    Bare& m_bare;
+    Firebird::ThrowStatusWrapper& m_st;
+    Firebird::IStatement* m_next = nullptr;
+    Firebird::IStatement* m_ins = nullptr;
+    Firebird::IMessageMetadata* m_nextOut = nullptr;
+    std::vector<unsigned char> m_nextBuf;
+    unsigned m_nextOff = 0;
+    unsigned m_nextType = 0;
+    Firebird::IMessageMetadata* m_in = nullptr;
+    std::vector<unsigned char> m_buf;
+    Firebird::IMessageMetadata* m_insOut = nullptr; // the record version, when returned
+    std::vector<unsigned char> m_insOutBuf;
+    unsigned m_off[5] = {};
+};
+
+inline void Bare::insertInhalt(int formularId, int count, const std::string& daten, const std::string& prefix,
+                               int firstNumber, bool transactionPerRow)
+{
+    InhaltSaver(*this, formularId).save(count, daten, prefix, firstNumber, transactionPerRow);
+}
 
 } // namespace fbbare
