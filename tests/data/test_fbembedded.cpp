@@ -453,6 +453,18 @@ TEST_F(FbEmbedded, TransactionParametersTakeEffect)
     fb::Statement w(&db, &bad);
     EXPECT_THROW(w.prepare(QStringLiteral("INSERT INTO T VALUES (2, 2)")); w.execute(), fb::EFbClientError);
     bad.rollback();
+    // New words take effect at the next start, also after starts with the old.
+    bad.setParams(kTpb);
+    EXPECT_FALSE(bad.isReadOnly());
+    bad.start();
+    w.execute();
+    bad.commit();
+    tr.start();
+    fb::Statement count(&db, &tr);
+    count.prepare(QStringLiteral("SELECT COUNT(*) FROM T WHERE ID = 2"));
+    count.execute();
+    EXPECT_EQ(count.asInt(0), 1);
+    tr.commit();
 }
 
 // Procedure bodies hold ":NAME" references that must reach the server as
@@ -511,6 +523,9 @@ TEST_F(FbEmbedded, RepeatedNameAndExecuteProcedureRow)
     q.setInt("X", 5);
     q.execute();
     EXPECT_EQ(q.asInt(0), 2);
+    q.setInt("x", 2); // any case names the same parameter
+    q.execute();
+    EXPECT_EQ(q.asInt(0), 1);
     EXPECT_THROW(q.setInt("Y", 1), fb::EFbClientError);
     EXPECT_THROW(q.fieldIndex("NOPE"), fb::EFbClientError);
 

@@ -63,6 +63,7 @@ struct Database::Impl {
 struct Transaction::Impl {
     Database* db = nullptr;
     QStringList params;
+    std::vector<unsigned char> tpb; // params as the client takes them, built at the first start after setParams
     Firebird::ITransaction* tra = nullptr;
 };
 

@@ -365,8 +365,15 @@ int Statement::paramIndex(const QString& name) const
 {
     if (!d->stmt)
         const_cast<Statement*>(this)->prepare();
-    for (int i = 0; i < d->parsed.names.size(); ++i) {
-        if (d->parsed.names[i].compare(name, Qt::CaseInsensitive) == 0)
+    // Names are nearly always written as in the statement: that plain
+    // comparison first, for a record saved in a loop.
+    const QStringList& names = d->parsed.names;
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i] == name)
+            return i;
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     raiseUsage(QStringLiteral("Der Parameter \"%1\" ist unbekannt.").arg(name));

@@ -114,6 +114,7 @@ QStringList Transaction::params() const
 void Transaction::setParams(const QStringList& words)
 {
     d->params = words;
+    d->tpb.clear();
 }
 
 bool Transaction::isReadOnly() const
@@ -151,9 +152,13 @@ void Transaction::start()
         raiseUsage(QStringLiteral("Die Transaktion ist bereits aktiv."));
     if (!d->db || !d->db->isConnected())
         raiseUsage(QStringLiteral("Die Datenbank ist nicht verbunden."));
-    const std::vector<unsigned char> tpb = buildTpb(d->params);
+    // A record saved in a loop starts a transaction per row: the words are
+    // read once.
+    if (d->tpb.empty())
+        d->tpb = buildTpb(d->params);
     Status* st = status();
-    Firebird::ITransaction* tra = d->db->handle()->startTransaction(st, static_cast<unsigned>(tpb.size()), tpb.data());
+    Firebird::ITransaction* tra = d->db->handle()->startTransaction(st, static_cast<unsigned>(d->tpb.size()),
+                                                                    d->tpb.data());
     check(st);
     d->tra = tra;
 }
