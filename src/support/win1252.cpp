@@ -1,7 +1,7 @@
 #include "win1252.h"
 #include "exception.h"
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -28,28 +28,75 @@ constexpr std::array<char16_t, 256> kToUnicode = [] {
     return t;
 }();
 
-// The byte of every character of 0x80..0x9F that is not its own byte,
-// sorted by character, for a binary search.
-struct HighByte {
-    char16_t unicode;
-    unsigned char byte;
-};
-constexpr auto kHighSorted = [] {
-    std::array<HighByte, 32> t{};
-    for (int i = 0; i < 32; ++i)
-        t[i] = {kHigh[i], static_cast<unsigned char>(0x80 + i)};
-    std::sort(t.begin(), t.end(), [](const HighByte& a, const HighByte& b) { return a.unicode < b.unicode; });
-    return t;
-}();
-
 constexpr bool isOwnByte(char16_t u)
 {
     return u < 0x80 || (u >= 0xA0 && u <= 0xFF);
 }
 
-// Converts the units from i on while they come eight at a time, each its
-// own byte (below 0x80 or 0xA0..0xFF); returns where it stopped.
-qsizetype ownBytesByEights(const char16_t* in, char* out, qsizetype i, qsizetype n)
+// The bytes 0x80..0x9F of the characters that are not their own byte: the
+// 27 characters lie in three short ranges, each with a table by character
+// (0: no byte); the five undefined bytes are their own characters.
+struct OtherBytes {
+    static constexpr char16_t kLatinFrom = 0x0152, kLatinTo = 0x0192; // from Œ to ƒ
+    static constexpr char16_t kAccentFrom = 0x02C6, kAccentTo = 0x02DC; // from ˆ to ˜
+    static constexpr char16_t kPunctFrom = 0x2013, kPunctTo = 0x2122; // from – to ™
+    std::array<unsigned char, kLatinTo - kLatinFrom + 1> latin{};
+    std::array<unsigned char, kAccentTo - kAccentFrom + 1> accent{};
+    std::array<unsigned char, kPunctTo - kPunctFrom + 1> punct{};
+    std::array<unsigned char, 32> undefined{}; // by byte - 0x80
+
+    // -1 when the character has no byte here.
+    constexpr int byteOf(char16_t u) const
+    {
+        unsigned char b = 0;
+        if (u >= kPunctFrom && u <= kPunctTo)
+            b = punct[u - kPunctFrom];
+        else if (u >= kLatinFrom && u <= kLatinTo)
+            b = latin[u - kLatinFrom];
+        else if (u >= kAccentFrom && u <= kAccentTo)
+            b = accent[u - kAccentFrom];
+        else if (u >= 0x80 && u <= 0x9F)
+            b = undefined[u - 0x80];
+        return b ? b : -1;
+    }
+};
+
+constexpr OtherBytes kOtherBytes = [] {
+    OtherBytes t;
+    for (int i = 0; i < 32; ++i) {
+        const char16_t u = kHigh[i];
+        const auto b = static_cast<unsigned char>(0x80 + i);
+        if (u >= OtherBytes::kPunctFrom && u <= OtherBytes::kPunctTo)
+            t.punct[u - OtherBytes::kPunctFrom] = b;
+        else if (u >= OtherBytes::kLatinFrom && u <= OtherBytes::kLatinTo)
+            t.latin[u - OtherBytes::kLatinFrom] = b;
+        else if (u >= OtherBytes::kAccentFrom && u <= OtherBytes::kAccentTo)
+            t.accent[u - OtherBytes::kAccentFrom] = b;
+        else
+            t.undefined[i] = b; // checked below: its own character
+    }
+    return t;
+}();
+
+// Each of the 32 bytes is found again from its character.
+static_assert([] {
+    for (int i = 0; i < 32; ++i)
+        if (kOtherBytes.byteOf(kHigh[i]) != 0x80 + i)
+            return false;
+    return true;
+}());
+
+// The byte of a character, -1 when Windows-1252 has none.
+inline int byteOf(char16_t u)
+{
+    return isOwnByte(u) ? u : kOtherBytes.byteOf(u);
+}
+
+// Converts the units from i on, eight at a time: the units that are their
+// own byte (below 0x80 or 0xA0..0xFF) in one step, the others of the block
+// one by one. Returns where it stopped: at a unit without a byte, or where
+// fewer than eight units are left.
+qsizetype byEights(const char16_t* in, char* out, qsizetype i, qsizetype n)
 {
 #if defined(__SSE2__)
     const __m128i high = _mm_set1_epi16(short(0xFF00));
@@ -58,12 +105,20 @@ qsizetype ownBytesByEights(const char16_t* in, char* out, qsizetype i, qsizetype
     const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        // A unit above 0xFF, or one of 0x80..0x9F, ends the run.
+        // A unit above 0xFF, or one of 0x80..0x9F, is not its own byte.
         const __m128i wide = _mm_cmpeq_epi16(_mm_and_si128(v, high), zero);
         const __m128i control = _mm_cmpeq_epi16(_mm_and_si128(v, c1Mask), c1);
-        if (_mm_movemask_epi8(_mm_andnot_si128(control, wide)) != 0xFFFF)
-            break;
+        const unsigned own = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(control, wide)));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+        // The others (two mask bits per unit) get their bytes one by one.
+        for (unsigned others = ~own & 0xFFFFu; others != 0;) {
+            const int k = std::countr_zero(others) / 2;
+            const int b = kOtherBytes.byteOf(in[i + k]);
+            if (b < 0)
+                return i + k;
+            out[i + k] = char(b);
+            others &= ~(3u << (2 * k));
+        }
     }
 #else
     Q_UNUSED(in);
@@ -93,12 +148,7 @@ QChar Win1252Char(unsigned char byte)
 
 int Win1252Byte(QChar c)
 {
-    const char16_t u = c.unicode();
-    if (isOwnByte(u))
-        return u;
-    const auto* it = std::lower_bound(kHighSorted.begin(), kHighSorted.end(), u,
-                                      [](const HighByte& h, char16_t v) { return h.unicode < v; });
-    return it != kHighSorted.end() && it->unicode == u ? it->byte : -1;
+    return byteOf(c.unicode());
 }
 
 bool IsWin1252(const QString& text, QChar* offending)
@@ -122,11 +172,10 @@ QByteArray ToWin1252(const QString& text)
     while (i < n) {
         // Latin-1 is the same byte: nearly every character of a stored
         // copy's text (converted at every save), taken eight at a time.
-        i = ownBytesByEights(in, p, i, n);
+        i = byEights(in, p, i, n);
         if (i == n)
             break;
-        const char16_t u = in[i];
-        const int b = isOwnByte(u) ? u : Win1252Byte(QChar(u));
+        const int b = byteOf(in[i]);
         if (b < 0)
             refuse(text, i);
         p[i++] = char(b);

@@ -91,3 +91,26 @@ TEST(Win1252, SpecialCharactersAtEveryPlaceOfARun)
                 EXPECT_EQ(FromWin1252(bytes), text);
             }
 }
+
+// Several characters that need their byte looked up in one run of eight,
+// at every offset: each gets its own byte, and a refusal names the first
+// character that has none.
+TEST(Win1252, SeveralSpecialCharactersInOneRun)
+{
+    QByteArray high;
+    for (int b = 0x80; b <= 0x9F; ++b)
+        high.append(char(b));
+    const QString highText = FromWin1252(high); // € ‚ ƒ „ ... Ÿ, the undefined five among them
+    for (int offset = 0; offset <= 8; ++offset) {
+        SCOPED_TRACE(offset);
+        const QString pad(offset, u'a');
+        EXPECT_EQ(ToWin1252(pad + highText + pad), QByteArray(offset, 'a') + high + QByteArray(offset, 'a'));
+        try {
+            ToWin1252(pad + QString::fromUtf8("€Ω€Ψ™xyz"));
+            ADD_FAILURE() << "no error";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("U+03A9"))) << e.what();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("U+03A8"))) << e.what();
+        }
+    }
+}
