@@ -293,8 +293,8 @@ int main(int argc, char** argv)
     }
     blw::bench::SummaryRowOfTimings("fb layer: save per row, a transaction each (median round of 1,000 rows)",
                                     "save/layer", "save/bare", 1.1);
-    blw::bench::SummaryRowOfCpuTimings("(CPU) fb layer: save per row, a transaction each (median round of 1,000 rows)",
-                                       "save/layer", "save/bare", 1.1);
+    blw::bench::SummaryRowOfTimings("(CPU) fb layer: save per row, a transaction each (median round of 1,000 rows)",
+                                    "save/layer", "save/bare", 1.1, blw::bench::Clock::Cpu);
     blw::bench::SummaryRowOfTimings("fb layer: save 10,000 rows in one transaction", "save1tr/layer", "save1tr/bare",
                                     1.1);
     blw::bench::SummaryRowOfTimings("fb layer: overview of 100,000 rows", "overview/layer", "overview/bare", 1.1);

@@ -190,8 +190,8 @@ int main(int argc, char** argv)
             printRatio("procedure layer/bare", "procedure", "procedure/bare");
             blw::bench::SummaryRowOfTimings("records: save a filled copy, per row (median round of 1,000 rows)", "save",
                                             "save/bare", 1.1);
-            blw::bench::SummaryRowOfCpuTimings(
-                "(CPU) records: save a filled copy, per row (median round of 1,000 rows)", "save", "save/bare", 1.1);
+            blw::bench::SummaryRowOfTimings("(CPU) records: save a filled copy, per row (median round of 1,000 rows)",
+                                            "save", "save/bare", 1.1, blw::bench::Clock::Cpu);
             blw::bench::SummaryRowOfTimings("records: tree's reads of 100,000 rows (groups+forms, copies per form)",
                                             "overview", "overview/bare", 1.1);
         },

@@ -30,25 +30,19 @@ inline void SummaryRow(const std::string& path, double ours, double limit, const
     }
 }
 
-// A row from two timed() keys of this program: the wall clock of `key`
-// against that of `base`, in milliseconds.
-inline void SummaryRowOfTimings(const std::string& path, const std::string& key, const std::string& base,
-                                double aimRatio)
-{
-    auto& t = timings();
-    if (!t.count(key) || !t.count(base))
-        return;
-    SummaryRow(path, t[key].wall * 1e3, t[base].wall * 1e3, "ms", aimRatio);
-}
+// Which time of a timed() key a row compares.
+enum class Clock { Wall, Cpu };
 
-// The same in the process's CPU time.
-inline void SummaryRowOfCpuTimings(const std::string& path, const std::string& key, const std::string& base,
-                                   double aimRatio)
+// A row from two timed() keys of this program: the time of `key` against
+// that of `base`, in milliseconds.
+inline void SummaryRowOfTimings(const std::string& path, const std::string& key, const std::string& base,
+                                double aimRatio, Clock clock = Clock::Wall)
 {
     auto& t = timings();
     if (!t.count(key) || !t.count(base))
         return;
-    SummaryRow(path, t[key].cpu * 1e3, t[base].cpu * 1e3, "ms", aimRatio);
+    const auto ms = [clock](const Timing& x) { return (clock == Clock::Cpu ? x.cpu : x.wall) * 1e3; };
+    SummaryRow(path, ms(t[key]), ms(t[base]), "ms", aimRatio);
 }
 
 } // namespace blw::bench
