@@ -2,8 +2,8 @@
 // (bench/fbbare.h), in the same run on the same database file:
 //   - saving filled copies as a record does (per row: a transaction, an
 //     identifier from NEXTID, one INSERT with a text blob, commit), in turns
-//     with the bare client, 21 rounds of 1,000 rows each, the median round of
-//     each side counting (see timedInTurns); and 10,000 rows in one
+//     with the bare client, 21 rounds of 1,000 rows each, the round with the
+//     median ratio counting (see timedInTurns); and 10,000 rows in one
 //     transaction (the layer's own cost shows more);
 //   - fetching 100,000 overview rows from a selectable procedure.
 // At the end the ratios (layer / bare) are printed.
@@ -291,10 +291,12 @@ int main(int argc, char** argv)
                     t[layer].wall / t[bare].wall, t[layer].wall * 1e3, t[bare].wall * 1e3, t[layer].cpu / t[bare].cpu,
                     t[layer].cpu * 1e3, t[bare].cpu * 1e3);
     }
-    blw::bench::SummaryRowOfTimings("fb layer: save per row, a transaction each (median round of 1,000 rows)",
-                                    "save/layer", "save/bare", 1.1);
-    blw::bench::SummaryRowOfTimings("(CPU) fb layer: save per row, a transaction each (median round of 1,000 rows)",
-                                    "save/layer", "save/bare", 1.1, blw::bench::Clock::Cpu);
+    blw::bench::SummaryRowOfTimings(
+        "fb layer: save per row, a transaction each (1,000 rows, the median of 21 rounds in turns)", "save/layer",
+        "save/bare", 1.1);
+    blw::bench::SummaryRowOfTimings(
+        "(CPU) fb layer: save per row, a transaction each (1,000 rows, the median of 21 rounds in turns)", "save/layer",
+        "save/bare", 1.1, blw::bench::Clock::Cpu);
     blw::bench::SummaryRowOfTimings("fb layer: save 10,000 rows in one transaction", "save1tr/layer", "save1tr/bare",
                                     1.1);
     blw::bench::SummaryRowOfTimings("fb layer: overview of 100,000 rows", "overview/layer", "overview/bare", 1.1);

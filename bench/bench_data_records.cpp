@@ -4,7 +4,7 @@
 //   - saving filled copies through TBLWInhalt::Save (per copy: the shared
 //     transaction, an identifier from NEXTID, one INSERT with the text blob,
 //     commit), in turns with the bare client, 21 rounds of 1,000 copies each,
-//     the median round of each side counting (see timedInTurns);
+//     the round with the median ratio counting (see timedInTurns);
 //   - filling the overview of 100,000 rows the way the program's tree
 //     reads it (data/uebersichtteile.h): the groups with their forms, then
 //     the copies of each of the 100 forms, each read in a read-only
@@ -188,10 +188,12 @@ int main(int argc, char** argv)
             printRatio("save layer/bare    ", "save", "save/bare");
             printRatio("overview layer/bare", "overview", "overview/bare");
             printRatio("procedure layer/bare", "procedure", "procedure/bare");
-            blw::bench::SummaryRowOfTimings("records: save a filled copy, per row (median round of 1,000 rows)", "save",
-                                            "save/bare", 1.1);
-            blw::bench::SummaryRowOfTimings("(CPU) records: save a filled copy, per row (median round of 1,000 rows)",
-                                            "save", "save/bare", 1.1, blw::bench::Clock::Cpu);
+            blw::bench::SummaryRowOfTimings(
+                "records: save a filled copy, per row (1,000 rows, the median of 21 rounds in turns)", "save",
+                "save/bare", 1.1);
+            blw::bench::SummaryRowOfTimings(
+                "(CPU) records: save a filled copy, per row (1,000 rows, the median of 21 rounds in turns)", "save",
+                "save/bare", 1.1, blw::bench::Clock::Cpu);
             blw::bench::SummaryRowOfTimings("records: tree's reads of 100,000 rows (groups+forms, copies per form)",
                                             "overview", "overview/bare", 1.1);
         },

@@ -68,8 +68,12 @@ inline double median(std::vector<double> v)
 // rounds ours goes first, in odd ones second, so that neither always finds
 // the other's after-effects at its start. A first round of each side warms
 // up and is not counted. Each round is timed on the wall clock and in the
-// process's CPU time; the median round of each side is kept under its key,
-// and the median of the rounds' ratios is printed beside it.
+// process's CPU time. A round's two sides ran under the same conditions, so
+// it is the ratio of a round that counts: the round with the median ratio
+// (rounds should be odd) is kept under the two keys, for the wall clock and
+// for the CPU time each. The medians of either side alone are printed
+// beside it; they can fall into different moods of a machine that swings
+// between two speeds and are not compared.
 template <typename Ours, typename Base>
 void timedInTurns(benchmark::State& state, int rounds, const std::string& oursKey, Ours&& ours,
                   const std::string& baseKey, Base&& base)
@@ -89,6 +93,14 @@ void timedInTurns(benchmark::State& state, int rounds, const std::string& oursKe
             }
         }
     };
+    // The round whose ratio ours / base is the median one.
+    const auto medianRound = [rounds](const std::vector<double>& o, const std::vector<double>& b) {
+        std::vector<int> order(static_cast<size_t>(rounds));
+        for (int r = 0; r < rounds; ++r)
+            order[r] = r;
+        std::sort(order.begin(), order.end(), [&](int x, int y) { return o[x] / b[x] < o[y] / b[y]; });
+        return order[order.size() / 2];
+    };
     for (auto _ : state) {
         Side o, b;
         o.run(false, ours);
@@ -102,19 +114,20 @@ void timedInTurns(benchmark::State& state, int rounds, const std::string& oursKe
                 o.run(true, ours);
             }
         }
+        const int w = medianRound(o.wall, b.wall), c = medianRound(o.cpu, b.cpu);
+        timings()[oursKey] = {o.wall[w], o.cpu[c]};
+        timings()[baseKey] = {b.wall[w], b.cpu[c]};
         std::vector<double> wallRatio, cpuRatio;
         for (int r = 0; r < rounds; ++r) {
             wallRatio.push_back(o.wall[r] / b.wall[r]);
             cpuRatio.push_back(o.cpu[r] / b.cpu[r]);
         }
-        timings()[oursKey] = {median(o.wall), median(o.cpu)};
-        timings()[baseKey] = {median(b.wall), median(b.cpu)};
         const auto [wallLow, wallHigh] = std::minmax_element(wallRatio.begin(), wallRatio.end());
         const auto [cpuLow, cpuHigh] = std::minmax_element(cpuRatio.begin(), cpuRatio.end());
-        std::printf("turns %s / %s, %d rounds: median round %.2f / %.2f ms wall, %.2f / %.2f ms CPU; "
-                    "ratio of a round: median %.3f (%.3f-%.3f) wall, %.3f (%.3f-%.3f) CPU\n",
-                    oursKey.c_str(), baseKey.c_str(), rounds, median(o.wall) * 1e3, median(b.wall) * 1e3,
-                    median(o.cpu) * 1e3, median(b.cpu) * 1e3, median(wallRatio), *wallLow, *wallHigh, median(cpuRatio),
-                    *cpuLow, *cpuHigh);
+        std::printf("turns %s / %s, %d rounds: ratio of a round: median %.3f (%.3f-%.3f) wall, %.3f (%.3f-%.3f) "
+                    "CPU; median round of each side: %.2f / %.2f ms wall, %.2f / %.2f ms CPU\n",
+                    oursKey.c_str(), baseKey.c_str(), rounds, o.wall[w] / b.wall[w], *wallLow, *wallHigh,
+                    o.cpu[c] / b.cpu[c], *cpuLow, *cpuHigh, median(o.wall) * 1e3, median(b.wall) * 1e3,
+                    median(o.cpu) * 1e3, median(b.cpu) * 1e3);
     }
 }
