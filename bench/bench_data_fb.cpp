@@ -2,7 +2,7 @@
 // (bench/fbbare.h), in the same run on the same database file:
 //   - saving filled copies as a record does (per row: a transaction, an
 //     identifier from NEXTID, one INSERT with a text blob, commit), in turns
-//     with the bare client, 21 rounds of 1,000 rows each, the round with the
+//     with the bare client, 41 rounds of 1,000 rows each, the round with the
 //     median ratio counting (see timedInTurns); and 10,000 rows in one
 //     transaction (the layer's own cost shows more);
 //   - fetching 100,000 overview rows from a selectable procedure.
@@ -169,7 +169,7 @@ private:
 
 // Rows of a round of saving per row, and the counted rounds.
 constexpr int kRoundRows = 1000;
-constexpr int kRounds = 21;
+constexpr int kRounds = 41;
 
 // Per row: the layer and the bare client in turns (timedInTurns), each
 // round 1,000 rows on the same growing table.
@@ -292,10 +292,10 @@ int main(int argc, char** argv)
                     t[layer].cpu * 1e3, t[bare].cpu * 1e3);
     }
     blw::bench::SummaryRowOfTimings(
-        "fb layer: save per row, a transaction each (1,000 rows, the median of 21 rounds in turns)", "save/layer",
+        "fb layer: save per row, a transaction each (1,000 rows, the median of 41 rounds in turns)", "save/layer",
         "save/bare", 1.1);
     blw::bench::SummaryRowOfTimings(
-        "(CPU) fb layer: save per row, a transaction each (1,000 rows, the median of 21 rounds in turns)", "save/layer",
+        "(CPU) fb layer: save per row, a transaction each (1,000 rows, the median of 41 rounds in turns)", "save/layer",
         "save/bare", 1.1, blw::bench::Clock::Cpu);
     blw::bench::SummaryRowOfTimings("fb layer: save 10,000 rows in one transaction", "save1tr/layer", "save1tr/bare",
                                     1.1);

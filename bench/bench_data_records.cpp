@@ -3,7 +3,7 @@
 // that the data module created:
 //   - saving filled copies through TBLWInhalt::Save (per copy: the shared
 //     transaction, an identifier from NEXTID, one INSERT with the text blob,
-//     commit), in turns with the bare client, 21 rounds of 1,000 copies each,
+//     commit), in turns with the bare client, 41 rounds of 1,000 copies each,
 //     the round with the median ratio counting (see timedInTurns);
 //   - filling the overview of 100,000 rows the way the program's tree
 //     reads it (data/uebersichtteile.h): the groups with their forms, then
@@ -103,7 +103,7 @@ Bench& bench()
 
 // Rows of a round of saving, and the counted rounds.
 constexpr int kRoundRows = 1000;
-constexpr int kRounds = 21;
+constexpr int kRounds = 41;
 
 // TBLWInhalt::Save and the bare client in turns (timedInTurns), each round
 // 1,000 copies of the same form.
@@ -189,10 +189,10 @@ int main(int argc, char** argv)
             printRatio("overview layer/bare", "overview", "overview/bare");
             printRatio("procedure layer/bare", "procedure", "procedure/bare");
             blw::bench::SummaryRowOfTimings(
-                "records: save a filled copy, per row (1,000 rows, the median of 21 rounds in turns)", "save",
+                "records: save a filled copy, per row (1,000 rows, the median of 41 rounds in turns)", "save",
                 "save/bare", 1.1);
             blw::bench::SummaryRowOfTimings(
-                "(CPU) records: save a filled copy, per row (1,000 rows, the median of 21 rounds in turns)", "save",
+                "(CPU) records: save a filled copy, per row (1,000 rows, the median of 41 rounds in turns)", "save",
                 "save/bare", 1.1, blw::bench::Clock::Cpu);
             blw::bench::SummaryRowOfTimings("records: tree's reads of 100,000 rows (groups+forms, copies per form)",
                                             "overview", "overview/bare", 1.1);
