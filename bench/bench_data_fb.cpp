@@ -291,12 +291,9 @@ int main(int argc, char** argv)
                     t[layer].wall / t[bare].wall, t[layer].wall * 1e3, t[bare].wall * 1e3, t[layer].cpu / t[bare].cpu,
                     t[layer].cpu * 1e3, t[bare].cpu * 1e3);
     }
-    blw::bench::SummaryRowOfTimings(
+    blw::bench::SummaryRowsOfTimings(
         "fb layer: save per row, a transaction each (1,000 rows, the median of 41 rounds in turns)", "save/layer",
         "save/bare", 1.1);
-    blw::bench::SummaryRowOfTimings(
-        "(CPU) fb layer: save per row, a transaction each (1,000 rows, the median of 41 rounds in turns)", "save/layer",
-        "save/bare", 1.1, blw::bench::Clock::Cpu);
     blw::bench::SummaryRowOfTimings("fb layer: save 10,000 rows in one transaction", "save1tr/layer", "save1tr/bare",
                                     1.1);
     blw::bench::SummaryRowOfTimings("fb layer: overview of 100,000 rows", "overview/layer", "overview/bare", 1.1);

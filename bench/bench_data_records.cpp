@@ -188,12 +188,9 @@ int main(int argc, char** argv)
             printRatio("save layer/bare    ", "save", "save/bare");
             printRatio("overview layer/bare", "overview", "overview/bare");
             printRatio("procedure layer/bare", "procedure", "procedure/bare");
-            blw::bench::SummaryRowOfTimings(
+            blw::bench::SummaryRowsOfTimings(
                 "records: save a filled copy, per row (1,000 rows, the median of 41 rounds in turns)", "save",
                 "save/bare", 1.1);
-            blw::bench::SummaryRowOfTimings(
-                "(CPU) records: save a filled copy, per row (1,000 rows, the median of 41 rounds in turns)", "save",
-                "save/bare", 1.1, blw::bench::Clock::Cpu);
             blw::bench::SummaryRowOfTimings("records: tree's reads of 100,000 rows (groups+forms, copies per form)",
                                             "overview", "overview/bare", 1.1);
         },

@@ -45,4 +45,13 @@ inline void SummaryRowOfTimings(const std::string& path, const std::string& key,
     SummaryRow(path, ms(t[key]), ms(t[base]), "ms", aimRatio);
 }
 
+// Both rows of a comparison: the wall clock, and the CPU time with "(CPU) "
+// before the path.
+inline void SummaryRowsOfTimings(const std::string& path, const std::string& key, const std::string& base,
+                                 double aimRatio)
+{
+    SummaryRowOfTimings(path, key, base, aimRatio);
+    SummaryRowOfTimings("(CPU) " + path, key, base, aimRatio, Clock::Cpu);
+}
+
 } // namespace blw::bench
