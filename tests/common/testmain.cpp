@@ -3,6 +3,7 @@
 // opens a modal window outside the dialog service instead of hanging on it.
 #include "support/widgets/application.h"
 #include "support/formatsettings.h"
+#include "support/processend.h"
 #include "support/sharedengine.h"
 #include <QDir>
 #include <QLocale>
@@ -80,5 +81,5 @@ int main(int argc, char** argv)
         rc = RUN_ALL_TESTS();
     }
     QDir(QString::fromStdString(home)).removeRecursively();
-    return rc;
+    return nvx::EndProcess(rc);
 }

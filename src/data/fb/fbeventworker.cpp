@@ -1,11 +1,13 @@
 #include "data/fb/fbeventworker.h"
 #include "data/fb/fbevents.h"
 #include "data/fb/fbinternal.h"
+#include "support/processend.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,8 +37,8 @@ struct WorkerAttachments {
     int attaching = 0;
     int attached = 0;
 };
-std::mutex g_attachedMutex;
-std::condition_variable g_attachedChanged;
+std::mutex& g_attachedMutex = *new std::mutex;
+std::condition_variable& g_attachedChanged = *new std::condition_variable;
 QHash<QString, WorkerAttachments>& attachedWorkers()
 {
     static auto* counts = new QHash<QString, WorkerAttachments>;
@@ -86,7 +88,7 @@ private:
 // event connection): each is deleted once it has finished, when the next
 // watch starts or the application ends. Never destroyed itself: a thread
 // may still hang in the client while the process ends.
-std::mutex g_leftMutex;
+std::mutex& g_leftMutex = *new std::mutex;
 std::vector<QThread*>& leftThreads()
 {
     static auto* threads = new std::vector<QThread*>;
@@ -104,10 +106,20 @@ void deleteFinishedLeftThreads()
     });
 }
 
+bool leftThreadRunning()
+{
+    const std::lock_guard lock(g_leftMutex);
+    return std::any_of(leftThreads().begin(), leftThreads().end(),
+                       [](const QThread* thread) { return !thread->isFinished(); });
+}
+
 void leaveThread(QThread* thread)
 {
     static const bool sweptAtTheEnd = [] {
         qAddPostRoutine(deleteFinishedLeftThreads);
+        // A thread still hanging in the client when the process ends must
+        // not see the client's and Qt's static objects go.
+        nvx::AddQuickEndCheck(leftThreadRunning);
         return true;
     }();
     (void)sweptAtTheEnd;
