@@ -4,8 +4,9 @@
 //     identifier from NEXTID, one INSERT with a text blob, commit), in turns
 //     with the bare client, 41 rounds of 1,000 rows each, the round with the
 //     median ratio counting (see timedInTurns); and 10,000 rows in one
-//     transaction (the layer's own cost shows more);
-//   - fetching 100,000 overview rows from a selectable procedure.
+//     transaction (the layer's own cost shows more), 11 rounds in turns;
+//   - fetching 100,000 overview rows from a selectable procedure, 11 rounds
+//     in turns.
 // At the end the ratios (layer / bare) are printed.
 
 #include "benchtiming.h"
@@ -193,65 +194,59 @@ void BM_SaveInhalt_PerRow(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (kRounds + 1) * kRoundRows * 2);
 }
 
-void BM_SaveInhalt_Layer(benchmark::State& state)
+// Rounds in turns of 10,000 rows in one transaction, and of the overview.
+constexpr int kLongRounds = 11;
+
+void BM_SaveInhalt_OneTransaction(benchmark::State& state)
 {
     fb::Database db;
     db.attach(benchDb().path, params());
     LayerSaver layer(db);
-    int number = 10'000'000;
-    timed(state, "save1tr/layer", [&] { layer.save(kInsertRows, false, number); });
-    state.SetItemsProcessed(state.iterations() * kInsertRows);
-}
-
-void BM_SaveInhalt_Bare(benchmark::State& state)
-{
+    int layerNumber = 10'000'000;
     fbbare::Bare bare(benchDb().path.toStdString(), kUser, kPassword);
-    fbbare::InhaltSaver saver(bare, 1);
+    fbbare::InhaltSaver bareSaver(bare, 1);
     const QByteArray text = nvx::ToWin1252(daten());
     const std::string bytes(text.constData(), static_cast<size_t>(text.size()));
-    int number = 30'000'000;
-    timed(state, "save1tr/bare", [&] {
-        saver.save(kInsertRows, bytes, "Kopie ", number, false);
-        number += kInsertRows;
-    });
-    state.SetItemsProcessed(state.iterations() * kInsertRows);
+    int bareNumber = 30'000'000;
+    timedInTurns(
+        state, kLongRounds, "save1tr/layer", [&] { layer.save(kInsertRows, false, layerNumber); }, "save1tr/bare",
+        [&] {
+            bareSaver.save(kInsertRows, bytes, "Kopie ", bareNumber, false);
+            bareNumber += kInsertRows;
+        });
+    state.SetItemsProcessed(state.iterations() * (kLongRounds + 1) * kInsertRows * 2);
 }
 
 // ---------------------------------------------------------------------------
 // Fetching the overview
 
-void BM_Overview_Layer(benchmark::State& state)
+void BM_Overview(benchmark::State& state)
 {
     fb::Database db;
     db.attach(benchDb().path, params());
     fb::Transaction tr(&db);
     tr.setParams(kTpb);
     fb::Statement q(&db, &tr);
-    long rows = 0;
+    long layerRows = 0;
     std::int64_t sum = 0;
-    timed(state, "overview/layer", [&] {
-        tr.start();
-        q.setSql(QStringLiteral("SELECT TYP, ID, BEZEICHNUNG, ERSTELLT FROM BLW_UEBERSICHT(:PROGRAMMID)"));
-        q.setInt("PROGRAMMID", 9);
-        q.execute();
-        rows = readOverviewRows(q, sum);
-        tr.commit();
-    });
-    benchmark::DoNotOptimize(sum);
-    if (rows != kOverviewRows)
-        state.SkipWithError("wrong number of rows");
-    state.SetItemsProcessed(state.iterations() * kOverviewRows);
-}
-
-void BM_Overview_Bare(benchmark::State& state)
-{
     fbbare::Bare bare(benchDb().path.toStdString(), kUser, kPassword);
-    long rows = 0;
-    timed(state, "overview/bare", [&] { rows = bare.fetchOverview(9); });
+    long bareRows = 0;
+    timedInTurns(
+        state, kLongRounds, "overview/layer",
+        [&] {
+            tr.start();
+            q.setSql(QStringLiteral("SELECT TYP, ID, BEZEICHNUNG, ERSTELLT FROM BLW_UEBERSICHT(:PROGRAMMID)"));
+            q.setInt("PROGRAMMID", 9);
+            q.execute();
+            layerRows = readOverviewRows(q, sum);
+            tr.commit();
+        },
+        "overview/bare", [&] { bareRows = bare.fetchOverview(9); });
+    benchmark::DoNotOptimize(sum);
     benchmark::DoNotOptimize(bare.checksum());
-    if (rows != kOverviewRows)
+    if (layerRows != kOverviewRows || bareRows != kOverviewRows)
         state.SkipWithError("wrong number of rows");
-    state.SetItemsProcessed(state.iterations() * kOverviewRows);
+    state.SetItemsProcessed(state.iterations() * (kLongRounds + 1) * kOverviewRows * 2);
 }
 
 } // namespace
@@ -260,20 +255,10 @@ BENCHMARK_CAPTURE(guarded, SaveInhalt_PerRowTransaction_InTurns, BM_SaveInhalt_P
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-#define BLW_FB_BENCHMARKS(round)                                                                                       \
-    BENCHMARK_CAPTURE(guarded, SaveInhalt_Layer_OneTransaction##round, BM_SaveInhalt_Layer)                            \
-        ->Unit(benchmark::kMillisecond)                                                                                \
-        ->Iterations(2);                                                                                               \
-    BENCHMARK_CAPTURE(guarded, SaveInhalt_Bare_OneTransaction##round, BM_SaveInhalt_Bare)                              \
-        ->Unit(benchmark::kMillisecond)                                                                                \
-        ->Iterations(2);                                                                                               \
-    BENCHMARK_CAPTURE(guarded, Overview_Layer##round, BM_Overview_Layer)                                               \
-        ->Unit(benchmark::kMillisecond)                                                                                \
-        ->Iterations(3);                                                                                               \
-    BENCHMARK_CAPTURE(guarded, Overview_Bare##round, BM_Overview_Bare)->Unit(benchmark::kMillisecond)->Iterations(3)
-
-BLW_FB_BENCHMARKS(_1);
-BLW_FB_BENCHMARKS(_2);
+BENCHMARK_CAPTURE(guarded, SaveInhalt_OneTransaction_InTurns, BM_SaveInhalt_OneTransaction)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(guarded, Overview_InTurns, BM_Overview)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
@@ -294,8 +279,9 @@ int main(int argc, char** argv)
     blw::bench::SummaryRowsOfTimings(
         "fb layer: save per row, a transaction each (1,000 rows, the median of 41 rounds in turns)", "save/layer",
         "save/bare", 1.1);
-    blw::bench::SummaryRowOfTimings("fb layer: save 10,000 rows in one transaction", "save1tr/layer", "save1tr/bare",
-                                    1.1);
-    blw::bench::SummaryRowOfTimings("fb layer: overview of 100,000 rows", "overview/layer", "overview/bare", 1.1);
+    blw::bench::SummaryRowsOfTimings("fb layer: save 10,000 rows in one transaction (the median of 11 rounds in turns)",
+                                     "save1tr/layer", "save1tr/bare", 1.1);
+    blw::bench::SummaryRowsOfTimings("fb layer: overview of 100,000 rows (the median of 11 rounds in turns)",
+                                     "overview/layer", "overview/bare", 1.1);
     return 0;
 }
