@@ -172,49 +172,39 @@ private:
 constexpr int kRoundRows = 1000;
 constexpr int kRounds = 41;
 
-// Per row: the layer and the bare client in turns (timedInTurns), each
-// round 1,000 rows on the same growing table.
-void BM_SaveInhalt_PerRow(benchmark::State& state)
-{
-    fb::Database db;
-    db.attach(benchDb().path, params());
-    LayerSaver layer(db);
-    int layerNumber = 0;
-    fbbare::Bare bare(benchDb().path.toStdString(), kUser, kPassword);
-    fbbare::InhaltSaver bareSaver(bare, 1);
-    const QByteArray text = nvx::ToWin1252(daten());
-    const std::string bytes(text.constData(), static_cast<size_t>(text.size()));
-    int bareNumber = 20'000'000;
-    timedInTurns(
-        state, kRounds, "save/layer", [&] { layer.save(kRoundRows, true, layerNumber); }, "save/bare",
-        [&] {
-            bareSaver.save(kRoundRows, bytes, "Kopie ", bareNumber, true);
-            bareNumber += kRoundRows;
-        });
-    state.SetItemsProcessed(state.iterations() * (kRounds + 1) * kRoundRows * 2);
-}
-
 // Rounds in turns of 10,000 rows in one transaction, and of the overview.
 constexpr int kLongRounds = 11;
 
-void BM_SaveInhalt_OneTransaction(benchmark::State& state)
+// The layer and the bare client saving in turns (timedInTurns), each round
+// rows rows on the same growing table, a transaction per row or one per
+// round; numbers for the copies' names from layerNumber and bareNumber on.
+void saveInTurns(benchmark::State& state, const std::string& key, int rounds, int rows, bool perRow, int layerNumber,
+                 int bareNumber)
 {
     fb::Database db;
     db.attach(benchDb().path, params());
     LayerSaver layer(db);
-    int layerNumber = 10'000'000;
     fbbare::Bare bare(benchDb().path.toStdString(), kUser, kPassword);
     fbbare::InhaltSaver bareSaver(bare, 1);
     const QByteArray text = nvx::ToWin1252(daten());
     const std::string bytes(text.constData(), static_cast<size_t>(text.size()));
-    int bareNumber = 30'000'000;
     timedInTurns(
-        state, kLongRounds, "save1tr/layer", [&] { layer.save(kInsertRows, false, layerNumber); }, "save1tr/bare",
+        state, rounds, key + "/layer", [&] { layer.save(rows, perRow, layerNumber); }, key + "/bare",
         [&] {
-            bareSaver.save(kInsertRows, bytes, "Kopie ", bareNumber, false);
-            bareNumber += kInsertRows;
+            bareSaver.save(rows, bytes, "Kopie ", bareNumber, perRow);
+            bareNumber += rows;
         });
-    state.SetItemsProcessed(state.iterations() * (kLongRounds + 1) * kInsertRows * 2);
+    state.SetItemsProcessed(state.iterations() * (rounds + 1) * rows * 2);
+}
+
+void BM_SaveInhalt_PerRow(benchmark::State& state)
+{
+    saveInTurns(state, "save", kRounds, kRoundRows, true, 0, 20'000'000);
+}
+
+void BM_SaveInhalt_OneTransaction(benchmark::State& state)
+{
+    saveInTurns(state, "save1tr", kLongRounds, kInsertRows, false, 10'000'000, 30'000'000);
 }
 
 // ---------------------------------------------------------------------------
