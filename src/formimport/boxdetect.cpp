@@ -282,8 +282,6 @@ std::vector<TFoundBox> FindBoxes(const QImage& picture, const QSizeF& paperMM)
             continue; // an outer outline
         const cv::Rect r = cv::boundingRect(contours[i]);
         const double area = cv::contourArea(contours[i]);
-        fprintf(stderr, "hole %.1f %.1f %.1f %.1f area %.2f four %d thin %d\n", r.x / sx, r.y / sy, r.width / sx,
-                r.height / sy, area / ((r.width - 1) * (r.height - 1)), foursided(r), thinLines(r));
         // Square corners: the hole fills its bounding rectangle (the holes of
         // letters have round ones). The outline runs through the middles of
         // the hole's outer pixels: a square hole of w × h pixels has an area
